@@ -1,0 +1,142 @@
+// Riddlehall drawing script: draws a station's puzzle and the key cards (Part 2.4).
+//
+// One browser script shared by the editor, the print page and the game page. It defines the single
+// global EZR with three functions:
+//   EZR.el(tag, cls, text)  a new element; the class when given and not empty; the text as plain
+//                           text whenever it is neither null nor missing (so 0 shows as 0)
+//   EZR.show(station)       a block drawing the station's `show` (a kit or a game station)
+//   EZR.key(kind)           a block: the key card "atbash", "numbers" or (any other kind) "gematria"
+// It works from the station alone and keeps its own copy of the 22 letters and their gematria values,
+// because the print page does not load the puzzle engine. Every text is set as text, never as markup;
+// the look comes from the puzzle style sheet (kit.css).
+(function () {
+  "use strict";
+
+  var LETTERS = "אבגדהוזחטיכלמנסעפצקרשת";
+  var GEM = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400];
+
+  function el(tag, cls, text) {
+    var node = document.createElement(tag);
+    if (cls !== undefined && cls !== null && cls !== "") node.className = String(cls);
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  function list(v) {
+    return Array.isArray(v) ? v : [];
+  }
+
+  function str(v) {
+    return v === undefined || v === null ? "" : String(v);
+  }
+
+  function sep() {
+    return el("span", "pz-sep", "/");
+  }
+
+  // The tilt of the tile at position k of its word: -5, -1, 3, -4, 0, 4, -3, 1, 5, -2, 2, again.
+  function tilt(k) {
+    return ((k * 37) % 11) - 5;
+  }
+
+  function drawNumbers(box, groups) {
+    groups = list(groups);
+    groups.forEach(function (group, i) {
+      var word = el("div", "pz-word");
+      list(group).forEach(function (n) {
+        word.appendChild(el("span", "pz-num", n));
+      });
+      box.appendChild(word);
+      if (i < groups.length - 1) box.appendChild(sep());
+    });
+  }
+
+  function drawScramble(box, text) {
+    str(text)
+      .split(" ")
+      .forEach(function (w) {
+        var word = el("div", "pz-word");
+        Array.from(w).forEach(function (letter, k) {
+          var tile = el("span", "pz-tile", letter);
+          tile.style.setProperty("--r", tilt(k) + "deg");
+          word.appendChild(tile);
+        });
+        box.appendChild(word);
+      });
+  }
+
+  function drawGrid(box, grid) {
+    grid = grid || {};
+    var table = el("table", "pz-grid");
+    var head = el("thead");
+    var top = el("tr");
+    top.appendChild(el("th", "pz-corner"));
+    list(grid.cols).forEach(function (c) {
+      top.appendChild(el("th", "", c));
+    });
+    head.appendChild(top);
+    table.appendChild(head);
+    var body = el("tbody");
+    list(grid.cells).forEach(function (row, r) {
+      var tr = el("tr");
+      tr.appendChild(el("th", "", r + 1));
+      list(row).forEach(function (cell) {
+        tr.appendChild(el("td", "", cell));
+      });
+      body.appendChild(tr);
+    });
+    table.appendChild(body);
+    box.appendChild(table);
+
+    var breaks = list(grid.breaks).map(Number);
+    var coords = el("div", "pz-coords");
+    coords.appendChild(el("b", "pz-coords-label", "המשבצות:"));
+    list(grid.coords).forEach(function (c, i) {
+      coords.appendChild(el("span", "pz-coord", c));
+      if (breaks.indexOf(i + 1) >= 0) coords.appendChild(sep());
+    });
+    box.appendChild(coords);
+  }
+
+  function show(station) {
+    var s = (station && station.show) || {};
+    var kind = typeof s.kind === "string" && s.kind ? s.kind : "none";
+    var box = el("div", "pz pz--" + kind);
+    if (kind === "cipher") box.appendChild(el("div", "pz-cipher", str(s.text)));
+    else if (kind === "mirror") box.appendChild(el("div", "pz-mirror", str(s.text)));
+    else if (kind === "numbers") drawNumbers(box, s.groups);
+    else if (kind === "scramble") drawScramble(box, s.text);
+    else if (kind === "grid") drawGrid(box, s.grid);
+    return box;
+  }
+
+  function key(kind) {
+    kind = kind === "atbash" || kind === "numbers" ? kind : "gematria";
+    var card = el("div", "keycard keycard--" + kind);
+    if (kind === "atbash") {
+      card.appendChild(el("div", "kc-title", "🔐 צופן אתב\"ש"));
+      var pairs = el("div", "kc-pairs");
+      for (var i = 0; i < 11; i++) {
+        var pair = el("div", "kc-pair");
+        pair.appendChild(el("b", "kc-letter", LETTERS[i]));
+        pair.appendChild(el("span", "kc-arrow", "↕"));
+        pair.appendChild(el("b", "kc-letter", LETTERS[21 - i]));
+        pairs.appendChild(pair);
+      }
+      card.appendChild(pairs);
+      return card;
+    }
+    card.appendChild(el("div", "kc-title", kind === "numbers" ? "🔢 צופן מספרים" : "🧮 גימטריה"));
+    var table = el("div", "kc-table");
+    for (var j = 0; j < LETTERS.length; j++) {
+      var cell = el("div", "kc-cell");
+      cell.appendChild(el("b", "kc-letter", LETTERS[j]));
+      cell.appendChild(el("span", "kc-num", kind === "numbers" ? j + 1 : GEM[j]));
+      table.appendChild(cell);
+    }
+    card.appendChild(table);
+    return card;
+  }
+
+  globalThis.EZR = Object.freeze({ el: el, show: show, key: key });
+})();
