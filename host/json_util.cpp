@@ -1,0 +1,285 @@
+// JSON helpers for outside input; see json_util.h.
+#include "json_util.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
+size_t utf8SequenceLength(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t len;
+  uint32_t min;
+  uint32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, min = 0x80, cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, min = 0x800, cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, min = 0x10000, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// Deepest nesting of arrays and objects, counted outside strings.
+int nestingDepth(std::string_view s) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+template <class J> Error parseAny(std::string_view text, J &out) {
+  if (nestingDepth(text) > kMaxJsonDepth) return Error("json: nested too deeply");
+  const std::string repaired = repairUtf8(text);
+  out = J::parse(repaired, nullptr, false);
+  if (out.is_discarded()) {
+    // The decoder's own words for what is wrong, for callers that pass them on.
+    try {
+      (void)J::parse(repaired);
+    } catch (const std::exception &e) {
+      return Error(e.what());
+    }
+    return Error("json: invalid value");
+  }
+  return Error();
+}
+
+// Writes s as a JSON string, escaping what could end a script element or confuse a parser.
+void writeString(std::string &out, std::string_view s) {
+  static const char *hex = "0123456789abcdef";
+  out += '"';
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    case '<': out += "\\u003c"; break;
+    case '>': out += "\\u003e"; break;
+    case '&': out += "\\u0026"; break;
+    default:
+      if (c < 0x20) {
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+      } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+        out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        i += 2;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+  }
+  out += '"';
+}
+
+// Shortest text that reads back to the same double, in the form JavaScript and Go both print.
+void writeNumber(std::string &out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  const double a = std::fabs(v);
+  const bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string text(buf, r.ptr);
+  if (exponent) {
+    // to_chars writes at least two exponent digits (1e-07); the usual form has none extra (1e-7).
+    const size_t e = text.find('e');
+    size_t digits = e + 2;
+    while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+  }
+  out += text;
+}
+
+void writeCanonical(std::string &out, const json &v) {
+  switch (v.type()) {
+  case json::value_t::object: {
+    out += '{';
+    bool first = true;
+    for (const auto &[key, value] : v.items()) {
+      if (!first) out += ',';
+      first = false;
+      writeString(out, key);
+      out += ':';
+      writeCanonical(out, value);
+    }
+    out += '}';
+    break;
+  }
+  case json::value_t::array: {
+    out += '[';
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      writeCanonical(out, v[i]);
+    }
+    out += ']';
+    break;
+  }
+  case json::value_t::string: writeString(out, v.get_ref<const std::string &>()); break;
+  case json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+  case json::value_t::number_integer: writeNumber(out, static_cast<double>(v.get<int64_t>())); break;
+  case json::value_t::number_unsigned: writeNumber(out, static_cast<double>(v.get<uint64_t>())); break;
+  case json::value_t::number_float: writeNumber(out, v.get<double>()); break;
+  default: out += "null";
+  }
+}
+
+// Escapes "<", ">", "&" and the two line separators in the output of nlohmann's dump. They can
+// only stand inside strings there, so a plain text pass is safe.
+std::string escapeForPage(const std::string &text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') out += "\\u003c";
+    else if (c == '>') out += "\\u003e";
+    else if (c == '&') out += "\\u0026";
+    else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else out += c;
+  }
+  return out;
+}
+
+} // namespace
+
+std::string repairUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = utf8SequenceLength(text, i);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
+
+size_t codePoints(std::string_view text) {
+  size_t n = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+Error firstValue(std::string_view text, std::string &raw) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  if (i == text.size()) return Error("unexpected end of JSON input");
+  const size_t start = i;
+  const char c = text[i];
+  if (c == '{' || c == '[') {
+    int depth = 0;
+    bool inString = false;
+    for (; i < text.size(); ++i) {
+      const char d = text[i];
+      if (inString) {
+        if (d == '\\') ++i;
+        else if (d == '"') inString = false;
+      } else if (d == '"') {
+        inString = true;
+      } else if (d == '{' || d == '[') {
+        if (++depth > kMaxJsonDepth) return Error("json: nested too deeply");
+      } else if (d == '}' || d == ']') {
+        if (--depth == 0) break;
+      }
+    }
+    if (i >= text.size()) return Error("unexpected end of JSON input");
+    ++i;
+  } else if (c == '"') {
+    for (++i; i < text.size() && text[i] != '"'; ++i)
+      if (text[i] == '\\') ++i;
+    if (i >= text.size()) return Error("unexpected end of JSON input");
+    ++i;
+  } else {
+    while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != ']' && text[i] != '}' &&
+           text[i] != '{' && text[i] != '[' && text[i] != '"')
+      ++i;
+  }
+  raw.assign(text.substr(start, i - start));
+  json check;
+  return parseJson(raw, check);
+}
+
+Error parseJson(std::string_view text, json &out) { return parseAny(text, out); }
+Error parseJson(std::string_view text, ordered_json &out) { return parseAny(text, out); }
+
+bool isJson(std::string_view text) {
+  json v;
+  return !parseJson(text, v);
+}
+
+bool rawMembers(std::string_view text, std::map<std::string, std::string> &members) {
+  json whole;
+  if (parseJson(text, whole) || !whole.is_object()) return false;
+  // Walk the object's text, cutting out each member's value as written.
+  size_t i = text.find('{') + 1;
+  for (;;) {
+    while (i < text.size() && (isSpace(text[i]) || text[i] == ',')) ++i;
+    if (i >= text.size() || text[i] == '}') break;
+    std::string nameRaw;
+    if (firstValue(text.substr(i), nameRaw)) return false;
+    i += nameRaw.size();
+    while (i < text.size() && (isSpace(text[i]) || text[i] == ':')) ++i;
+    std::string valueRaw;
+    if (firstValue(text.substr(i), valueRaw)) return false;
+    i += valueRaw.size();
+    json name;
+    if (parseJson(nameRaw, name) || !name.is_string()) return false;
+    members[name.get<std::string>()] = valueRaw;
+  }
+  return true;
+}
+
+std::string dumpSafe(const json &value, int indent) {
+  return escapeForPage(value.dump(indent, ' ', false, json::error_handler_t::replace));
+}
+
+std::string dumpSafe(const ordered_json &value, int indent) {
+  return escapeForPage(value.dump(indent, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+std::string safeJSON(std::string_view text) {
+  json v;
+  if (parseJson(text, v)) return "null";
+  std::string out;
+  out.reserve(text.size());
+  writeCanonical(out, v);
+  return out;
+}

@@ -1,0 +1,45 @@
+// JSON helpers for input that comes from outside: bounded nesting, invalid UTF-8 repaired instead
+// of thrown, the first value of a body, members kept as raw text, and the canonical encoding that
+// makes any value safe to place inside a page.
+#pragma once
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+// Deeper input is refused: copying, comparing or printing it would recurse that deep.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Replaces every invalid UTF-8 sequence by U+FFFD.
+std::string repairUtf8(std::string_view text);
+
+// Number of Unicode code points in valid (or repaired) UTF-8 text.
+size_t codePoints(std::string_view text);
+
+// Finds the first JSON value in text (after white space) and returns its exact text in `raw`.
+// Fails when there is none, when it does not end within the text, or when it nests too deep.
+Error firstValue(std::string_view text, std::string &raw);
+
+// Parses one complete JSON value, repairing invalid UTF-8 and refusing deep nesting.
+Error parseJson(std::string_view text, json &out);
+Error parseJson(std::string_view text, ordered_json &out);
+
+// True when text is exactly one valid JSON value (white space around it allowed).
+bool isJson(std::string_view text);
+
+// The members of a JSON object, each as its raw text; false when text is not an object.
+bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members);
+
+// Serializes with "<", ">" and "&" escaped, invalid UTF-8 replaced. indent < 0 means compact.
+std::string dumpSafe(const json &value, int indent = -1);
+std::string dumpSafe(const ordered_json &value, int indent = -1);
+
+// The canonical, page-safe re-encoding of any JSON text: members in byte order of their names, no
+// spaces, shortest round-trip numbers, "<", ">", "&", U+2028 and U+2029 escaped. "null" when the
+// text is not JSON.
+std::string safeJSON(std::string_view text);

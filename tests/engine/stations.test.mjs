@@ -1,0 +1,75 @@
+// What a station still lacks (check), its answer (answerOf) and the type table the editor reads.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { EZ, plain, station, hebrew } from "./load.mjs";
+
+test("check names the first thing a station lacks", () => {
+  const Q = "כמה?";
+  const cases = [
+    // station, message
+    [station("riddle", { clue: Q, answer: "1" }), "בחרו סוג חידה"],
+    [{ clue: Q, answer: "1" }, "בחרו סוג חידה"],
+    [station("toString", { clue: Q, answer: "1" }), "בחרו סוג חידה"],
+    [station("scramble", { secret: "abc", answer: "abc" }), "כתבו את המילה לערבב (באותיות עבריות)"],
+    [station("atbash"), "כתבו את ההודעה הסודית (באותיות עבריות)"],
+    [station("numbers", { secret: "123" }), "כתבו את ההודעה הסודית (באותיות עבריות)"],
+    [station("mirror", { secret: "  " }), "כתבו את ההודעה הסודית (באותיות עבריות)"],
+    [station("gematria", { answer: "89" }), "כתבו את המילה שמחשבים (באותיות עבריות)"],
+    [station("grid", { secret: "!" }), "כתבו את המילה להסתיר (באותיות עבריות)"],
+    [station("question", { clue: "   ", answer: "36" }), "כתבו את השאלה"],
+    [station("question", { clue: Q }), "כתבו את התשובה"],
+    [station("question", { clue: Q, answer: "?!" }), "כתבו את התשובה"],
+    [station("scramble", { secret: "מכבים", answer: " - " }), "כתבו את התשובה"],
+    [station("grid", { secret: hebrew(25) }), "בלוח אותיות אפשר להסתיר עד 24 אותיות"],
+    [station("grid", { secret: "שמן זית ".repeat(4) + "זית" }), "בלוח אותיות אפשר להסתיר עד 24 אותיות"], // 27 letters
+    [station("scramble", { secret: hebrew(31) }), "אפשר לערבב עד 30 אותיות"],
+    [station("atbash", { secret: hebrew(81) }), "ההודעה ארוכה מדי (עד 80 אותיות)"],
+    [station("numbers", { secret: hebrew(81) }), "ההודעה ארוכה מדי (עד 80 אותיות)"],
+    [station("mirror", { secret: hebrew(81) }), "ההודעה ארוכה מדי (עד 80 אותיות)"],
+    // complete stations, at the limits and beyond the types that have none
+    [station("question", { clue: Q, answer: "36" }), ""],
+    [station("question", { clue: Q, answer: "Hello" }), ""],
+    [station("grid", { secret: hebrew(24) }), ""],
+    [station("grid", { secret: "שָׁלוֹם, עולם! " + hebrew(16) }), ""], // marks and spaces are not counted
+    [station("scramble", { secret: hebrew(30) }), ""],
+    [station("scramble", { secret: "ך" }), ""],
+    [station("atbash", { secret: hebrew(80) }), ""],
+    [station("mirror", { secret: hebrew(80) }), ""],
+    [station("gematria", { secret: hebrew(200) }), ""],
+    [station("gematria", { secret: "חנוכה", answer: "" }), ""],
+    [station("question", { clue: "א".repeat(5000), answer: "1" }), ""],
+  ];
+  for (const [st, want] of cases) assert.equal(EZ.check(st), want, JSON.stringify(st).slice(0, 90));
+});
+
+test("answerOf: the trimmed answer, else the secret's words; gematria always computes", () => {
+  const cases = [
+    [station("question", { answer: "  36  " }), "36"],
+    [station("scramble", { secret: "  פָּךְ   שֶׁמֶן! ", answer: "" }), "פך שמן"],
+    [station("scramble", { secret: "מכבים", answer: "המכבים" }), "המכבים"],
+    [station("gematria", { secret: "חנוכה", answer: "שלום" }), "89"],
+    [station("gematria", { secret: "" }), "0"],
+    [station("question", { secret: "סוד", answer: "" }), ""], // a question has no secret
+    [station("riddle", { secret: "סוד", answer: "" }), ""],
+    [station("riddle", { secret: "סוד", answer: " x " }), "x"],
+    [{}, ""],
+  ];
+  for (const [st, want] of cases) assert.equal(EZ.answerOf(st), want, JSON.stringify(st));
+});
+
+test("the type and theme tables hold every row the editor lists, in order", () => {
+  assert.deepEqual(plain(EZ.TYPE_ORDER), ["question", "scramble", "atbash", "numbers", "gematria", "grid", "mirror"]);
+  assert.deepEqual(Object.keys(EZ.TYPES), plain(EZ.TYPE_ORDER));
+  for (const key of EZ.TYPE_ORDER) {
+    const row = EZ.TYPES[key];
+    for (const m of ["name", "icon", "desc", "how"]) assert.ok(typeof row[m] === "string" && row[m], `${key}.${m}`);
+    assert.equal(row.label === null, key === "question", `${key} has a secret label`);
+  }
+  assert.equal(EZ.TYPES.atbash.name, "צופן אתב\"ש");
+  assert.deepEqual(Object.keys(EZ.THEMES), ["chanukah", "detective", "treasure", "time", "space"]);
+  assert.deepEqual(plain(EZ.THEMES.treasure), {
+    name: "מסע אל האוצר", icon: "🗺️", a: "#9a5b1e", b: "#3a2210", c: "#f2c14e", soft: "#fbf1e2",
+  });
+  assert.equal(EZ.LETTERS, "אבגדהוזחטיכלמנסעפצקרשת");
+  assert.deepEqual(plain(EZ.GEM), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400]);
+});

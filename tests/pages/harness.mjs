@@ -1,0 +1,156 @@
+// Starts the real program on its real port for a test, with a home folder of its own, and drives
+// Debian's Chromium through playwright-core. The port is fixed, so every start takes an exclusive
+// lock on /tmp/riddlehall-port.lock (ctest also serializes these tests with a resource lock).
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const PORT = 47823;
+export const BASE = `http://127.0.0.1:${PORT}`;
+export const EXE = process.env.RIDDLEHALL_EXE || path.join(ROOT, 'build', 'riddlehall');
+const LOCK = '/tmp/riddlehall-port.lock';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Holds the port lock for as long as this process lives (or until release()).
+async function takePortLock() {
+  // flock(1) keeps the lock while its child (a sleep) lives; we kill the child to release it.
+  const holder = spawn('flock', ['-x', LOCK, 'sh', '-c', 'echo locked; exec sleep 100000'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  await new Promise((resolve, reject) => {
+    holder.stdout.once('data', resolve);
+    holder.once('exit', (code) => reject(new Error(`flock ended with ${code}`)));
+  });
+  holder.unref();
+  return () => { try { holder.kill('SIGKILL'); } catch { /* already gone */ } };
+}
+
+async function portFree() {
+  try {
+    await fetch(`${BASE}/api/ping`, { method: 'POST', signal: AbortSignal.timeout(500) });
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * Starts the program. Options:
+ *   settings: object or string written as settings.json before start (none: a first run)
+ *   path: extra folders put on PATH (by default PATH holds only an empty bin folder, so no browser
+ *         window opens at start and opening a file does nothing)
+ *   env: extra environment variables
+ *   keepAlive: ping every 10 s so the idle watchdog never ends the program during a long test
+ *              (default true)
+ * Returns { url, token, dirs, settingsFile, proc, api(), stop(), exited }.
+ */
+export async function startHost(opts = {}) {
+  const release = await takePortLock();
+  for (let i = 0; i < 100 && !(await portFree()); i++) await sleep(100);
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-home-'));
+  const dirs = {
+    home,
+    config: path.join(home, '.config'),
+    data: path.join(home, '.local', 'share'),
+    docs: path.join(home, 'Documents'),
+    bin: path.join(home, 'bin'),
+  };
+  dirs.output = path.join(dirs.docs, 'חדרי בריחה');
+  for (const d of [dirs.config, dirs.data, dirs.bin]) fs.mkdirSync(d, { recursive: true });
+  const settingsFile = path.join(dirs.config, 'Riddlehall', 'settings.json');
+  if (opts.settings !== undefined) {
+    fs.mkdirSync(path.dirname(settingsFile), { recursive: true });
+    fs.writeFileSync(settingsFile, typeof opts.settings === 'string' ? opts.settings : JSON.stringify(opts.settings, null, 2));
+  }
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    TMPDIR: os.tmpdir(),
+    PATH: [dirs.bin, ...(opts.path || [])].join(':'),
+    LANG: 'C.UTF-8',
+    TZ: process.env.TZ || 'UTC',
+    ...(opts.env || {}),
+  };
+  const proc = spawn(opts.exe || EXE, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  proc.stdout.on('data', (d) => { output += d; });
+  proc.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((resolve) => proc.once('exit', (code, signal) => resolve({ code, signal })));
+  let token = '';
+  for (let i = 0; i < 200; i++) {
+    try {
+      const html = await (await fetch(`${BASE}/`)).text();
+      const m = html.match(/[0-9a-f]{48}/);
+      if (m) { token = m[0]; break; }
+    } catch { /* not listening yet */ }
+    if (proc.exitCode !== null) break;
+    await sleep(50);
+  }
+  if (!token) {
+    proc.kill('SIGKILL');
+    release();
+    throw new Error(`the program did not start (output: ${output})`);
+  }
+  const host = {
+    url: BASE,
+    token,
+    dirs,
+    settingsFile,
+    proc,
+    exited,
+    output: () => output,
+    /** POSTs JSON (or a raw string) to an API route with the token. */
+    async api(route, body, { method = 'POST', headers = {}, token: tk = token } = {}) {
+      const init = { method, headers: { ...(tk === null ? {} : { 'X-Token': tk }), ...headers } };
+      if (body !== undefined) init.body = typeof body === 'string' || body instanceof Uint8Array ? body : JSON.stringify(body);
+      const res = await fetch(`${BASE}${route}`, init);
+      const text = await res.text();
+      let json;
+      try { json = JSON.parse(text); } catch { json = undefined; }
+      return { status: res.status, text, json, headers: res.headers };
+    },
+    async stop() {
+      clearInterval(pinger);
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill('SIGKILL');
+        await exited;
+      }
+      release();
+      if (!opts.keepHome) fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+  const pinger = opts.keepAlive === false ? null
+    : setInterval(() => { host.api('/api/ping').catch(() => {}); }, 10000);
+  return host;
+}
+
+/** Debian's Chromium through playwright-core; --no-sandbox only when running as root. */
+export async function launchBrowser(extra = {}) {
+  const { chromium } = await import('playwright-core');
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', ...(extra.args || [])];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: '/usr/bin/chromium', args, headless: extra.headless !== false });
+}
+
+/** Where a test keeps its screenshots, so they can be looked at after the run. */
+export function shotDir(name) {
+  const dir = path.join(ROOT, 'test-output', name);
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+/** The sample room's kit request, built by the engine in a page of the running program. */
+export async function sampleKitRequest(page, options) {
+  return page.evaluate((opts) => {
+    const kit = EZ.build(EZ.sample());
+    return { kit, game: EZ.game(kit), options: opts || { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true } };
+  }, options);
+}
+
+export { sleep, execFileSync };
