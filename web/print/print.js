@@ -1,0 +1,398 @@
+// Riddlehall print kit page (Part 4.3): builds the A4 sheets of the stored kit once, on load, in the
+// order of the print options; with auto=1 it opens the print dialog and closes after printing.
+// Every element is made with EZR.el and every text is set as plain text; only the theme pictures
+// (artSVG) go in as markup. The page calls no route of the host.
+(function () {
+  "use strict";
+
+  var el = EZR.el;
+
+  function data(id, fallback) {
+    var node = document.getElementById(id);
+    try {
+      var v = JSON.parse(node.textContent);
+      return v === null || v === undefined ? fallback : v;
+    } catch (e) {
+      return fallback;
+    }
+  }
+
+  function obj(v) {
+    return v && typeof v === "object" && !Array.isArray(v) ? v : {};
+  }
+
+  function list(v) {
+    return Array.isArray(v) ? v : [];
+  }
+
+  function str(v) {
+    return v === undefined || v === null ? "" : String(v);
+  }
+
+  var kit = obj(data("kit-data", {}));
+  var CREDIT = str(data("credit-data", ""));
+  var EMBLEM = str(data("emblem-data", ""));
+
+  var options = obj(kit.options);
+  var colors = obj(kit.colors);
+  var stations = list(kit.stations).map(obj);
+  var fin = kit.final && typeof kit.final === "object" ? kit.final : null;
+  var keysOf = obj(kit.keys);
+  var title = str(kit.title);
+  var minutes = str(kit.minutes);
+  var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
+  var KEY_KINDS = ["atbash", "numbers", "gematria"];
+
+  function on(name) {
+    return options[name] === true;
+  }
+
+  function needsKey(kind) {
+    return (
+      keysOf[kind] === true ||
+      stations.some(function (s) {
+        return s.key === kind;
+      })
+    );
+  }
+
+  var neededKeys = KEY_KINDS.filter(needsKey);
+
+  // ---------------------------------------------------------------- colours and title
+
+  var root = document.documentElement;
+  ["a", "b", "c", "soft"].forEach(function (k) {
+    if (typeof colors[k] === "string" && colors[k]) root.style.setProperty("--" + k, colors[k]);
+  });
+  if (typeof colors.b === "string" && colors.b) root.style.setProperty("--ink", colors.b);
+  document.title = title + " - ערכה";
+
+  // ---------------------------------------------------------------- building blocks
+
+  var host = document.getElementById("sheets");
+  var added = 0;
+
+  function sheet(kind, extra) {
+    var s = el("section", "sheet sheet--" + kind + (extra ? " " + extra : ""));
+    host.appendChild(s);
+    added += 1;
+    return s;
+  }
+
+  function add(parent, tag, cls, text) {
+    var node = el(tag, cls, text);
+    parent.appendChild(node);
+    return node;
+  }
+
+  function footer(s) {
+    var f = add(s, "footer", "foot");
+    var img = add(f, "img", "foot-emblem");
+    img.alt = "";
+    img.src = EMBLEM;
+    // The web address at the end runs left to right: isolate it, or the quote before it jumps
+    // across the Latin text in this right-to-left line.
+    var credit = add(f, "span", "foot-credit");
+    var cut = CREDIT.lastIndexOf(" · ");
+    if (cut < 0) {
+      credit.textContent = CREDIT;
+    } else {
+      credit.appendChild(document.createTextNode(CREDIT.slice(0, cut + 3)));
+      add(credit, "bdi", "", CREDIT.slice(cut + 3)).dir = "ltr";
+    }
+    return f;
+  }
+
+  function picture(parent, small) {
+    var box = add(parent, "div", "art-pic" + (small ? " art-pic--small" : ""));
+    box.innerHTML = artSVG(str(kit.theme)); // the only markup the page inserts
+    return box;
+  }
+
+  function clueBox(parent, text) {
+    add(parent, "div", "clue", text);
+  }
+
+  // A text line with a blank to write on: "label" then the line.
+  function blankLine(parent, cls, label) {
+    var line = add(parent, "div", cls, label);
+    add(line, "span", "blank");
+    return line;
+  }
+
+  function hintList() {
+    var out = [];
+    stations.forEach(function (s) {
+      list(s.hints).forEach(function (h, i) {
+        out.push({ n: s.n, k: i + 1, text: str(h) });
+      });
+    });
+    return out;
+  }
+
+  function pieceOf(s) {
+    return list(s.piece).map(str);
+  }
+
+  // ---------------------------------------------------------------- 1. the organizer's guide
+
+  function guide() {
+    var s = sheet("flow", "sheet--guide");
+    add(s, "h1", "sheet-title", title);
+    var tag = add(s, "div", "tag");
+    add(tag, "span", "warn", "מדריך למארגן · לא להראות למשתתפים!");
+
+    var info = stations.length + " תחנות · " + minutes + " דקות";
+    if (str(kit.players)) info += " · " + str(kit.players);
+    info += " · רמת קושי: " + (Object.prototype.hasOwnProperty.call(LEVELS, kit.level) ? LEVELS[kit.level] : "");
+    add(s, "p", "info", info);
+
+    add(s, "h2", "section", "איך מכינים");
+    var steps = add(s, "ol", "steps");
+    [
+      "מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות" + (fin ? " וכרטיסי האותיות" : "") + ".",
+      "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
+      "בכל מעטפה שמים את דף התחנה" +
+        (fin ? " ואת כרטיס האות הסודית שלה" : "") +
+        (neededKeys.length ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") +
+        ".",
+      "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
+      "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה הבאה.",
+      "מפעילים טיימר של " + minutes + " דקות, ומתחילים!",
+    ].forEach(function (t) {
+      add(steps, "li", "", t);
+    });
+
+    add(s, "h2", "section", "התחנות והתשובות");
+    var table = add(s, "table", "guide-table");
+    var headRow = add(add(table, "thead"), "tr");
+    ["תחנה", "סוג החידה", "התשובה / הקוד"]
+      .concat(fin ? ["אות"] : [])
+      .concat(["איפה מחביאים אותה"])
+      .forEach(function (h) {
+        add(headRow, "th", "", h);
+      });
+    var body = add(table, "tbody");
+    stations.forEach(function (st, i) {
+      var tr = add(body, "tr");
+      add(tr, "td", "", str(st.n) + ". " + str(st.title));
+      add(tr, "td", "", str(st.icon) + " " + str(st.typeName));
+      add(tr, "td", "ans", str(st.answer));
+      if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
+      var hide = str(st.hide);
+      var where;
+      if (i === 0) where = "נותנים בהתחלה" + (hide ? " (" + hide + ")" : "");
+      else where = hide || "—";
+      add(tr, "td", "where", where);
+    });
+
+    if (fin) {
+      add(s, "h2", "section", "החידה האחרונה");
+      var clue = str(fin.clue);
+      add(
+        s,
+        "p",
+        "",
+        'מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: "' +
+          str(fin.word) +
+          '"' +
+          (clue ? " (רמז: " + clue + ")" : "") +
+          "."
+      );
+    }
+
+    add(s, "h2", "section", "רמזים, למקרה שנתקעים");
+    var hints = add(s, "ul", "hints");
+    hintList().forEach(function (h) {
+      var li = add(hints, "li");
+      add(li, "b", "", "תחנה " + str(h.n) + ", רמז " + h.k + ": ");
+      li.appendChild(document.createTextNode(h.text));
+    });
+
+    add(s, "h2", "section", "בסוף");
+    add(s, "p", "message", str(kit.message));
+    footer(s);
+  }
+
+  // ---------------------------------------------------------------- 2.-4. the puzzle pages
+
+  function opening() {
+    var s = sheet("deco", "sheet--opening");
+    picture(s, false);
+    add(s, "h1", "sheet-title", title);
+    add(s, "div", "tag", "חדר בריחה");
+    if (str(kit.story)) add(s, "p", "story", str(kit.story));
+    if (str(kit.goal)) add(s, "div", "goal", str(kit.goal));
+    add(s, "div", "timer", "⏱ יש לכם " + minutes + " דקות. בהצלחה!");
+    footer(s);
+  }
+
+  // Letter grids are drawn at 1.15 times the base size, smaller when that would not fit the sheet.
+  function fitGrid(box, st) {
+    var grid = obj(obj(st.show).grid);
+    var cols = list(grid.cols).length || Number(grid.size) || 0;
+    var table = box.querySelector(".pz-grid");
+    if (!table || !cols) return;
+    // the table is (cols + 1) cells of 1.9em; keep it within 160 mm of the 166 mm text width
+    var max = 160 / (1.9 * (cols + 1));
+    var want = 6.2 * 1.15;
+    if (max < want) table.style.fontSize = max.toFixed(2) + "mm";
+  }
+
+  function puzzleSheet(st) {
+    var s = sheet("deco", "sheet--station");
+    picture(s, true);
+    add(s, "div", "ribbon", "תחנה " + str(st.n) + " מתוך " + stations.length);
+    add(s, "h1", "sheet-title", str(st.title));
+    add(s, "div", "tag", str(st.icon) + " " + str(st.typeName));
+    add(s, "p", "how", str(st.how));
+    if (str(st.clue)) clueBox(s, str(st.clue));
+    var area = add(s, "div", "pz-area");
+    var kind = obj(st.show).kind;
+    if (typeof kind === "string" && kind && kind !== "none") {
+      var box = EZR.show(st);
+      area.appendChild(box);
+      if (kind === "grid") fitGrid(box, st);
+    }
+    if (kit.level === "easy" && KEY_KINDS.indexOf(st.key) >= 0) {
+      add(area, "div", "pz-key").appendChild(EZR.key(st.key));
+    }
+    blankLine(s, "answer", "התשובה:");
+    footer(s);
+  }
+
+  function finalSheet() {
+    var s = sheet("deco", "sheet--final");
+    picture(s, false);
+    add(s, "h1", "sheet-title", "החידה האחרונה");
+    add(s, "p", "how", "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
+    if (str(fin.clue)) clueBox(s, "רמז: " + str(fin.clue));
+    var slots = add(s, "div", "slots");
+    list(fin.letters).forEach(function () {
+      add(slots, "span", "slot");
+    });
+    footer(s);
+  }
+
+  // ---------------------------------------------------------------- 5. key cards
+
+  function keySheet() {
+    var s = sheet("deco", "sheet--keys");
+    add(s, "h1", "sheet-title", "כרטיסי מפתח");
+    add(s, "div", "tag", "גוזרים ושמים במעטפה של התחנה שצריכה אותם");
+    var keys = add(s, "div", "keys");
+    neededKeys.forEach(function (kind) {
+      keys.appendChild(EZR.key(kind));
+    });
+    footer(s);
+  }
+
+  // ---------------------------------------------------------------- 6.-8. card sheets
+
+  function cardSheets(cards, per, sheetTitle, tagLine, cls, fill) {
+    for (var i = 0; i < cards.length; i += per) {
+      var s = sheet("flow", "sheet--cards " + cls);
+      add(s, "h1", "sheet-title", sheetTitle);
+      add(s, "div", "tag", tagLine);
+      var grid = add(s, "div", "cards " + cls.replace("sheet--", "cards--"));
+      cards.slice(i, i + per).forEach(function (c) {
+        fill(add(grid, "div", "card"), c);
+      });
+      footer(s);
+    }
+  }
+
+  function hintCards() {
+    cardSheets(
+      hintList(),
+      12,
+      "כרטיסי רמזים",
+      "גוזרים לאורך הקווים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה",
+      "sheet--hints",
+      function (card, h) {
+        add(card, "b", "card-label", "תחנה " + str(h.n) + " · רמז " + h.k);
+        add(card, "div", "card-text", h.text);
+      }
+    );
+  }
+
+  function labels() {
+    cardSheets(stations, 12, "תוויות למעטפות", "מדביקים על המעטפה או הקופסה של כל תחנה", "sheet--labels", function (card, st) {
+      var n = Number(st.n);
+      add(card, "div", "lab-num", str(st.n));
+      add(card, "div", "lab-title", str(st.title));
+      add(card, "div", "lab-rule", n === 1 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + (n - 1));
+    });
+  }
+
+  function letterCards() {
+    var holders = stations.filter(function (st) {
+      return pieceOf(st).length > 0;
+    });
+    cardSheets(holders, 24, "כרטיסי האותיות הסודיות", "שמים בכל מעטפה את הכרטיס שלה", "sheet--letters", function (card, st) {
+      add(card, "b", "card-label", "תחנה " + str(st.n) + " · אות סודית");
+      add(card, "div", "secret-letters", pieceOf(st).join(" "));
+    });
+  }
+
+  // ---------------------------------------------------------------- 9. the diploma
+
+  function diploma() {
+    var s = sheet("deco", "sheet--diploma");
+    var d = add(s, "div", "dip");
+    add(d, "div", "trophy", "🏆");
+    add(d, "h1", "sheet-title", "ברחתם!");
+    add(d, "div", "dip-sub", "תעודת הצטיינות");
+    blankLine(d, "dip-line", "מוענקת ל: ");
+    add(d, "div", "dip-line", 'על פתרון חדר הבריחה "' + title + '"');
+    blankLine(d, "dip-line", "בזמן: ");
+    picture(d, false);
+    add(d, "div", "dip-sub dip-message", str(kit.message));
+    footer(s);
+  }
+
+  // ---------------------------------------------------------------- the sheets, in order
+
+  if (on("guide")) guide();
+  if (on("pages")) {
+    opening();
+    stations.forEach(puzzleSheet);
+    if (fin) finalSheet();
+  }
+  if (on("keys") && neededKeys.length) keySheet();
+  if (on("hints")) hintCards();
+  if (on("labels")) {
+    labels();
+    if (fin) letterCards();
+  }
+  if (on("diploma")) diploma();
+  if (!added) add(sheet("flow", "sheet--empty"), "h1", "sheet-title", "לא נבחר שום חלק להדפסה");
+
+  // ---------------------------------------------------------------- inside a frame: scale to fit
+
+  var framed = false;
+  try {
+    framed = window.top !== window.self;
+  } catch (e) {
+    framed = true; // a cross-origin parent: we are framed all the same
+  }
+  if (framed) {
+    var fit = function () {
+      var f = (window.innerWidth - 10) / 760;
+      document.body.style.zoom = f < 1 ? String(f) : "";
+    };
+    fit();
+    window.addEventListener("resize", fit);
+  }
+
+  // ---------------------------------------------------------------- printing by itself
+
+  if (/[?&]auto=1/.test(location.search)) {
+    window.addEventListener("afterprint", function () {
+      window.close();
+    });
+    setTimeout(function () {
+      window.print();
+    }, 400);
+  }
+})();
