@@ -1,0 +1,884 @@
+// Riddlehall game page: plays one escape room on screen.
+//
+// The host writes the game record into this page (and the live flag and token when it serves the
+// page itself); the same page, saved to disk without them, is the stand-alone game file that
+// players open in any browser, and then it never talks to any server. Progress is kept in the
+// browser's local storage, so a game can be closed and picked up again with the clock still
+// running. Everything is built with EZR.el and every text is set as plain text; only the theme
+// pictures (artSVG) go in as markup.
+(function () {
+  "use strict";
+
+  const GAME = __GAME__;
+  const LIVE = "__LIVE__" !== "";
+  const TOKEN = "__TOKEN__";
+
+  const el = EZR.el;
+  const MAKER = "https://orvalim.com/";
+
+  // ------------------------------------------------------------------ the game record
+
+  const G = GAME && typeof GAME === "object" ? GAME : {};
+  const STATIONS = (Array.isArray(G.stations) ? G.stations : []).filter((s) => s && typeof s === "object");
+  const N = STATIONS.length;
+  const FINAL =
+    G.final && typeof G.final === "object" && typeof G.final.check === "string"
+      ? { letters: (Array.isArray(G.final.letters) ? G.final.letters : []).map(String), check: G.final.check, clue: text(G.final.clue), reveal: text(G.final.reveal) }
+      : null;
+  const TITLE = text(G.title).trim() || "חדר בריחה";
+  const MINUTES = Number.isFinite(Number(G.minutes)) && Number(G.minutes) > 0 ? Number(G.minutes) : 45;
+  const LEVEL = text(G.level);
+  const THEME = text(G.theme);
+  const MESSAGE = text(G.message);
+  const KEYS = G.keys && typeof G.keys === "object" ? G.keys : {};
+  const KEY_KINDS = ["atbash", "numbers", "gematria"].filter((k) => KEYS[k] === true);
+
+  function text(v) {
+    return v === undefined || v === null ? "" : String(v);
+  }
+
+  function hintsOf(st) {
+    return Array.isArray(st.hints) ? st.hints : [];
+  }
+
+  // ------------------------------------------------------------------ colours
+
+  const FALLBACK = { a: "#1d4fb8", b: "#0b1d49", c: "#f0c04f", soft: "#eaf0ff" };
+
+  function rgbOf(hex) {
+    let h = String(hex).trim().replace(/^#/, "");
+    if (/^[0-9a-f]{3}$/i.test(h)) h = h.replace(/./g, "$&$&");
+    if (!/^[0-9a-f]{6}$/i.test(h)) return null;
+    return [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16));
+  }
+  function hexOf(rgb) {
+    return "#" + rgb.map((v) => Math.max(0, Math.min(255, Math.round(v))).toString(16).padStart(2, "0")).join("");
+  }
+  // w of the first colour, 1 − w of the second
+  function mix(c1, c2, w) {
+    const x = rgbOf(c1);
+    const y = rgbOf(c2);
+    return hexOf(x.map((v, i) => v * w + y[i] * (1 - w)));
+  }
+  function alpha(c, a) {
+    return "rgba(" + rgbOf(c).join(", ") + ", " + a + ")";
+  }
+  function luminance(c) {
+    const [r, g, b] = rgbOf(c).map((v) => {
+      v /= 255;
+      return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  }
+  function contrast(c1, c2) {
+    const l1 = luminance(c1);
+    const l2 = luminance(c2);
+    return (Math.max(l1, l2) + 0.05) / (Math.min(l1, l2) + 0.05);
+  }
+  // The colour itself when it reads well on the background, else the least darkened form that does.
+  function readable(c, bg, min) {
+    let out = c;
+    for (let k = 0.95; contrast(out, bg) < min && k > 0; k -= 0.05) out = mix(c, "#000000", k);
+    return out;
+  }
+
+  const COLORS = (function () {
+    const src = G.colors && typeof G.colors === "object" ? G.colors : {};
+    const out = {};
+    for (const k of Object.keys(FALLBACK)) out[k] = rgbOf(src[k]) ? hexOf(rgbOf(src[k])) : FALLBACK[k];
+    return out;
+  })();
+
+  function applyTheme() {
+    const { a, b, c, soft } = COLORS;
+    const night = mix(b, "#000000", 0.8);
+    const vars = {
+      "--a": a,
+      "--b": b,
+      "--c": c,
+      "--soft": soft,
+      "--ink": b,
+      "--gold": c,
+      "--night": night,
+      "--night88": alpha(night, 0.88),
+      "--line": alpha(c, 0.3),
+      "--glow": alpha(a, 0.7),
+      "--gold25": alpha(c, 0.25),
+      "--gold12": alpha(c, 0.12),
+      // The type line's darkened gold, and the hint label, held readable on the card.
+      "--goldtext": readable(mix(c, "#7a4d00", 0.7), soft, 4.6),
+      "--hintlabel": readable("#9a6a12", "#fff8e1", 4.6),
+    };
+    const root = document.documentElement.style;
+    for (const k of Object.keys(vars)) root.setProperty(k, vars[k]);
+    document.title = TITLE + " · חדר בריחה";
+  }
+
+  // ------------------------------------------------------------------ progress
+
+  const STORE_KEY = "ez:" + EZ.hash(JSON.stringify(STATIONS.map((s) => s.check))) + TITLE;
+
+  function fresh() {
+    return { at: 0, started: 0, penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 };
+  }
+
+  function num(v) {
+    return typeof v === "number" && Number.isFinite(v) && v >= 0;
+  }
+
+  // A stored record is used only when every member has its proper type and range.
+  function validRecord(p) {
+    if (!p || typeof p !== "object" || Array.isArray(p)) return false;
+    if (!Number.isInteger(p.at) || p.at < 0 || p.at > N) return false;
+    if (!num(p.started) || !num(p.penalty) || !num(p.finishedAt)) return false;
+    if (typeof p.done !== "boolean") return false;
+    if (p.timeout !== undefined && typeof p.timeout !== "boolean") return false;
+    if (!p.hints || typeof p.hints !== "object" || Array.isArray(p.hints)) return false;
+    for (const k of Object.keys(p.hints)) if (!Number.isInteger(p.hints[k]) || p.hints[k] < 0) return false;
+    if (!Array.isArray(p.letters)) return false;
+    return p.letters.every((l) => l === null || typeof l === "string");
+  }
+
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function load() {
+    try {
+      const p = JSON.parse(storage().getItem(STORE_KEY));
+      return validRecord(p) ? p : fresh();
+    } catch (e) {
+      return fresh();
+    }
+  }
+
+  function save() {
+    try {
+      storage().setItem(STORE_KEY, JSON.stringify(prog));
+    } catch (e) {
+      // storage full or switched off: play goes on without saving
+    }
+  }
+
+  let prog = load();
+
+  function opened(i) {
+    return Math.min(prog.hints[String(i)] || 0, hintsOf(STATIONS[i]).length);
+  }
+
+  // ------------------------------------------------------------------ sounds
+
+  const SOUNDS = {
+    success: { notes: [523, 659, 784, 1046], wave: "sine", len: 0.5, gap: 0.09, level: 0.15 },
+    failure: { notes: [180, 140], wave: "square", len: 0.25, gap: 0.12, level: 0.07 },
+    victory: { notes: [523, 659, 784, 1046, 784, 1046, 1318], wave: "triangle", len: 0.6, gap: 0.13, level: 0.14 },
+    hint: { notes: [880, 1175], wave: "sine", len: 0.3, gap: 0.08, level: 0.08 },
+  };
+  let audio = null;
+  let soundOn = true;
+
+  function play(name) {
+    if (!soundOn) return;
+    try {
+      if (!audio) {
+        const AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return;
+        audio = new AC();
+      }
+      if (audio.state === "suspended") {
+        const p = audio.resume();
+        if (p && p.catch) p.catch(() => {});
+      }
+      const s = SOUNDS[name];
+      const start = audio.currentTime + 0.01;
+      s.notes.forEach((hz, i) => {
+        const t = start + i * s.gap;
+        const osc = audio.createOscillator();
+        const vol = audio.createGain();
+        osc.type = s.wave;
+        osc.frequency.setValueAtTime(hz, t);
+        vol.gain.setValueAtTime(0, t);
+        vol.gain.linearRampToValueAtTime(s.level, t + 0.02);
+        vol.gain.exponentialRampToValueAtTime(0.001, t + s.len);
+        osc.connect(vol);
+        vol.connect(audio.destination);
+        osc.start(t);
+        osc.stop(t + s.len + 0.05);
+      });
+    } catch (e) {
+      // no sound on this machine
+    }
+  }
+
+  // ------------------------------------------------------------------ confetti
+
+  const canvas = el("canvas", "confetti");
+  canvas.setAttribute("aria-hidden", "true");
+  let pieces = [];
+  let frame = 0;
+
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    canvas.width = Math.round(window.innerWidth * dpr);
+    canvas.height = Math.round(window.innerHeight * dpr);
+  }
+
+  function reducedMotion() {
+    try {
+      return window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function confetti(n) {
+    if (reducedMotion()) return;
+    const colors = [COLORS.c, COLORS.a, "#ffffff", "#ffd25a", "#f08a24"];
+    const w = window.innerWidth;
+    const h = window.innerHeight;
+    for (let i = 0; i < n; i++) {
+      pieces.push({
+        x: w / 2 + (Math.random() * 200 - 100),
+        y: h * 0.35,
+        vx: Math.random() * 14 - 7,
+        vy: -(4 + Math.random() * 14),
+        size: 4 + Math.random() * 6,
+        angle: Math.random() * 6,
+        color: colors[i % colors.length],
+        age: 0,
+      });
+    }
+    if (!frame) frame = requestAnimationFrame(drawConfetti);
+  }
+
+  function drawConfetti() {
+    const ctx = canvas.getContext("2d");
+    const dpr = window.devicePixelRatio || 1;
+    const h = window.innerHeight;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    pieces = pieces.filter((p) => {
+      p.vy += 0.32;
+      p.vx *= 0.99;
+      p.x += p.vx;
+      p.y += p.vy;
+      p.angle += 0.12;
+      p.age++;
+      return p.age <= 220 && p.y <= h + 20;
+    });
+    for (const p of pieces) {
+      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
+      ctx.translate(p.x, p.y);
+      ctx.rotate(p.angle);
+      ctx.fillStyle = p.color;
+      ctx.fillRect(-p.size / 2, -p.size / 4, p.size, p.size / 2);
+    }
+    if (pieces.length) {
+      frame = requestAnimationFrame(drawConfetti);
+    } else {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      frame = 0;
+    }
+  }
+
+  // ------------------------------------------------------------------ small builders
+
+  function attrs(node, map) {
+    for (const k of Object.keys(map)) node.setAttribute(k, map[k]);
+    return node;
+  }
+
+  function button(cls, caption, onClick) {
+    const b = el("button", cls, caption);
+    b.type = "button";
+    if (onClick) b.addEventListener("click", onClick);
+    return b;
+  }
+
+  function art(cls) {
+    const box = el("div", "art" + (cls ? " " + cls : ""));
+    box.setAttribute("aria-hidden", "true");
+    box.innerHTML = typeof artSVG === "function" ? artSVG(THEME) : "";
+    return box;
+  }
+
+  function tiles(letters, cls) {
+    const row = el("div", "tiles");
+    for (const l of letters) row.appendChild(el("span", cls || "tile", l));
+    return row;
+  }
+
+  let uid = 0;
+  function nextId(prefix) {
+    uid++;
+    return prefix + "-" + uid;
+  }
+
+  function shake(node) {
+    node.classList.remove("shake");
+    void node.offsetWidth; // restart the animation
+    node.classList.add("shake");
+  }
+
+  // ------------------------------------------------------------------ layout
+
+  const app = el("div", "app");
+  const header = el("header", "bar");
+  const headTitle = el("div", "bar-title", TITLE);
+  const slots = attrs(el("div", "slots"), { role: "group", "aria-label": "האותיות שאספתם" });
+  const clock = attrs(el("div", "clock", "⏱ 00:00"), { role: "timer" });
+  const keysBtn = button("btn hbtn", "🗝️ מפתחות", openKeys);
+  attrs(keysBtn, { "aria-haspopup": "dialog" });
+  keysBtn.hidden = KEY_KINDS.length === 0;
+  const soundBtn = button("btn hbtn icon", "🔊", toggleSound);
+  attrs(soundBtn, { title: "צלילים", "aria-label": "צלילים", "aria-pressed": "true" });
+  const fullBtn = button("btn hbtn icon", "⛶", toggleFull);
+  attrs(fullBtn, { title: "מסך מלא", "aria-label": "מסך מלא" });
+  const tools = el("div", "bar-tools");
+  tools.append(clock, keysBtn, soundBtn, fullBtn);
+  header.append(headTitle, slots, tools);
+
+  const bars = attrs(el("div", "bars"), { "aria-hidden": "true" });
+  const main = el("main", "column");
+  const screens = {
+    start: el("section", "screen screen--start"),
+    station: el("section", "screen screen--station"),
+    final: el("section", "screen screen--final"),
+    win: el("section", "screen screen--win"),
+  };
+  for (const k of Object.keys(screens)) {
+    screens[k].hidden = true;
+    main.appendChild(screens[k]);
+  }
+  app.append(header, bars, main);
+
+  // The overlay: short messages and the key cards.
+  const overlay = el("div", "overlay");
+  overlay.hidden = true;
+  const ovCard = attrs(el("div", "ov-card"), { role: "dialog", "aria-modal": "true" });
+  const ovClose = button("close", "×", () => closeOverlay());
+  ovClose.setAttribute("aria-label", "סגירה");
+  const ovBody = el("div", "ov-body");
+  ovCard.append(ovClose, ovBody);
+  overlay.appendChild(ovCard);
+  overlay.addEventListener("click", (e) => {
+    if (e.target === overlay) closeOverlay();
+  });
+
+  function signature() {
+    const bar = el("footer", "sig-bar");
+    const link = attrs(el("a", "sig"), {
+      href: MAKER,
+      target: "_blank",
+      rel: "noopener noreferrer",
+      "aria-label": "נבנה על ידי Orvalim. לכל המערכות החינמיות",
+    });
+    const img = attrs(el("img", "sig-logo"), { src: "__EMBLEM__", alt: "", width: "30", height: "30" });
+    link.append(el("span", "sig-by", "נבנה על ידי"), attrs(el("span", "sig-div"), { "aria-hidden": "true" }), img, el("b", "sig-name", "Orvalim"), el("span", "sig-more", "לכל המערכות"));
+    bar.appendChild(link);
+    return bar;
+  }
+
+  // ------------------------------------------------------------------ overlay
+
+  let waiting = null; // the continuation after a solved station
+  let returnFocus = null;
+
+  // Replaces the overlay's content; `then` runs once, whenever and however it closes.
+  function openOverlay(content, then) {
+    ovBody.replaceChildren(...content);
+    const heading = ovBody.querySelector("h2");
+    if (heading) {
+      if (!heading.id) heading.id = nextId("ov-title");
+      ovCard.setAttribute("aria-labelledby", heading.id);
+    } else {
+      ovCard.removeAttribute("aria-labelledby");
+    }
+    if (then) waiting = then;
+    if (overlay.hidden) {
+      returnFocus = document.activeElement;
+      overlay.hidden = false;
+      app.inert = true;
+      app.setAttribute("aria-hidden", "true");
+    }
+    ovCard.scrollTop = 0;
+    ovClose.focus();
+  }
+
+  function closeOverlay() {
+    if (overlay.hidden) return;
+    overlay.hidden = true;
+    app.inert = false;
+    app.removeAttribute("aria-hidden");
+    if (returnFocus && returnFocus.isConnected && typeof returnFocus.focus === "function") returnFocus.focus();
+    returnFocus = null;
+    const then = waiting;
+    waiting = null;
+    if (then) then();
+  }
+
+  function actionsOf(...buttons) {
+    const row = el("div", "ov-actions");
+    row.append(...buttons);
+    return row;
+  }
+
+  function bigEmoji(e) {
+    return attrs(el("div", "big-emoji", e), { "aria-hidden": "true" });
+  }
+
+  function openKeys() {
+    const cards = el("div", "keycards");
+    for (const k of KEY_KINDS) cards.appendChild(EZR.key(k));
+    openOverlay([el("h2", "ov-title", "🗝️ כרטיסי מפתח"), cards]);
+  }
+
+  // ------------------------------------------------------------------ header controls
+
+  function toggleSound() {
+    soundOn = !soundOn;
+    soundBtn.textContent = soundOn ? "🔊" : "🔇";
+    soundBtn.setAttribute("aria-pressed", String(soundOn));
+  }
+
+  function toggleFull() {
+    try {
+      const p = document.fullscreenElement ? document.exitFullscreen() : document.documentElement.requestFullscreen();
+      if (p && p.catch) p.catch(() => {});
+    } catch (e) {
+      // full screen not allowed here
+    }
+  }
+
+  // ------------------------------------------------------------------ clock
+
+  let ticking = 0;
+
+  function elapsed() {
+    if (!prog.started) return prog.penalty * 60;
+    const end = prog.done && prog.finishedAt ? prog.finishedAt : Date.now();
+    return (end - prog.started) / 1000 + prog.penalty * 60;
+  }
+
+  function remaining() {
+    return MINUTES * 60 - elapsed();
+  }
+
+  function mmss(seconds) {
+    const s = Math.max(0, Math.round(seconds));
+    return String(Math.floor(s / 60)).padStart(2, "0") + ":" + String(s % 60).padStart(2, "0");
+  }
+
+  function drawClock() {
+    if (!prog.started) {
+      clock.textContent = "⏱ 00:00";
+      clock.classList.remove("low");
+      return;
+    }
+    const left = remaining();
+    clock.textContent = "⏱ " + (left >= 0 ? mmss(left) : "+" + mmss(-left));
+    clock.classList.toggle("low", !prog.done && left < 300);
+  }
+
+  function tick() {
+    drawClock();
+    if (prog.started && !prog.done && !prog.timeout && remaining() < 0) timeUp();
+  }
+
+  function startClock() {
+    if (!ticking) ticking = setInterval(tick, 500);
+    tick();
+  }
+
+  function stopClock() {
+    clearInterval(ticking);
+    ticking = 0;
+    drawClock();
+  }
+
+  function timeUp() {
+    prog.timeout = true;
+    save();
+    play("failure");
+    const go = button("btn gold", "ממשיכים!", () => closeOverlay());
+    openOverlay([
+      bigEmoji("⌛"),
+      el("h2", "ov-title", "הזמן נגמר!"),
+      el("p", "ov-text", "אבל אפשר להמשיך ולסיים את החדר. השעון ימשיך לספור את הזמן הנוסף."),
+      actionsOf(go),
+    ]);
+  }
+
+  // ------------------------------------------------------------------ slots and bars
+
+  let drawnLetters = [];
+
+  function drawSlots() {
+    const count = FINAL ? Math.max(FINAL.letters.length, prog.letters.length) : 0;
+    const nodes = [];
+    for (let i = 0; i < count; i++) {
+      const l = prog.letters[i];
+      if (typeof l === "string" && l) {
+        const s = el("span", "slot filled" + (drawnLetters[i] === l ? "" : " pop"), l);
+        nodes.push(s);
+      } else {
+        nodes.push(attrs(el("span", "slot"), { "aria-hidden": "true" }));
+      }
+    }
+    slots.replaceChildren(...nodes);
+    slots.hidden = count === 0;
+    drawnLetters = prog.letters.slice();
+  }
+
+  function drawBars() {
+    const nodes = [];
+    for (let i = 0; i < N; i++) nodes.push(el("span", "pbar" + (i < prog.at ? " solved" : i === prog.at ? " current" : "")));
+    if (FINAL) nodes.push(el("span", "pbar final" + (prog.done ? " solved" : prog.at >= N ? " current" : "")));
+    bars.replaceChildren(...nodes);
+  }
+
+  function collect(piece) {
+    for (const letter of piece) {
+      const i = prog.letters.indexOf(null);
+      if (i >= 0) prog.letters[i] = letter;
+      else prog.letters.push(letter);
+    }
+  }
+
+  // ------------------------------------------------------------------ screens
+
+  function showScreen(name, content) {
+    for (const k of Object.keys(screens)) {
+      screens[k].hidden = k !== name;
+      if (k !== name) screens[k].replaceChildren();
+    }
+    screens[name].replaceChildren(content);
+    header.hidden = name === "start";
+    bars.hidden = name === "start" || name === "win";
+    drawBars();
+    window.scrollTo(0, 0);
+  }
+
+  function card(extra) {
+    return el("div", "card" + (extra ? " " + extra : ""));
+  }
+
+  function startScreen() {
+    stopClock();
+    const c = card("card--start");
+    c.appendChild(art("art-big"));
+    c.appendChild(el("h1", "card-title", TITLE));
+    c.appendChild(el("p", "meta", "חדר בריחה · " + N + " תחנות · " + MINUTES + " דקות"));
+    const story = text(G.story).trim();
+    const goal = text(G.goal).trim();
+    if (story) c.appendChild(el("p", "story", story));
+    if (goal) c.appendChild(el("p", "goal", goal));
+    const actions = el("div", "actions");
+    const resume = prog.started && !prog.done;
+    actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", begin));
+    if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", restart));
+    c.appendChild(actions);
+    showScreen("start", c);
+  }
+
+  function begin() {
+    if (!prog.started) {
+      prog.started = Date.now();
+      prog.letters = FINAL ? FINAL.letters.map(() => null) : [];
+      save();
+    }
+    continueGame();
+  }
+
+  function restart() {
+    prog = fresh();
+    save();
+    drawnLetters = [];
+    drawSlots();
+    startScreen();
+  }
+
+  function continueGame() {
+    if (prog.done) return victory();
+    startClock();
+    drawSlots();
+    if (prog.at >= N) return FINAL ? finalScreen() : victory();
+    stationScreen();
+  }
+
+  // The answer form shared by the station and the final word.
+  function answerForm(label, placeholder, numeric, onSubmit) {
+    const form = el("form", "answer");
+    form.noValidate = true;
+    form.setAttribute("autocomplete", "off");
+    const id = nextId("answer");
+    const lab = el("label", "sr-only", label);
+    lab.htmlFor = id;
+    const input = attrs(el("input", "field"), {
+      id,
+      type: "text",
+      placeholder,
+      autocomplete: "off",
+      autocorrect: "off",
+      autocapitalize: "off",
+      spellcheck: "false",
+      enterkeyhint: "done",
+      dir: "auto",
+    });
+    if (numeric) input.setAttribute("inputmode", "numeric");
+    const submit = el("button", "btn gold check", "בדיקה ✓");
+    submit.type = "submit";
+    form.append(lab, input, submit);
+    form.addEventListener("submit", (e) => {
+      e.preventDefault();
+      onSubmit(input.value);
+    });
+    return { form, input };
+  }
+
+  function messageLine() {
+    return attrs(el("div", "msg"), { role: "status", "aria-live": "polite" });
+  }
+
+  function say(line, words, ok) {
+    line.textContent = words;
+    line.classList.toggle("ok", !!ok);
+  }
+
+  function focusSoon(node, ms) {
+    setTimeout(() => {
+      if (node.isConnected && overlay.hidden) node.focus();
+    }, ms);
+  }
+
+  function stationScreen() {
+    const i = prog.at;
+    const st = STATIONS[i];
+    const hints = hintsOf(st);
+    const c = card("card--station");
+    c.appendChild(art("art-small"));
+    c.appendChild(el("div", "ribbon", "תחנה " + (Number.isInteger(st.n) ? st.n : i + 1) + " מתוך " + N));
+    c.appendChild(el("h1", "card-title", text(st.title)));
+    c.appendChild(el("div", "type-line", [text(st.icon), text(st.typeName)].filter(Boolean).join(" ")));
+    if (text(st.how)) c.appendChild(el("p", "how", text(st.how)));
+    if (text(st.clue).trim()) c.appendChild(el("div", "clue", text(st.clue)));
+    const kind = st.show && typeof st.show.kind === "string" && st.show.kind ? st.show.kind : "none";
+    if (kind !== "none") {
+      const puzzle = el("div", "puzzle");
+      puzzle.appendChild(EZR.show(st));
+      c.appendChild(puzzle);
+    }
+    if (LEVEL === "easy" && ["atbash", "numbers", "gematria"].indexOf(st.key) >= 0) {
+      const keyBox = el("div", "keycards inline");
+      keyBox.appendChild(EZR.key(st.key));
+      c.appendChild(keyBox);
+    }
+
+    const msg = messageLine();
+    let solved = false;
+    const { form, input } = answerForm("התשובה", "התשובה שלכם", st.numeric === true, (value) => {
+      if (solved) return;
+      if (!value.trim()) return input.focus();
+      if (EZ.matches(value, st.check)) {
+        solved = true;
+        return stationSolved(i);
+      }
+      play("failure");
+      say(msg, "לא נכון. נסו שוב!");
+      shake(c);
+      input.select();
+    });
+    c.append(form, msg);
+
+    const toolRow = el("div", "tools");
+    const hintBtn = button("btn soft", "", openHint);
+    const revealBtn = button("btn soft", "🏳️ גלו לנו את התשובה (+3 דקות)", reveal);
+    toolRow.append(hintBtn, revealBtn);
+    const list = el("div", "hints");
+    c.append(toolRow, list);
+
+    function drawHints() {
+      const n = opened(i);
+      hintBtn.textContent = "💡 רמז (+1 דקה) · נשארו " + (hints.length - n);
+      hintBtn.disabled = n >= hints.length;
+      revealBtn.hidden = n < hints.length;
+      for (let k = list.children.length; k < n; k++) {
+        const h = el("div", "hint");
+        h.append(el("b", "hint-label", "💡 רמז " + (k + 1) + ": "), el("span", "hint-text", EZ.unhide(hints[k])));
+        list.appendChild(h);
+      }
+    }
+
+    function openHint() {
+      if (opened(i) >= hints.length) return;
+      prog.hints[String(i)] = opened(i) + 1;
+      prog.penalty += 1;
+      save();
+      play("hint");
+      drawClock();
+      drawHints();
+      if (hintBtn.disabled) revealBtn.focus();
+    }
+
+    function reveal() {
+      prog.penalty += 3;
+      save();
+      input.value = EZ.unhide(st.reveal);
+      say(msg, "זו התשובה. לחצו \"בדיקה\" כדי להמשיך.", true);
+      drawClock();
+    }
+
+    drawHints();
+    showScreen("station", c);
+    focusSoon(input, 60);
+  }
+
+  function stationSolved(i) {
+    const st = STATIONS[i];
+    const piece = (Array.isArray(st.piece) ? st.piece : []).map(String);
+    play("success");
+    collect(piece);
+    prog.at = i + 1;
+    save();
+    drawSlots();
+    drawBars();
+    confetti(40);
+    const last = prog.at >= N;
+    const caption = last ? (FINAL ? "לחידה האחרונה ←" : "לסיום ←") : "לתחנה הבאה ←";
+    const go = button("btn gold big", caption, () => closeOverlay());
+    const content = [bigEmoji("✅"), el("h2", "ov-title", "נכון! כל הכבוד!")];
+    if (piece.length) {
+      content.push(el("p", "ov-text", piece.length > 1 ? "קיבלתם אותיות סודיות:" : "קיבלתם אות סודית:"));
+      content.push(tiles(piece, "tile tile--prize"));
+    }
+    content.push(actionsOf(go));
+    openOverlay(content, continueGame);
+    focusGo(go);
+  }
+
+  function focusGo(go) {
+    setTimeout(() => {
+      if (go.isConnected && !overlay.hidden) go.focus();
+    }, 50);
+  }
+
+  function finalScreen() {
+    const c = card("card--final");
+    c.appendChild(art("art-mid"));
+    c.appendChild(el("div", "ribbon", "החידה האחרונה"));
+    c.appendChild(el("h1", "card-title", "המילה הסודית"));
+    c.appendChild(el("p", "how", "אספתם את כל האותיות! סדרו אותן, ותגלו את המילה הסודית."));
+    if (FINAL.clue.trim()) c.appendChild(el("p", "final-clue", "רמז: " + FINAL.clue.trim()));
+    c.appendChild(tiles(FINAL.letters, "tile tile--word"));
+    const msg = messageLine();
+    let solved = false;
+    const { form, input } = answerForm("המילה הסודית", "המילה הסודית", false, (value) => {
+      if (solved) return;
+      if (EZ.matches(value, FINAL.check)) {
+        solved = true;
+        prog.done = true;
+        prog.finishedAt = Date.now();
+        if (remaining() < 0) prog.timeout = true;
+        save();
+        return victory();
+      }
+      play("failure");
+      say(msg, "עוד לא. נסו לסדר אחרת!");
+      shake(c);
+      input.select();
+    });
+    const toolRow = el("div", "tools");
+    toolRow.appendChild(
+      button("btn soft", "🏳️ גלו לנו את המילה (+3 דקות)", () => {
+        prog.penalty += 3;
+        save();
+        input.value = EZ.unhide(FINAL.reveal);
+        say(msg, "זו התשובה. לחצו \"בדיקה\" כדי להמשיך.", true);
+        drawClock();
+      })
+    );
+    c.append(form, msg, toolRow);
+    showScreen("final", c);
+    focusSoon(input, 60);
+  }
+
+  function victory() {
+    if (!prog.done) {
+      prog.done = true;
+      prog.finishedAt = Date.now();
+      if (remaining() < 0) prog.timeout = true;
+      save();
+    }
+    stopClock();
+    const c = card("card--win");
+    c.appendChild(bigEmoji("🏆"));
+    c.appendChild(el("h1", "card-title", "ברחתם!"));
+    if (MESSAGE.trim()) c.appendChild(el("p", "story", MESSAGE.trim()));
+    if (FINAL) {
+      const word = el("div", "final-word");
+      attrs(word, { role: "img", "aria-label": EZ.unhide(FINAL.reveal) });
+      for (const w of EZ.words(EZ.unhide(FINAL.reveal))) {
+        const t = tiles(Array.from(EZ.withFinals(w)), "tile tile--word");
+        t.setAttribute("aria-hidden", "true");
+        word.appendChild(t);
+      }
+      c.appendChild(word);
+    }
+    const hintsUsed = Object.keys(prog.hints).reduce((sum, k) => sum + (Number(prog.hints[k]) || 0), 0);
+    const late = prog.timeout === true || remaining() < 0;
+    const results = el("div", "results");
+    for (const [value, caption] of [
+      [mmss(elapsed()), "הזמן שלכם"],
+      [String(hintsUsed), "רמזים"],
+      [late ? "עם זמן נוסף" : "בזמן!", MINUTES + " דקות"],
+    ]) {
+      const box = el("div", "result");
+      box.append(el("div", "result-value", value), el("div", "result-caption", caption));
+      results.appendChild(box);
+    }
+    c.appendChild(results);
+    c.appendChild(art("art-big"));
+    const actions = el("div", "actions");
+    actions.appendChild(button("btn gold big", "↺ לשחק שוב", restart));
+    c.appendChild(actions);
+    showScreen("win", c);
+    drawSlots();
+    play("victory");
+    confetti(220);
+  }
+
+  // ------------------------------------------------------------------ ping
+
+  function ping() {
+    try {
+      fetch("/api/ping", { method: "POST", headers: { "X-Token": TOKEN }, body: "{}" }).catch(() => {});
+    } catch (e) {
+      // the program is gone; nothing to do
+    }
+  }
+
+  // ------------------------------------------------------------------ start
+
+  function boot() {
+    applyTheme();
+    document.body.append(app, canvas, overlay, signature());
+    fitCanvas();
+    window.addEventListener("resize", fitCanvas);
+    document.addEventListener("keydown", (e) => {
+      if (e.key === "Escape" && !overlay.hidden) {
+        e.preventDefault();
+        closeOverlay();
+      }
+    });
+    drawSlots();
+    startScreen();
+    if (LIVE) setInterval(ping, 10000);
+  }
+
+  boot();
+})();
