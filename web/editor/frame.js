@@ -1,0 +1,247 @@
+// Riddlehall editor, the frame: the one request function, the message layer (toast, busy overlay,
+// failure toast, confirm dialog), the modal dialogs, the about dialog with the first-run terms, and
+// the ping that keeps the program alive while this window is open.
+//
+// The page's scripts share one object, ED: the page state (ED.st) and the functions each part
+// offers the others. Each script keeps everything else inside its own function.
+
+const TOKEN = "__TOKEN__";
+const ED = {
+  st: { room: null, roomId: "", open: -1, kit: null, saveTimer: 0, toastTimer: 0 },
+};
+
+(function () {
+  "use strict";
+
+  const S = ED.st;
+  const $ = (id) => document.getElementById(id);
+  const el = (tag, cls, text) => EZR.el(tag, cls, text);
+
+  // ---------------------------------------------------------------- requests
+
+  // Every request of the page: a POST with the token. Resolves with the parsed reply; rejects with
+  // the host's message (or "שגיאה" for an empty one), or with the browser's own error.
+  function call(path, body) {
+    return fetch(path, {
+      method: "POST",
+      headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
+      body: JSON.stringify(body === undefined ? {} : body),
+    }).then((res) => {
+      if (res.ok) return res.json();
+      return res.text().then(
+        (text) => {
+          throw new Error(text.trim() || "שגיאה");
+        },
+        () => {
+          throw new Error("שגיאה");
+        }
+      );
+    });
+  }
+
+  // ---------------------------------------------------------------- dialogs and inertness
+
+  // Open dialogs, the last one on top. While a dialog or the busy overlay shows, everything under
+  // it is inert, so neither the pointer nor the keyboard can reach it.
+  const stack = [];
+  const returnFocus = new Map();
+  let firstRun = false;
+
+  function syncInert() {
+    const busyOn = !$("busy").hidden;
+    const top = stack[stack.length - 1] || null;
+    const parts = [$("top"), $("layout"), $("sig")];
+    parts.forEach((p) => {
+      p.inert = busyOn || top !== null;
+    });
+    document.querySelectorAll(".veil").forEach((v) => {
+      v.inert = busyOn || (v !== top && !v.hidden);
+    });
+    $("toast").inert = busyOn;
+  }
+
+  function firstFocusable(box) {
+    return box.querySelector(
+      "button:not([disabled]):not([hidden]), input:not([disabled]):not([type=hidden]), textarea, [href]"
+    );
+  }
+
+  function openDialog(id, focusTarget) {
+    const veil = $(id);
+    if (!veil.hidden) {
+      // already open: bring it to the top of the stack
+      stack.splice(stack.indexOf(veil), 1);
+    } else {
+      returnFocus.set(veil, document.activeElement);
+    }
+    stack.push(veil);
+    veil.style.zIndex = String(300 + stack.length);
+    veil.hidden = false;
+    veil.scrollTop = 0;
+    syncInert();
+    const box = veil.querySelector(".dlg");
+    const target = focusTarget === undefined ? firstFocusable(box) : focusTarget;
+    (target || box).focus();
+  }
+
+  function closeDialog(id) {
+    const veil = typeof id === "string" ? $(id) : id;
+    if (veil.hidden) return;
+    veil.hidden = true;
+    const at = stack.indexOf(veil);
+    if (at >= 0) stack.splice(at, 1);
+    if (veil.id === "aboutDlg") firstRun = false;
+    syncInert();
+    const back = returnFocus.get(veil);
+    returnFocus.delete(veil);
+    const top = stack[stack.length - 1];
+    if (back && back.isConnected && (!top || top.contains(back))) back.focus({ preventScroll: true });
+    else if (top) (firstFocusable(top) || top.querySelector(".dlg")).focus();
+  }
+
+  function isOpen(id) {
+    return !$(id).hidden;
+  }
+
+  // ---------------------------------------------------------------- about and first-run terms
+
+  function openAbout(first) {
+    firstRun = !!first;
+    $("aboutX").hidden = firstRun;
+    $("terms").hidden = !firstRun;
+    $("agree").checked = false;
+    $("startBtn").disabled = true;
+    openDialog("aboutDlg", $("aboutDlg").querySelector(".dlg"));
+  }
+
+  function accept() {
+    const btn = $("startBtn");
+    btn.disabled = true;
+    call("/api/accept", {})
+      .then(() => {
+        closeDialog("aboutDlg");
+      })
+      .catch((err) => {
+        btn.disabled = !$("agree").checked;
+        fail(err);
+      });
+  }
+
+  // ---------------------------------------------------------------- messages
+
+  function hideToast() {
+    clearTimeout(S.toastTimer);
+    S.toastTimer = 0;
+    const box = $("toast");
+    const hadFocus = box.contains(document.activeElement);
+    box.hidden = true;
+    box.replaceChildren();
+    if (hadFocus) {
+      const top = stack[stack.length - 1];
+      if (top) (firstFocusable(top) || top.querySelector(".dlg")).focus();
+    }
+  }
+
+  // One toast at a time: a new one replaces the old one and restarts the timer. buttons is a list
+  // of { label, run, gold }.
+  function toast(text, bad, buttons) {
+    const list = Array.isArray(buttons) ? buttons : [];
+    const box = $("toast");
+    clearTimeout(S.toastTimer);
+    box.replaceChildren();
+    box.classList.toggle("bad", !!bad);
+    box.append(el("div", "toast-text", text));
+    list.forEach((b) => {
+      const btn = el("button", b.gold ? "btn gold" : "btn", b.label);
+      btn.type = "button";
+      btn.addEventListener("click", () => b.run());
+      box.append(btn);
+    });
+    const x = el("button", "x", "×");
+    x.type = "button";
+    x.setAttribute("aria-label", "סגירת ההודעה");
+    x.addEventListener("click", hideToast);
+    box.append(x);
+    box.hidden = false;
+    S.toastTimer = setTimeout(hideToast, list.length ? 15000 : 6000);
+  }
+
+  // busy("text") shows the overlay above everything; busy() hides it.
+  function busy(text) {
+    const on = text !== undefined && text !== null && text !== "";
+    if (on) $("busyText").textContent = String(text);
+    $("busy").hidden = !on;
+    syncInert();
+  }
+
+  function fail(err) {
+    busy();
+    const message = err && err.message ? String(err.message) : "";
+    toast(message || "משהו השתבש", true);
+  }
+
+  let askRun = null;
+
+  function ask(title, text, run) {
+    askRun = run;
+    $("askTitle").textContent = title;
+    $("askText").textContent = text;
+    openDialog("askDlg", $("askNo"));
+  }
+
+  // ---------------------------------------------------------------- wiring
+
+  function wireFrame() {
+    document.addEventListener("click", (e) => {
+      const closer = e.target.closest("[data-close]");
+      if (!closer) return;
+      const veil = closer.closest(".veil");
+      if (veil) closeDialog(veil);
+    });
+    document.addEventListener("keydown", (e) => {
+      if (e.key !== "Escape" || !$("busy").hidden) return;
+      const top = stack[stack.length - 1];
+      if (!top) return;
+      if (top.id === "aboutDlg" && firstRun) {
+        e.preventDefault();
+        return;
+      }
+      e.preventDefault();
+      closeDialog(top);
+    });
+    $("askYes").addEventListener("click", () => {
+      const run = askRun;
+      askRun = null;
+      closeDialog("askDlg");
+      if (run) run();
+    });
+    $("aboutBtn").addEventListener("click", () => openAbout(false));
+    $("agree").addEventListener("change", () => {
+      $("startBtn").disabled = !$("agree").checked;
+    });
+    $("startBtn").addEventListener("click", accept);
+  }
+
+  function startPing() {
+    setInterval(() => {
+      call("/api/ping", {}).catch(() => {});
+    }, 10000);
+  }
+
+  Object.assign(ED, {
+    $,
+    el,
+    call,
+    toast,
+    hideToast,
+    busy,
+    fail,
+    ask,
+    openAbout,
+    openDialog,
+    closeDialog,
+    isOpen,
+    wireFrame,
+    startPing,
+  });
+})();

@@ -1,0 +1,249 @@
+// Riddlehall editor, outputs and library: the side panel's actions (game, game file, print, PDF,
+// Word, mixing again, the output folder) behind the ready gate, the print options, saving into the
+// library, the rooms dialog, room files, and the new-room dialog.
+
+(function () {
+  "use strict";
+
+  const S = ED.st;
+  const $ = ED.$;
+  const el = ED.el;
+
+  const OPTIONS = ["guide", "pages", "keys", "hints", "labels", "diploma"];
+  const NOT_A_ROOM = "הקובץ הזה לא נראה כמו קובץ חדר של התוכנה";
+
+  function options() {
+    const out = {};
+    OPTIONS.forEach((k) => {
+      out[k] = $("opt-" + k).checked;
+    });
+    return out;
+  }
+
+  // The body of every output request: the kit just built, its game and the print options.
+  function req() {
+    return { kit: S.kit, game: EZ.game(S.kit), options: options() };
+  }
+
+  function roomTitle() {
+    return S.room.title === undefined || S.room.title === null ? "" : String(S.room.title).trim();
+  }
+
+  // Outputs run only when every station is ready; otherwise the first station that is not is
+  // opened and named, and nothing is sent.
+  function ready() {
+    if (!S.room) return false;
+    ED.refresh();
+    if (!(S.kit.problems > 0)) return true;
+    const i = S.kit.stations.findIndex((s) => s.problem);
+    S.open = i;
+    ED.drawStations();
+    ED.refresh();
+    ED.toast("תחנה " + (i + 1) + " עוד לא מוכנה: " + S.kit.stations[i].problem, true);
+    ED.scrollToOpen();
+    return false;
+  }
+
+  function ignore() {}
+
+  // The toast for a written file, with buttons that open the file and the folder.
+  function saved(reply, noun) {
+    ED.busy();
+    ED.toast(noun + " נשמר: " + reply.name, false, [
+      { label: "פתיחה", gold: true, run: () => ED.call("/api/open", { path: reply.path }).catch(ignore) },
+      { label: "התיקייה", run: () => ED.call("/api/open", {}).catch(ignore) },
+    ]);
+  }
+
+  function play() {
+    if (!ready()) return;
+    ED.call("/api/play", req())
+      .then((r) => window.open(r.url, "play", "width=1100,height=860"))
+      .catch(ED.fail);
+  }
+
+  function exportGame() {
+    if (!ready()) return;
+    ED.call("/api/export", req())
+      .then((r) => saved(r, "קובץ המשחק"))
+      .catch(ED.fail);
+  }
+
+  function print() {
+    if (!ready()) return;
+    ED.call("/api/print", req())
+      .then((r) => window.open(r.url, "print", "width=900,height=1000"))
+      .catch(ED.fail);
+  }
+
+  function pdf() {
+    if (!ready()) return;
+    const body = req();
+    ED.busy("יוצרים PDF...");
+    ED.call("/api/pdf", body)
+      .then((r) => saved(r, "ה-PDF"))
+      .catch(ED.fail);
+  }
+
+  function word() {
+    if (!ready()) return;
+    const body = req();
+    ED.busy("יוצרים קובץ Word...");
+    ED.call("/api/docx", body)
+      .then((r) => saved(r, "קובץ ה-Word"))
+      .catch(ED.fail);
+  }
+
+  function mix() {
+    if (!S.room) return;
+    S.room.seed = ED.newSeed();
+    ED.changed();
+    ED.toast("החידות עורבבו מחדש.");
+  }
+
+  // ---------------------------------------------------------------- the library
+
+  function save() {
+    if (!S.room) return;
+    const name = roomTitle();
+    if (!name) {
+      ED.toast("תנו שם לחדר, ואז שמרו.", true);
+      $("title").focus();
+      return;
+    }
+    ED.call("/api/rooms/save", { id: S.roomId, name: name, room: S.room })
+      .then((r) => {
+        S.roomId = String(r.id);
+        ED.changed();
+        ED.toast("החדר נשמר ב\"החדרים שלי\".");
+      })
+      .catch(ED.fail);
+  }
+
+  function drawRooms(rooms) {
+    const box = $("roomList");
+    const list = Array.isArray(rooms) ? rooms : [];
+    if (!list.length) {
+      box.replaceChildren(el("p", "room-empty", "עוד לא שמרתם חדרים. לחצו על \"שמירה\" למעלה."));
+      return;
+    }
+    const ul = el("ul", "room-list");
+    list.forEach((item) => {
+      const li = el("li", "room-row");
+      li.dataset.id = item.id;
+      const info = el("div", "room-info");
+      info.append(el("span", "room-name", item.name), el("span", "room-time", "נשמר " + item.saved));
+      const open = el("button", "btn open", "פתיחה");
+      open.type = "button";
+      open.addEventListener("click", () => openSaved(item));
+      const del = el("button", "tool del", "🗑");
+      del.type = "button";
+      del.title = "מחיקת " + item.name;
+      del.setAttribute("aria-label", "מחיקת " + item.name);
+      del.addEventListener("click", () => deleteSaved(item));
+      li.append(info, open, del);
+      ul.append(li);
+    });
+    box.replaceChildren(ul);
+  }
+
+  function openRooms() {
+    ED.call("/api/state", {})
+      .then((r) => {
+        drawRooms(r.rooms);
+        ED.openDialog("roomsDlg");
+      })
+      .catch(ED.fail);
+  }
+
+  function openSaved(item) {
+    ED.call("/api/rooms/get", { id: item.id })
+      .then((r) => {
+        ED.setRoom(r.room, r.id);
+        ED.closeDialog("roomsDlg");
+        ED.toast("נפתח: " + item.name);
+      })
+      .catch(ED.fail);
+  }
+
+  function deleteSaved(item) {
+    ED.ask("מחיקת חדר", "למחוק את \"" + item.name + "\" מהחדרים השמורים?", () => {
+      ED.call("/api/rooms/delete", { id: item.id })
+        .then((r) => {
+          if (item.id === S.roomId) {
+            // the room stays in the form, now unsaved; the autosave forgets the entry too
+            S.roomId = "";
+            ED.scheduleSave(150);
+          }
+          drawRooms(r.rooms);
+          const dlg = $("roomsDlg");
+          if (!dlg.hidden) (dlg.querySelector(".room-row .open") || $("fileSaveBtn")).focus();
+        })
+        .catch(ED.fail);
+    });
+  }
+
+  // ---------------------------------------------------------------- room files
+
+  function saveFile() {
+    if (!S.room) return;
+    ED.call("/api/roomfile", { title: roomTitle() || "חדר בריחה", room: S.room })
+      .then((r) => {
+        ED.closeDialog("roomsDlg");
+        saved(r, "קובץ החדר");
+      })
+      .catch(ED.fail);
+  }
+
+  // A room file holds the room in its `room` member; a bare room record is taken as it is.
+  function roomOfFile(text) {
+    const value = JSON.parse(text);
+    const room = value && value.room ? value.room : value;
+    if (!room || typeof room !== "object" || !Array.isArray(room.stations)) throw new Error(NOT_A_ROOM);
+    return room;
+  }
+
+  function fileChosen() {
+    const input = $("fileInput");
+    const file = input.files && input.files[0];
+    input.value = ""; // so that choosing the same file again opens it again
+    if (!file) return;
+    file
+      .text()
+      .then((text) => {
+        ED.setRoom(roomOfFile(text), "");
+        ED.closeDialog("roomsDlg");
+        ED.toast("החדר נפתח. כדי לשמור אותו אצלכם, לחצו על \"שמירה\".");
+      })
+      .catch(() => ED.toast(NOT_A_ROOM, true));
+  }
+
+  // ---------------------------------------------------------------- new room
+
+  function newRoom(sample) {
+    ED.setRoom(sample ? EZ.sample() : ED.blankRoom(), "");
+    ED.closeDialog("newDlg");
+    if (!sample) $("title").focus();
+  }
+
+  function wireOutputs() {
+    const on = (id, run) => $(id).addEventListener("click", run);
+    on("playBtn", play);
+    on("exportBtn", exportGame);
+    on("printBtn", print);
+    on("pdfBtn", pdf);
+    on("wordBtn", word);
+    on("mixBtn", mix);
+    on("folderBtn", () => ED.call("/api/open", {}).catch(ignore));
+    on("saveBtn", save);
+    on("roomsBtn", openRooms);
+    on("newBtn", () => ED.openDialog("newDlg"));
+    on("newSample", () => newRoom(true));
+    on("newBlank", () => newRoom(false));
+    on("fileSaveBtn", saveFile);
+    on("fileOpenBtn", () => $("fileInput").click());
+    $("fileInput").addEventListener("change", fileChosen);
+  }
+
+  Object.assign(ED, { options, req, ready, wireOutputs });
+})();

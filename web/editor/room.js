@@ -1,0 +1,197 @@
+// Riddlehall editor, the room: blank rooms and stations, the room form (fields, theme tiles, level
+// choice), loading a room into the page, and the autosave that follows every change.
+
+(function () {
+  "use strict";
+
+  const S = ED.st;
+  const $ = ED.$;
+  const el = ED.el;
+
+  const FIELDS = ["title", "minutes", "players", "story", "goal", "finalWord", "finalClue", "message"];
+  const STATION_TEXTS = ["title", "clue", "secret", "answer", "hide"];
+  const MAX_STATIONS = 20;
+
+  // A whole number from 0 to 999,999,999, uniformly.
+  function newSeed() {
+    return Math.floor(Math.random() * 1000000000);
+  }
+
+  function isType(type) {
+    return typeof type === "string" && EZ.TYPE_ORDER.indexOf(type) >= 0;
+  }
+
+  function asText(v) {
+    return v === undefined || v === null ? "" : String(v);
+  }
+
+  function blankStation(type) {
+    return {
+      type: isType(type) ? type : "question",
+      title: "",
+      clue: "",
+      secret: "",
+      answer: "",
+      hints: ["", ""],
+      hide: "",
+    };
+  }
+
+  function blankRoom() {
+    return {
+      title: "",
+      theme: "chanukah",
+      level: "medium",
+      minutes: 45,
+      players: "",
+      story: "",
+      goal: "",
+      finalWord: "",
+      finalClue: "",
+      message: "",
+      seed: newSeed(),
+      stations: [blankStation("question")],
+    };
+  }
+
+  // A room from outside the form (autosave, library, file, sample), rebuilt on a blank room so
+  // that an odd file cannot break the form: only the members the editor knows, 20 stations at most.
+  function cleanRoom(src) {
+    const room = blankRoom();
+    const from = src && typeof src === "object" ? src : {};
+    FIELDS.concat(["theme", "level", "seed"]).forEach((k) => {
+      if (from[k] !== undefined && from[k] !== null) room[k] = from[k];
+    });
+    const list = Array.isArray(from.stations) ? from.stations.slice(0, MAX_STATIONS) : [];
+    room.stations = list.map((s) => {
+      const one = s && typeof s === "object" ? s : {};
+      const st = blankStation(one.type);
+      STATION_TEXTS.forEach((k) => {
+        st[k] = asText(one[k]);
+      });
+      const hints = Array.isArray(one.hints) ? one.hints : [];
+      st.hints = [asText(hints[0]), asText(hints[1])];
+      return st;
+    });
+    if (!room.stations.length) room.stations.push(blankStation("question"));
+    return room;
+  }
+
+  function setRoom(src, id) {
+    S.room = cleanRoom(src);
+    S.roomId = id === undefined || id === null ? "" : String(id);
+    S.open = 0;
+    fillForm();
+    changed();
+  }
+
+  // ---------------------------------------------------------------- autosave
+
+  function saveDraft() {
+    clearTimeout(S.saveTimer);
+    S.saveTimer = 0;
+    if (!S.room) return;
+    ED.call("/api/draft", { room: S.room, id: S.roomId }).catch(() => {});
+  }
+
+  // Every edit ends here: the kit and the preview follow at once, the autosave after a pause
+  // (700 ms after a keystroke, 150 ms after any other edit).
+  function changed(typing) {
+    if (!S.room) return;
+    ED.refresh();
+    scheduleSave(typing ? 700 : 150);
+  }
+
+  function scheduleSave(ms) {
+    clearTimeout(S.saveTimer);
+    S.saveTimer = setTimeout(saveDraft, ms);
+  }
+
+  // A window closed right after an edit still keeps it: the pending autosave goes out at once.
+  function flushOnLeave() {
+    if (!S.saveTimer || !S.room) return;
+    clearTimeout(S.saveTimer);
+    S.saveTimer = 0;
+    try {
+      fetch("/api/draft", {
+        method: "POST",
+        keepalive: true,
+        headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
+        body: JSON.stringify({ room: S.room, id: S.roomId }),
+      }).catch(() => {});
+    } catch (e) {
+      // too large for a request that outlives the page; the last autosave stays
+    }
+  }
+
+  // ---------------------------------------------------------------- the form
+
+  function buildTiles() {
+    const box = $("tiles");
+    Object.keys(EZ.THEMES).forEach((key) => {
+      const theme = EZ.THEMES[key];
+      const tile = el("label", "tile");
+      tile.style.background = "linear-gradient(180deg, " + theme.a + ", " + theme.b + ")";
+      const input = el("input");
+      input.type = "radio";
+      input.name = "theme";
+      input.value = key;
+      const art = el("span", "tile-art");
+      art.setAttribute("aria-hidden", "true");
+      art.innerHTML = artSVG(key); // the theme picture: our own markup, never the organizer's text
+      tile.append(input, art, el("span", "tile-name", theme.name));
+      box.append(tile);
+    });
+  }
+
+  function fillForm() {
+    const room = S.room;
+    FIELDS.forEach((k) => {
+      $(k).value = asText(room[k]);
+    });
+    const theme = room.theme === undefined || room.theme === null ? "chanukah" : String(room.theme);
+    document.querySelectorAll("input[name=theme]").forEach((r) => {
+      r.checked = r.value === theme;
+    });
+    const level = room.level === undefined || room.level === null ? "medium" : String(room.level);
+    document.querySelectorAll("input[name=level]").forEach((r) => {
+      r.checked = r.value === level;
+    });
+    ED.drawStations();
+    ED.refresh();
+  }
+
+  function wireForm() {
+    FIELDS.forEach((k) => {
+      $(k).addEventListener("input", (e) => {
+        if (!S.room) return;
+        const v = e.target.value;
+        S.room[k] = k === "minutes" ? (v === "" ? 0 : Number(v)) : v;
+        changed(true);
+      });
+    });
+    document.querySelectorAll("input[name=theme], input[name=level]").forEach((r) => {
+      r.addEventListener("change", () => {
+        if (!S.room || !r.checked) return;
+        S.room[r.name] = r.value;
+        changed();
+      });
+    });
+    window.addEventListener("pagehide", flushOnLeave);
+  }
+
+  Object.assign(ED, {
+    MAX_STATIONS,
+    newSeed,
+    isType,
+    blankStation,
+    blankRoom,
+    cleanRoom,
+    setRoom,
+    changed,
+    scheduleSave,
+    fillForm,
+    buildTiles,
+    wireForm,
+  });
+})();
