@@ -5,7 +5,9 @@
 # which are replaced by the file's text inside <script> or <style>.
 #
 # Inputs: OUT (the .cpp to write), SRC (the source root), ENTRIES (name=relative/path pairs,
-# separated by '|').
+# separated by commas).
+
+cmake_minimum_required(VERSION 3.25)
 
 function(inline_includes text dir out)
   set(result "")
@@ -53,7 +55,7 @@ function(inline_includes text dir out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-string(REPLACE "|" ";" entries "${ENTRIES}")
+string(REPLACE "," ";" entries "${ENTRIES}")
 set(code "// Generated at build time from the web/ and assets/ folders. Do not edit.\n#include \"assets.h\"\n\nnamespace assets {\nnamespace {\n")
 set(table "")
 foreach(entry IN LISTS entries)

@@ -61,7 +61,8 @@ template <class J> Error parseAny(std::string_view text, J &out) {
   if (out.is_discarded()) {
     // The decoder's own words for what is wrong, for callers that pass them on.
     try {
-      (void)J::parse(repaired);
+      const J again = J::parse(repaired);
+      (void)again;
     } catch (const std::exception &e) {
       return Error(e.what());
     }
@@ -281,5 +282,58 @@ std::string safeJSON(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   writeCanonical(out, v);
+  return out;
+}
+
+std::string reformatRaw(std::string_view rawIn, int indent, int depth) {
+  const std::string raw = repairUtf8(rawIn);
+  std::string out;
+  out.reserve(raw.size() + raw.size() / 4);
+  const auto newline = [&](int level) {
+    if (indent <= 0) return;
+    out += '\n';
+    out.append(static_cast<size_t>(level * indent), ' ');
+  };
+  const auto nextSignificant = [&](size_t i) {
+    while (i < raw.size() && isSpace(raw[i])) ++i;
+    return i < raw.size() ? raw[i] : '\0';
+  };
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (isSpace(c)) continue;
+    if (c == '"') {
+      // Copy the string, escapes as written, page-dangerous characters escaped.
+      size_t end = i + 1;
+      while (end < raw.size() && raw[end] != '"') end += raw[end] == '\\' ? 2 : 1;
+      const std::string body = raw.substr(i, end - i + 1);
+      out += escapeForPage(body);
+      i = end;
+    } else if (c == '{' || c == '[') {
+      out += c;
+      const char close = c == '{' ? '}' : ']';
+      if (nextSignificant(i + 1) == close) {
+        out += close;
+        while (raw[i] != close) ++i;
+      } else {
+        newline(++depth);
+      }
+    } else if (c == '}' || c == ']') {
+      newline(--depth);
+      out += c;
+    } else if (c == ',') {
+      out += ',';
+      newline(depth);
+    } else if (c == ':') {
+      out += indent > 0 ? ": " : ":";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string quote(std::string_view text) {
+  std::string out;
+  writeString(out, repairUtf8(text));
   return out;
 }

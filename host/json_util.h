@@ -43,3 +43,11 @@ std::string dumpSafe(const ordered_json &value, int indent = -1);
 // spaces, shortest round-trip numbers, "<", ">", "&", U+2028 and U+2029 escaped. "null" when the
 // text is not JSON.
 std::string safeJSON(std::string_view text);
+
+// Re-indents (indent > 0, that many spaces a level) or compacts (indent 0) a valid JSON text,
+// keeping its member order and number texts as written, with "<", ">", "&", U+2028 and U+2029
+// escaped inside strings. depth is the level at which the value stands in the enclosing document.
+std::string reformatRaw(std::string_view raw, int indent, int depth = 0);
+
+// A JSON string literal, escaped so it can stand inside a page.
+std::string quote(std::string_view text);

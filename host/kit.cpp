@@ -5,6 +5,12 @@
 
 namespace {
 
+bool read(const json &v, Grid &g);
+bool read(const json &v, Show &s);
+bool read(const json &v, Station &s);
+bool read(const json &v, Final &f);
+bool read(const json &v, Keys &k);
+
 // Each reader leaves its target untouched for null and fails for a value of the wrong type.
 bool read(const json &v, std::string &out) {
   if (v.is_null()) return true;

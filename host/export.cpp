@@ -1,0 +1,125 @@
+// The kit export routes (/api/docx and /api/pdf) and headless printing to PDF.
+#include "export.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "files.h"
+#include "folders.h"
+#include "json_util.h"
+#include "kit_intake.h"
+#include "platform/platform.h"
+#include "routes.h"
+#include "word/docx.h"
+
+namespace {
+
+const char *const kPdfFailure =
+    "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
+
+// The six print options; anything missing or unreadable is off.
+struct Flags {
+  bool guide = false, pages = false, keys = false, hints = false, labels = false, diploma = false;
+};
+
+Flags readFlags(const std::string &options) {
+  Flags f;
+  json v;
+  if (parseJson(options, v) || !v.is_object()) return f;
+  const auto flag = [&](const char *name, bool &out) {
+    const auto it = v.find(name);
+    if (it != v.end() && it->is_boolean()) out = it->get<bool>();
+  };
+  flag("guide", f.guide);
+  flag("pages", f.pages);
+  flag("keys", f.keys);
+  flag("hints", f.hints);
+  flag("labels", f.labels);
+  flag("diploma", f.diploma);
+  return f;
+}
+
+Error exportKit(App &app, const Request &req, Response &res, bool docx) {
+  KitRequest kr;
+  Kit kit;
+  if (Error e = readKit(req, kr, kit)) return e;
+  {
+    std::lock_guard lock(app.mu);
+    app.kit = withOptions(kr);
+  }
+  std::string folder;
+  if (Error e = makeOutputDir(folder)) return e;
+  const std::string stem = fileName(kit.title) + " - ערכה";
+  std::string path;
+  if (docx) {
+    const Flags f = readFlags(kr.options);
+    std::string bytes;
+    if (Error e = buildDocx(kit, f.guide, f.pages, f.keys, f.hints, f.labels, f.diploma, bytes)) return e;
+    if (Error e = writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
+      return e;
+  } else {
+    path = uniquePath(folder, stem, ".pdf");
+    if (path.empty()) return Error(kPdfFailure);
+    const std::string address = std::string("http://127.0.0.1:47823/print?k=") + app.token;
+    if (makePDF(address, path, app.pdfLimitSeconds)) return Error(kPdfFailure);
+  }
+  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
+  return Error();
+}
+
+} // namespace
+
+Error makePDF(const std::string &address, const std::string &path, int limitSeconds) {
+  const std::string browser = edgePath();
+  if (browser.empty()) return Error("no edge");
+  const std::string part = path + ".part";
+  std::vector<std::string> args{"--headless=new",
+                                "--disable-gpu",
+                                "--no-first-run",
+                                "--no-pdf-header-footer",
+                                "--user-data-dir=" + platform::join(dataDir(), "pdf"),
+                                "--virtual-time-budget=4000",
+                                "--print-to-pdf=" + part};
+  for (auto &extra : platform::browserExtraArgs()) args.push_back(extra);
+  args.push_back(address);
+  platform::Process proc;
+  if (Error e = platform::startProcess(browser, args, true, false, &proc)) return e;
+
+  // The waiter posts once and never waits itself, even when nobody listens any more.
+  struct Outcome {
+    std::mutex m;
+    std::condition_variable cv;
+    bool ended = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([proc, outcome] {
+    platform::waitProcess(proc);
+    std::lock_guard lock(outcome->m);
+    outcome->ended = true;
+    outcome->cv.notify_one();
+  }).detach();
+
+  std::unique_lock lock(outcome->m);
+  if (!outcome->cv.wait_for(lock, std::chrono::seconds(limitSeconds), [&] { return outcome->ended; })) {
+    platform::killProcess(proc);
+    lock.unlock();
+    platform::removeFile(part); // the browser is gone; its half-written file is of no use
+    return Error("timeout");
+  }
+  lock.unlock();
+  if (platform::fileSize(part) < 1000) {
+    platform::removeFile(part);
+    return Error("no pdf");
+  }
+  // The name was free when chosen; if a file took it meanwhile, it is not replaced.
+  if (Error e = platform::moveNoReplace(part, path)) {
+    platform::removeFile(part);
+    return e;
+  }
+  return Error();
+}
+
+Error apiDocx(App &app, const Request &req, Response &res) { return exportKit(app, req, res, true); }
+Error apiPdf(App &app, const Request &req, Response &res) { return exportKit(app, req, res, false); }

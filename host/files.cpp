@@ -1,0 +1,184 @@
+// File names, the output folder, room files, game files and opening what we wrote.
+#include "files.h"
+
+#include <map>
+#include <vector>
+
+#include "folders.h"
+#include "json_util.h"
+#include "kit_intake.h"
+#include "platform/platform.h"
+#include "routes.h"
+
+namespace {
+
+// Splits UTF-8 text into its code points, each as its bytes.
+std::vector<std::string> codePointList(const std::string &text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size();) {
+    size_t len = 1;
+    while (i + len < text.size() && (static_cast<unsigned char>(text[i + len]) & 0xC0) == 0x80) ++len;
+    out.push_back(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+bool isSpaceChar(const std::string &c) {
+  return c == " " || c == "\t" || c == "\n" || c == "\r" || c == "\v" || c == "\f" || c == "\xC2\x85" ||
+         c == "\xC2\xA0" || c == "\xE3\x80\x80" || c == "\xE1\x9A\x80" ||
+         (c.size() == 3 && c[0] == '\xE2' && c[1] == '\x80' &&
+          (static_cast<unsigned char>(c[2]) <= 0x8A || c[2] == '\xA8' || c[2] == '\xA9' || c[2] == '\xAF')) ||
+         c == "\xE2\x81\x9F";
+}
+
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+} // namespace
+
+std::string fileName(const std::string &title) {
+  std::vector<std::string> chars = codePointList(repairUtf8(title));
+  while (!chars.empty() && isSpaceChar(chars.front())) chars.erase(chars.begin());
+  while (!chars.empty() && isSpaceChar(chars.back())) chars.pop_back();
+  std::vector<std::string> kept;
+  for (const std::string &c : chars) {
+    if (c.size() == 1 && (static_cast<unsigned char>(c[0]) < 32 || std::string("<>:\"/\\|?*").find(c[0]) != std::string::npos))
+      continue;
+    kept.push_back(c);
+  }
+  while (!kept.empty() && (kept.front() == "." || kept.front() == " ")) kept.erase(kept.begin());
+  while (!kept.empty() && (kept.back() == "." || kept.back() == " ")) kept.pop_back();
+  if (kept.empty()) return "חדר בריחה";
+  if (kept.size() > 60) kept.resize(60);
+  std::string out;
+  for (const std::string &c : kept) out += c;
+  return out;
+}
+
+std::string uniquePath(const std::string &folder, const std::string &stem, const std::string &extension) {
+  for (int n = 1; n <= 999; ++n) {
+    const std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string candidate = platform::join(folder, name);
+    if (platform::pathState(candidate) == 0) return candidate;
+  }
+  return "";
+}
+
+Error makeOutputDir(std::string &folder) {
+  folder = outputDir();
+  if (platform::makeDirs(folder)) return Error("לא הצלחנו ליצור את התיקייה " + folder);
+  return Error();
+}
+
+Error writeOutput(const std::string &folder, const std::string &stem, const std::string &extension,
+                  const std::string &data, const char *failure, std::string &path) {
+  path = uniquePath(folder, stem, extension);
+  if (path.empty() || platform::createExclusive(path, data, 0644)) return Error(failure);
+  return Error();
+}
+
+std::string baseName(const std::string &path) {
+  const size_t at = path.find_last_of(kSeparator == '/' ? "/" : "\\/");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string cleanPath(const std::string &path, char separator) {
+  std::string p = path;
+  for (char &c : p)
+    if (c == '/') c = separator;
+  const bool rooted = !p.empty() && p[0] == separator;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(separator, start);
+    if (end == std::string::npos) end = p.size();
+    const std::string part = p.substr(start, end - start);
+    if (part.empty() || part == ".") {
+      // nothing
+    } else if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") parts.pop_back();
+      else if (!rooted) parts.push_back("..");
+    } else {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = rooted ? std::string(1, separator) : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += separator;
+    out += parts[i];
+  }
+  if (out.empty()) out = ".";
+  return out;
+}
+
+Error apiRoomFile(App &, const Request &req, Response &res) {
+  std::string raw;
+  std::map<std::string, std::string> members;
+  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  std::string title;
+  if (auto it = members.find("title"); it != members.end()) {
+    json v;
+    if (parseJson(it->second, v) || !(v.is_string() || v.is_null())) return Error(kInvalidRoom);
+    if (v.is_string()) title = v.get<std::string>();
+  }
+  const auto room = members.find("room");
+  if (room == members.end()) return Error(kInvalidRoom);
+  std::string folder;
+  if (Error e = makeOutputDir(folder)) return e;
+  const std::string text = "{\n  \"program\": " + quote(kProductName) + ",\n  \"room\": " +
+                           reformatRaw(room->second, 2, 1) + ",\n  \"version\": " + quote(kVersion) + "\n}";
+  std::string path;
+  if (Error e = writeOutput(folder, fileName(title) + " - קובץ חדר", ".json", text, "לא הצלחנו לשמור את הקובץ", path))
+    return e;
+  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
+  return Error();
+}
+
+Error apiExport(App &app, const Request &req, Response &res) {
+  KitRequest kr;
+  Kit kit;
+  if (Error e = readKit(req, kr, kit)) return e;
+  if (!usableGame(kr.game)) return Error(kInvalidRoom);
+  std::string folder;
+  if (Error e = makeOutputDir(folder)) return e;
+  // The page as served, then without the token, so a player's copy can never call the program.
+  std::string text = app.pages.game;
+  for (size_t at; (at = text.find(app.token)) != std::string::npos;) text.erase(at, app.token.size());
+  const auto replaceFirst = [&](std::string_view placeholder, const std::string &value) {
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+  };
+  replaceFirst("__GAME__", safeJSON(kr.game));
+  replaceFirst("__LIVE__", "");
+  std::string path;
+  if (Error e = writeOutput(folder, fileName(kit.title) + " - משחק", ".html", text, "לא הצלחנו לשמור את הקובץ", path))
+    return e;
+  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
+  return Error();
+}
+
+Error apiOpen(App &, const Request &req, Response &res) {
+  std::string requested;
+  {
+    std::string raw;
+    json v;
+    if (!readBody(req, 4096, raw) && !parseJson(raw, v) && v.is_object()) {
+      const auto it = v.find("path");
+      if (it != v.end() && it->is_string()) requested = it->get<std::string>();
+    }
+  }
+  const std::string folder = cleanPath(outputDir(), kSeparator);
+  const std::string target = requested.empty() ? folder : cleanPath(requested, kSeparator);
+  const size_t last = target.rfind(kSeparator);
+  const std::string parent = last == std::string::npos ? "" : target.substr(0, last);
+  if (target != folder && parent != folder) return Error("forbidden");
+  (void)platform::makeDirs(outputDir());
+  openPath(target);
+  reply(res, "true");
+  return Error();
+}

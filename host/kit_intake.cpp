@@ -1,0 +1,57 @@
+// Kit intake and the routes that move a kit or a game into memory for the print and game pages.
+#include "kit_intake.h"
+
+#include <map>
+
+#include "json_util.h"
+#include "routes.h"
+
+Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
+  std::string raw;
+  std::map<std::string, std::string> members;
+  if (readBody(req, kKitRequestLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  kr = KitRequest{};
+  if (auto it = members.find("kit"); it != members.end()) kr.kit = it->second;
+  if (auto it = members.find("game"); it != members.end()) kr.game = it->second;
+  if (auto it = members.find("options"); it != members.end()) kr.options = it->second;
+  if (kr.kit.empty() || decodeKit(kr.kit, kit)) return Error(kInvalidRoom);
+  if (Error e = valid(kit)) return e;
+  if (kr.options.empty()) kr.options = "{}";
+  return Error();
+}
+
+std::string withOptions(const KitRequest &kr) {
+  json kit;
+  if (parseJson(kr.kit, kit) || !kit.is_object()) return kr.kit;
+  json options;
+  if (parseJson(kr.options, options)) options = json::object();
+  kit["options"] = std::move(options);
+  return safeJSON(kit.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+bool usableGame(const std::string &game) { return game.size() >= 10 && isJson(game); }
+
+Error apiPrint(App &app, const Request &req, Response &res) {
+  KitRequest kr;
+  Kit kit;
+  if (Error e = readKit(req, kr, kit)) return e;
+  {
+    std::lock_guard lock(app.mu);
+    app.kit = withOptions(kr);
+  }
+  reply(res, "{\"url\":" + quote("/print?k=" + app.token + "&auto=1") + "}");
+  return Error();
+}
+
+Error apiPlay(App &app, const Request &req, Response &res) {
+  KitRequest kr;
+  Kit kit;
+  if (Error e = readKit(req, kr, kit)) return e;
+  if (!usableGame(kr.game)) return Error(kInvalidRoom);
+  {
+    std::lock_guard lock(app.mu);
+    app.game = safeJSON(kr.game);
+  }
+  reply(res, "{\"url\":" + quote("/play?k=" + app.token) + "}");
+  return Error();
+}

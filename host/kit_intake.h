@@ -1,0 +1,24 @@
+// Reading a kit request, keeping the latest kit for the print page, and the print and play routes.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "http.h"
+#include "kit.h"
+
+inline constexpr size_t kKitRequestLimit = 1048576;
+
+// A kit request: the kit, the game made from it and the print options, each as raw JSON text.
+struct KitRequest {
+  std::string kit, game, options;
+};
+
+// Reads the body as a kit request, decodes its kit and checks it with `valid`. options becomes "{}"
+// when the request has none.
+Error readKit(const Request &req, KitRequest &kr, Kit &kit);
+
+// The kit JSON with the request's options as its `options` member, in canonical page-safe form.
+std::string withOptions(const KitRequest &kr);
+
+// A game text that can be stored or exported: valid JSON and at least 10 bytes.
+bool usableGame(const std::string &game);

@@ -1,0 +1,320 @@
+// The platform layer on Linux: XDG folders stand in for the Windows known folders, Edge, Chrome or
+// Chromium found on PATH for Edge, and xdg-open for the shell's protocol handler.
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace platform {
+
+namespace {
+
+std::string systemError(int err) { return std::strerror(err); }
+
+bool isExecutable(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// Finds a program by name on PATH.
+std::string onPath(const std::string &name) {
+  const std::string path = env("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string dir = path.substr(start, end - start);
+    if (!dir.empty()) {
+      const std::string candidate = dir + "/" + name;
+      if (isExecutable(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
+// The value of XDG_DOCUMENTS_DIR in ~/.config/user-dirs.dirs, with $HOME expanded.
+std::string xdgDocuments() {
+  std::string config = env("XDG_CONFIG_HOME");
+  if (config.empty() && !homeDir().empty()) config = homeDir() + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    if (line.rfind(key, 0) != 0) continue;
+    std::string value = line.substr(key.size());
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) value = homeDir() + value.substr(5);
+    if (!value.empty() && value.front() == '/') return value;
+  }
+  return "";
+}
+
+} // namespace
+
+void init() {
+  // A page that closes its connection mid-reply must not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool randomBytes(unsigned char *buf, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = getrandom(buf + got, n - got, 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+std::string env(const char *name) {
+  const char *v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string tempDir() {
+  const std::string t = env("TMPDIR");
+  return t.empty() ? "/tmp" : t;
+}
+
+std::string homeDir() {
+  std::string home = env("HOME");
+  if (home.empty()) {
+    if (const passwd *pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  return home;
+}
+
+std::string configDir() {
+  const std::string xdg = env("XDG_CONFIG_HOME");
+  if (!xdg.empty()) return xdg;
+  const std::string home = homeDir();
+  return home.empty() ? "" : home + "/.config";
+}
+
+std::string localDataDir() {
+  const std::string xdg = env("XDG_DATA_HOME");
+  if (!xdg.empty()) return xdg;
+  const std::string home = homeDir();
+  return home.empty() ? "" : home + "/.local/share";
+}
+
+std::string documentsDir() {
+  const std::string docs = xdgDocuments();
+  if (!docs.empty()) return docs;
+  const std::string home = homeDir();
+  return home.empty() ? "" : home + "/Documents";
+}
+
+std::string join(const std::string &a, const std::string &b) {
+  if (a.empty()) return b;
+  return a.back() == '/' ? a + b : a + "/" + b;
+}
+
+std::string parentDir(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string browserPath() {
+  for (const char *name : {"microsoft-edge", "microsoft-edge-stable", "google-chrome", "google-chrome-stable",
+                           "chromium", "chromium-browser"}) {
+    std::string path = onPath(name);
+    if (!path.empty()) return path;
+  }
+  return "";
+}
+
+std::vector<std::string> browserExtraArgs() {
+  // Chromium refuses to start as root inside its sandbox.
+  if (geteuid() == 0) return {"--no-sandbox"};
+  return {};
+}
+
+void openPath(const std::string &target) {
+  const std::string opener = onPath("xdg-open");
+  if (opener.empty()) return;
+  (void)startProcess(opener, {target}, true, true, nullptr);
+}
+
+Error startProcess(const std::string &exe, const std::vector<std::string> &args, bool hidden, bool detached,
+                   Process *out) {
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // We print nothing ourselves, and the programs we start do not print on our behalf either.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (hidden || detached) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  short flags = POSIX_SPAWN_SETSIGDEF;
+  if (detached) flags |= POSIX_SPAWN_SETSID;
+  posix_spawnattr_setflags(&attr, flags);
+
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (err != 0) return Error(systemError(err));
+  if (detached) {
+    // Nobody waits for it: a thread reaps it when it ends, so it leaves no zombie behind.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  } else if (out) {
+    out->id = pid;
+  }
+  return Error();
+}
+
+void waitProcess(Process p) {
+  while (waitpid(static_cast<pid_t>(p.id), nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+void killProcess(Process p) { kill(static_cast<pid_t>(p.id), SIGKILL); }
+
+void configureListener(uintptr_t socket) {
+  // SO_REUSEADDR alone lets us bind again right after a restart, while a running copy still keeps
+  // the port to itself (SO_REUSEPORT, which would let two copies share it, is left off).
+  const int yes = 1;
+  setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+LocalTime localNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+}
+
+namespace {
+
+// Writes data to a fresh temporary file in the folder of `path` and flushes it to disk.
+Error writeTemp(const std::string &path, const std::string &data, int mode, std::string &temp) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  std::string pattern = dir + "/.riddlehall-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return Error(systemError(errno));
+  fchmod(fd, static_cast<mode_t>(mode));
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t w = write(fd, data.data() + done, data.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      close(fd);
+      unlink(pattern.c_str());
+      return Error(systemError(err));
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    const int err = errno;
+    unlink(pattern.c_str());
+    return Error(systemError(err));
+  }
+  temp = pattern;
+  return Error();
+}
+
+} // namespace
+
+Error createExclusive(const std::string &path, const std::string &data, int mode) {
+  std::string temp;
+  if (Error e = writeTemp(path, data, mode, temp)) return e;
+  // A hard link appears atomically and never replaces an existing name.
+  if (link(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return Error(systemError(err));
+  }
+  unlink(temp.c_str());
+  return Error();
+}
+
+Error replaceFile(const std::string &path, const std::string &data, int mode) {
+  std::string temp;
+  if (Error e = writeTemp(path, data, mode, temp)) return e;
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    unlink(temp.c_str());
+    return Error(systemError(err));
+  }
+  return Error();
+}
+
+Error makeDirs(const std::string &path) {
+  if (path.empty()) return Error("empty path");
+  std::string partial;
+  size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (partial.empty()) continue;
+    if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return Error(systemError(errno));
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return Error(systemError(errno));
+  if (!S_ISDIR(st.st_mode)) return Error(systemError(ENOTDIR));
+  return Error();
+}
+
+int pathState(const std::string &path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) return 1;
+  return errno == ENOENT ? 0 : -1;
+}
+
+int64_t fileSize(const std::string &path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+void removeFile(const std::string &path) { unlink(path.c_str()); }
+
+Error renameFile(const std::string &from, const std::string &to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));
+  return Error();
+}
+
+Error moveNoReplace(const std::string &from, const std::string &to) {
+  if (link(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));
+  unlink(from.c_str());
+  return Error();
+}
+
+} // namespace platform

@@ -1,0 +1,82 @@
+// The only door to the operating system. Everything that differs between Windows and Linux (known
+// folders, the browser, opening files, processes, randomness, the listening socket) lives behind
+// these functions; linux.cpp and windows.cpp implement them, and nothing else includes OS headers.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+namespace platform {
+
+// Called once at start, before anything else (signal set-up and the like).
+void init();
+
+// Fills buf with n bytes from the system's cryptographic random source; false when it fails.
+bool randomBytes(unsigned char *buf, size_t n);
+
+// An environment variable, or "" when it is unset.
+std::string env(const char *name);
+
+std::string tempDir();
+std::string homeDir();
+// Where per-user settings live (AppData on Windows, the XDG config folder here); "" when unknown.
+std::string configDir();
+// Where per-user local data lives (LocalAppData on Windows, the XDG data folder here); "" when unknown.
+std::string localDataDir();
+// The user's Documents folder as the system knows it; "" when it does not say.
+std::string documentsDir();
+
+// Joins path elements with the system's separator.
+std::string join(const std::string &a, const std::string &b);
+// The path without its last element.
+std::string parentDir(const std::string &path);
+
+// The browser that shows our window and prints our PDFs, or "" when none is installed.
+std::string browserPath();
+// Arguments this system needs added to every browser start (none, or --no-sandbox when run as root).
+std::vector<std::string> browserExtraArgs();
+
+// Hands a file, folder or address to the system's default handler; never waits, never reports.
+void openPath(const std::string &target);
+
+// A started process that can be waited for and killed.
+struct Process {
+  int64_t id = 0; // the pid, or the process handle on Windows
+};
+// Starts exe with args. hidden: no window, no output on our console. detached: the process outlives
+// us and is never waited for (out is then left empty).
+Error startProcess(const std::string &exe, const std::vector<std::string> &args, bool hidden, bool detached,
+                   Process *out);
+// Waits for the process to end and releases it.
+void waitProcess(Process p);
+void killProcess(Process p);
+
+// Socket options for our listener: the port must belong to one process alone, so a second copy of
+// the program fails to bind instead of sharing it.
+void configureListener(uintptr_t socket);
+
+// The local date and time now, broken down.
+struct LocalTime {
+  int year, month, day, hour, minute;
+};
+LocalTime localNow();
+
+// Creates `path` with `data`, only when no file of that name exists (never overwrites); mode is the
+// permission bits where the system has them. Fails with the system's description.
+Error createExclusive(const std::string &path, const std::string &data, int mode);
+// Writes a complete copy of the file next to it, flushes it, and renames it over `path`.
+Error replaceFile(const std::string &path, const std::string &data, int mode);
+// Creates a folder with any missing parents (0755).
+Error makeDirs(const std::string &path);
+// What the file system says about a path: 0 nothing there, 1 something there, -1 could not tell.
+int pathState(const std::string &path);
+// Size of a regular file, or -1.
+int64_t fileSize(const std::string &path);
+void removeFile(const std::string &path);
+Error renameFile(const std::string &from, const std::string &to);
+// Gives a file a new name that must not exist yet; never replaces another file.
+Error moveNoReplace(const std::string &from, const std::string &to);
+
+} // namespace platform

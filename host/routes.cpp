@@ -1,0 +1,224 @@
+// The route table, the request guard, the page templates and the page routes.
+#include "routes.h"
+
+#include <array>
+#include <string_view>
+
+#include "assets.h"
+#include "json_util.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string base64(std::string_view data) {
+  static const char *table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((data.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < data.size(); i += 3) {
+    const uint32_t n = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
+                       static_cast<unsigned char>(data[i + 2]);
+    out += table[n >> 18];
+    out += table[(n >> 12) & 63];
+    out += table[(n >> 6) & 63];
+    out += table[n & 63];
+  }
+  if (i + 1 == data.size()) {
+    const uint32_t n = static_cast<unsigned char>(data[i]) << 16;
+    out += table[n >> 18];
+    out += table[(n >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == data.size()) {
+    const uint32_t n = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
+    out += table[n >> 18];
+    out += table[(n >> 12) & 63];
+    out += table[(n >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+void replaceAll(std::string &text, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size()) {
+    out.append(text, start, at - start);
+    out.append(to);
+  }
+  if (start == 0) return;
+  out.append(text, start, std::string::npos);
+  text = std::move(out);
+}
+
+struct Route {
+  std::string_view path;
+  ApiHandler handler;
+};
+
+// The API, in the order the routes are registered.
+constexpr std::array<Route, 14> kApi{{
+    {"/api/state", apiState},
+    {"/api/ping", apiPing},
+    {"/api/accept", apiAccept},
+    {"/api/draft", apiDraft},
+    {"/api/print", apiPrint},
+    {"/api/play", apiPlay},
+    {"/api/export", apiExport},
+    {"/api/roomfile", apiRoomFile},
+    {"/api/rooms/save", apiRoomsSave},
+    {"/api/rooms/get", apiRoomsGet},
+    {"/api/rooms/delete", apiRoomsDelete},
+    {"/api/docx", apiDocx},
+    {"/api/pdf", apiPdf},
+    {"/api/open", apiOpen},
+}};
+
+std::string queryValue(const Request &req, const char *name) {
+  const auto it = req.query.find(name);
+  return it == req.query.end() ? "" : it->second;
+}
+
+// /print and /play: the stored kit or game written into its page.
+Response storedPage(App &app, const Request &req, bool print) {
+  Response res;
+  if (!sameToken(queryValue(req, "k"), app.token)) {
+    errorReply(res, 403, "forbidden");
+    return res;
+  }
+  std::string stored;
+  {
+    std::lock_guard lock(app.mu);
+    stored = print ? app.kit : app.game;
+  }
+  if (stored.empty()) {
+    errorReply(res, 404, "404 page not found");
+    return res;
+  }
+  std::string text = print ? app.pages.print : app.pages.game;
+  const auto replaceFirst = [&](std::string_view placeholder, const std::string &value) {
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+  };
+  if (print) {
+    replaceFirst("__KIT__", stored);
+  } else {
+    replaceFirst("__GAME__", stored);
+    replaceFirst("__LIVE__", "1");
+  }
+  page(res, std::move(text));
+  return res;
+}
+
+} // namespace
+
+std::string newToken() {
+  unsigned char bytes[24];
+  if (!platform::randomBytes(bytes, sizeof bytes)) std::abort(); // no safe token, no program
+  static const char *hex = "0123456789abcdef";
+  std::string token;
+  for (const unsigned char b : bytes) {
+    token += hex[b >> 4];
+    token += hex[b & 15];
+  }
+  return token;
+}
+
+bool sameToken(const std::string &presented, const std::string &token) {
+  if (presented.size() != token.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(presented[i] ^ token[i]);
+  return diff == 0;
+}
+
+bool hostAllowed(const std::string &host) {
+  const auto lower = [](std::string s) {
+    for (char &c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  const std::string h = lower(host);
+  return h == "127.0.0.1:47823" || h == "localhost:47823";
+}
+
+std::string fill(const App &app, std::string text) {
+  const std::string credit =
+      quote(std::string("חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ") + kMakerAddress);
+  const std::pair<std::string_view, std::string> values[] = {
+      {"__TOKEN__", app.token},
+      {"__KITCSS__", std::string(assets::kitCss)},
+      {"__ENGINE__", std::string(assets::engineJs)},
+      {"__ART__", std::string(assets::artJs)},
+      {"__RENDER__", std::string(assets::drawJs)},
+      {"__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng)},
+      {"__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp)},
+      {"__CREDITJSON__", credit},
+      {"__TITLE__", kProductName},
+      {"__VERSION__", kVersion},
+  };
+  for (const auto &[placeholder, value] : values) replaceAll(text, placeholder, value);
+  return text;
+}
+
+void fillPages(App &app) {
+  app.pages.editor = fill(app, std::string(assets::editorPage));
+  app.pages.print = fill(app, std::string(assets::printPage));
+  app.pages.game = fill(app, std::string(assets::gamePage));
+}
+
+void page(Response &res, std::string text) {
+  res.status = 200;
+  res.contentType = "text/html; charset=utf-8";
+  res.headers = {{"Cache-Control", "no-store"}, {"X-Frame-Options", "SAMEORIGIN"}, {"X-Content-Type-Options", "nosniff"}};
+  res.body = std::move(text);
+}
+
+void reply(Response &res, std::string jsonText) {
+  res.status = 200;
+  res.contentType = "application/json";
+  res.headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}};
+  res.body = std::move(jsonText);
+  res.body += '\n';
+}
+
+void errorReply(Response &res, int status, const std::string &message) {
+  res.status = status;
+  res.contentType = "text/plain; charset=utf-8";
+  res.headers = {{"X-Content-Type-Options", "nosniff"}};
+  res.body = message + "\n";
+}
+
+Response dispatch(App &app, const Request &req) {
+  Response res;
+  if (!hostAllowed(req.host)) {
+    errorReply(res, 403, "forbidden");
+    return res;
+  }
+  if (req.path == "/print") return storedPage(app, req, true);
+  if (req.path == "/play") return storedPage(app, req, false);
+  for (const Route &route : kApi) {
+    if (req.path != route.path) continue;
+    if (!sameToken(req.token, app.token)) {
+      errorReply(res, 403, "forbidden");
+    } else if (req.method != "POST") {
+      errorReply(res, 405, "method");
+    } else {
+      {
+        std::lock_guard lock(app.mu);
+        app.ping = Clock::now();
+      }
+      if (Error e = route.handler(app, req, res)) {
+        res = Response{};
+        errorReply(res, 400, e.message());
+      }
+    }
+    return res;
+  }
+  if (req.path == "/") page(res, app.pages.editor);
+  else errorReply(res, 404, "404 page not found");
+  return res;
+}
+
+Error apiPing(App &, const Request &, Response &res) {
+  reply(res, "true");
+  return Error();
+}

@@ -1,0 +1,170 @@
+// The routes that read and change the settings: state, accept, draft and the saved rooms.
+#include <map>
+
+#include "folders.h"
+#include "json_util.h"
+#include "platform/platform.h"
+#include "routes.h"
+
+namespace {
+
+std::string trim(const std::string &s) {
+  const char *space = " \t\n\r\f\v";
+  const size_t first = s.find_first_not_of(space);
+  if (first == std::string::npos) return "";
+  return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+// The room list as the editor sees it: added last first, without the rooms themselves.
+std::string roomList(const Settings &s) {
+  std::string out = "[";
+  if (s.rooms) {
+    bool first = true;
+    for (auto it = s.rooms->rbegin(); it != s.rooms->rend(); ++it) {
+      if (!first) out += ',';
+      first = false;
+      out += "{\"id\":" + quote(it->id) + ",\"name\":" + quote(it->name) + ",\"saved\":" + quote(it->saved) + "}";
+    }
+  }
+  return out + "]";
+}
+
+std::string nowSaved() {
+  const platform::LocalTime t = platform::localNow();
+  return formatSaved(t.year, t.month, t.day, t.hour, t.minute);
+}
+
+} // namespace
+
+Error readBody(const Request &req, size_t limit, std::string &raw) {
+  const std::string_view body(req.body);
+  return firstValue(body.substr(0, std::min(limit, body.size())), raw);
+}
+
+std::string readId(const Request &req, size_t limit) {
+  std::string raw;
+  json v;
+  if (readBody(req, limit, raw) || parseJson(raw, v) || !v.is_object()) return "";
+  const auto it = v.find("id");
+  return it != v.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+Error writeSettingsCopy(App &app, const Settings &copy, uint64_t change) {
+  std::lock_guard lock(app.fileMu);
+  if (change < app.settingsWritten) return Error(); // a newer copy, holding this change too, is on disk
+  if (Error e = saveSettings(copy)) return e;
+  app.settingsWritten = change;
+  return Error();
+}
+
+Error apiState(App &app, const Request &, Response &res) {
+  std::lock_guard lock(app.mu);
+  const Settings &s = app.settings;
+  std::string out = "{\"accepted\":";
+  out += s.accepted ? "true" : "false";
+  out += ",\"draft\":" + (s.draft.empty() ? std::string("null") : reformatRaw(s.draft, 0));
+  out += ",\"folder\":" + quote(outputDir());
+  out += ",\"rooms\":" + roomList(s) + "}";
+  reply(res, std::move(out));
+  return Error();
+}
+
+Error apiAccept(App &app, const Request &, Response &res) {
+  if (Error e = changeSettings(app, [](Settings &s) {
+        s.accepted = true;
+        return Error();
+      }))
+    return e;
+  reply(res, "true");
+  return Error();
+}
+
+Error apiDraft(App &app, const Request &req, Response &res) {
+  std::string raw;
+  if (Error e = readBody(req, 131072, raw)) return e;
+  if (Error e = changeSettings(app, [&](Settings &s) {
+        s.draft = raw;
+        return Error();
+      }))
+    return e;
+  reply(res, "true");
+  return Error();
+}
+
+Error apiRoomsSave(App &app, const Request &req, Response &res) {
+  std::string raw;
+  std::map<std::string, std::string> members;
+  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  SavedRoom room;
+  for (const char *name : {"id", "name", "saved"}) {
+    const auto it = members.find(name);
+    if (it == members.end()) continue;
+    json v;
+    if (parseJson(it->second, v)) return Error(kInvalidRoom);
+    if (v.is_null()) continue;
+    if (!v.is_string()) return Error(kInvalidRoom);
+    if (std::string(name) == "id") room.id = v.get<std::string>();
+    else if (std::string(name) == "name") room.name = v.get<std::string>();
+  }
+  const auto roomIt = members.find("room");
+  if (roomIt == members.end()) return Error(kInvalidRoom);
+  room.room = roomIt->second;
+  room.name = trim(room.name);
+  if (room.name.empty() || codePoints(room.name) > kMaxRoomName) return Error("תנו שם לחדר");
+  room.saved = nowSaved();
+
+  std::string list;
+  Settings copy;
+  uint64_t change;
+  {
+    std::lock_guard lock(app.mu);
+    Settings &settings = app.settings;
+    bool replaced = false;
+    if (!room.id.empty() && settings.rooms) {
+      for (SavedRoom &stored : *settings.rooms) {
+        if (stored.id != room.id) continue;
+        stored = room;
+        replaced = true;
+      }
+    }
+    if (!replaced) {
+      if (settings.rooms && settings.rooms->size() >= kMaxRooms) return Error("אפשר לשמור עד 200 חדרים. מחקו חדר ישן.");
+      if (!settings.rooms) settings.rooms.emplace();
+      room.id = newToken().substr(0, 16);
+      settings.rooms->push_back(room);
+    }
+    list = roomList(settings);
+    copy = settings;
+    change = ++app.settingsChange;
+  }
+  if (writeSettingsCopy(app, copy, change)) return Error("לא הצלחנו לשמור");
+  reply(res, "{\"id\":" + quote(room.id) + ",\"rooms\":" + list + "}");
+  return Error();
+}
+
+Error apiRoomsGet(App &app, const Request &req, Response &res) {
+  const std::string id = readId(req, 1024);
+  std::lock_guard lock(app.mu);
+  if (app.settings.rooms) {
+    for (const SavedRoom &r : *app.settings.rooms) {
+      if (r.id != id) continue;
+      reply(res, "{\"id\":" + quote(r.id) + ",\"name\":" + quote(r.name) + ",\"saved\":" + quote(r.saved) +
+                     ",\"room\":" + (r.room.empty() ? std::string("null") : reformatRaw(r.room, 0)) + "}");
+      return Error();
+    }
+  }
+  return Error("החדר לא נמצא");
+}
+
+Error apiRoomsDelete(App &app, const Request &req, Response &res) {
+  const std::string id = readId(req, 1024);
+  std::string list;
+  if (Error e = changeSettings(app, [&](Settings &s) {
+        if (s.rooms) std::erase_if(*s.rooms, [&](const SavedRoom &r) { return r.id == id; });
+        list = roomList(s);
+        return Error();
+      }))
+    return e;
+  reply(res, "{\"rooms\":" + list + "}");
+  return Error();
+}
