@@ -16,6 +16,7 @@ packages=(
   nodejs npm chromium culmus fonts-noto-color-emoji
   xvfb xauth imagemagick librsvg2-bin webp icoutils poppler-utils
   libreoffice-writer-nogui python3-docx wrk
+  mingw-w64 libz-mingw-w64-dev wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

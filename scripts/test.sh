@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds everything and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
