@@ -17,8 +17,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Holds the port lock for as long as this process lives (or until release()).
 async function takePortLock() {
-  // flock(1) keeps the lock while its child (a sleep) lives; we kill the child to release it.
-  const holder = spawn('flock', ['-x', LOCK, 'sh', '-c', 'echo locked; exec sleep 100000'], {
+  // flock(1) keeps the lock while its child lives; the child ends when we kill it or when this
+  // process is gone, so a test that dies never leaves the port locked.
+  const watch = `echo locked; while kill -0 ${process.pid} 2>/dev/null; do sleep 0.5; done`;
+  const holder = spawn('flock', ['-x', LOCK, 'sh', '-c', watch], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   await new Promise((resolve, reject) => {
