@@ -22,13 +22,14 @@ async function takePortLock() {
   const watch = `echo locked; while kill -0 ${process.pid} 2>/dev/null; do sleep 0.5; done`;
   const holder = spawn('flock', ['-x', LOCK, 'sh', '-c', watch], {
     stdio: ['ignore', 'pipe', 'ignore'],
+    detached: true, // its own process group, so release() ends flock and the child holding the lock
   });
   await new Promise((resolve, reject) => {
     holder.stdout.once('data', resolve);
     holder.once('exit', (code) => reject(new Error(`flock ended with ${code}`)));
   });
   holder.unref();
-  return () => { try { holder.kill('SIGKILL'); } catch { /* already gone */ } };
+  return () => { try { process.kill(-holder.pid, 'SIGKILL'); } catch { /* already gone */ } };
 }
 
 async function portFree() {
