@@ -1,0 +1,402 @@
+// The platform layer on Windows: the shell's known folders, Edge under the program folders, the URL
+// protocol handler through rundll32, CreateProcessW with hidden windows, BCrypt randomness, a port
+// held exclusively, and files named in UTF-16 so that Hebrew folder and file names work everywhere.
+#include "platform.h"
+
+#include <winsock2.h>
+// winsock2.h must come before windows.h
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace platform {
+
+namespace {
+
+// --- text ------------------------------------------------------------------------------------
+
+std::wstring wide(const std::string &text) {
+  if (text.empty()) return L"";
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return L"";
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const wchar_t *text, size_t length) {
+  if (length == 0) return "";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return "";
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string narrow(const std::wstring &text) { return narrow(text.data(), text.size()); }
+
+// The system's own description of an error code, in UTF-8, without the trailing line break.
+std::string systemError(DWORD code) {
+  wchar_t *buffer = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+  std::string message = n && buffer ? narrow(buffer, n) : "";
+  if (buffer) LocalFree(buffer);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+Error lastError() { return Error(systemError(GetLastError())); }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// --- the Documents known folder ----------------------------------------------------------------
+
+// FOLDERID_Documents. Declared here so the program needs neither shlobj.h nor its import library:
+// both procedures are looked up by name when first needed.
+const GUID kDocumentsFolder = {0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+using GetKnownFolderPath = HRESULT(WINAPI *)(const GUID &, DWORD, HANDLE, PWSTR *);
+using FreeTaskMemory = void(WINAPI *)(LPVOID);
+
+struct ShellProcedures {
+  GetKnownFolderPath getKnownFolderPath = nullptr;
+  FreeTaskMemory freeTaskMemory = nullptr;
+};
+
+// Looks a procedure up in a system DLL; only the system folder is searched, never the current one.
+template <typename Procedure> Procedure systemProcedure(const wchar_t *library, const char *name) {
+  HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) return nullptr;
+  // Through a plain function pointer first: GetProcAddress's own type matches no real procedure.
+  return reinterpret_cast<Procedure>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const ShellProcedures &shellProcedures() {
+  static const ShellProcedures procedures = [] {
+    ShellProcedures p;
+    p.getKnownFolderPath = systemProcedure<GetKnownFolderPath>(L"shell32.dll", "SHGetKnownFolderPath");
+    p.freeTaskMemory = systemProcedure<FreeTaskMemory>(L"ole32.dll", "CoTaskMemFree");
+    return p;
+  }();
+  return procedures;
+}
+
+// --- processes -----------------------------------------------------------------------------------
+
+// Quotes one argument so that CommandLineToArgvW and the C runtime read it back unchanged:
+// backslashes are literal except before a double quote, where they are escaped together with it.
+std::wstring quoteArgument(const std::wstring &arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    out += c;
+  }
+  // Backslashes before the closing quote are doubled so that they do not escape it.
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+// Handles of the processes we started and have not yet released. A kill only touches a handle that
+// is still ours, so a kill racing with the end of the wait can never reach a recycled handle.
+std::mutex processesMu;
+std::set<HANDLE> processes;
+
+// --- files ---------------------------------------------------------------------------------------
+
+// Writes data to a fresh file in the folder of `path` and flushes it to disk. The name is random, so
+// two writers in the same folder never meet.
+Error writeTemp(const std::string &path, const std::string &data, std::wstring &temp) {
+  const std::string folder = parentDir(path);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  std::wstring name;
+  for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    unsigned char bytes[8];
+    if (!randomBytes(bytes, sizeof bytes)) return Error("no random source");
+    std::string suffix;
+    for (const unsigned char b : bytes) {
+      suffix += "0123456789abcdef"[b >> 4];
+      suffix += "0123456789abcdef"[b & 15];
+    }
+    name = wide(join(folder, ".riddlehall-" + suffix + ".tmp"));
+    file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return lastError();
+  }
+  if (file == INVALID_HANDLE_VALUE) return lastError();
+  size_t done = 0;
+  while (done < data.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data() + done, chunk, &written, nullptr) || written == 0) {
+      const DWORD err = GetLastError();
+      CloseHandle(file);
+      DeleteFileW(name.c_str());
+      return Error(systemError(err));
+    }
+    done += written;
+  }
+  if (!FlushFileBuffers(file)) {
+    const DWORD err = GetLastError();
+    CloseHandle(file);
+    DeleteFileW(name.c_str());
+    return Error(systemError(err));
+  }
+  CloseHandle(file);
+  temp = name;
+  return Error();
+}
+
+// Gives the temporary file its final name with the given MoveFileExW flags, or removes it.
+Error settle(const std::wstring &temp, const std::string &path, DWORD flags) {
+  if (!MoveFileExW(temp.c_str(), wide(path).c_str(), flags)) {
+    const DWORD err = GetLastError();
+    DeleteFileW(temp.c_str());
+    return Error(systemError(err));
+  }
+  return Error();
+}
+
+bool isFolder(const std::wstring &path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+void init() {
+  // No "insert a disk" or "program stopped" boxes: a program without a console reports nothing.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+bool randomBytes(unsigned char *buf, size_t n) {
+  while (n > 0) {
+    const ULONG chunk = static_cast<ULONG>(std::min<size_t>(n, 1u << 20));
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, buf, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) return false;
+    buf += chunk;
+    n -= chunk;
+  }
+  return true;
+}
+
+std::string env(const char *name) {
+  const std::wstring key = wide(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    const DWORD n = GetEnvironmentVariableW(key.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return "";
+    if (n < value.size()) {
+      value.resize(n);
+      return narrow(value);
+    }
+    value.resize(n); // n is the size needed, terminating zero included
+  }
+}
+
+std::string tempDir() {
+  wchar_t buffer[MAX_PATH + 2];
+  const DWORD n = GetTempPathW(MAX_PATH + 2, buffer);
+  std::string dir = n > 0 && n <= MAX_PATH + 1 ? narrow(buffer, n) : "";
+  while (dir.size() > 3 && isSeparator(dir.back())) dir.pop_back();
+  return dir.empty() ? "C:\\Windows\\Temp" : dir;
+}
+
+std::string homeDir() {
+  const std::string profile = env("USERPROFILE");
+  if (!profile.empty()) return profile;
+  const std::string drive = env("HOMEDRIVE"), path = env("HOMEPATH");
+  return drive.empty() || path.empty() ? "" : drive + path;
+}
+
+std::string configDir() { return env("AppData"); }
+
+std::string localDataDir() { return env("LocalAppData"); }
+
+std::string documentsDir() {
+  const ShellProcedures &shell = shellProcedures();
+  if (!shell.getKnownFolderPath) return "";
+  PWSTR path = nullptr;
+  const HRESULT result = shell.getKnownFolderPath(kDocumentsFolder, 0, nullptr, &path);
+  std::string documents;
+  if (SUCCEEDED(result) && path) documents = narrow(path, wcslen(path));
+  // The buffer is the shell's to release, also when the call failed.
+  if (path && shell.freeTaskMemory) shell.freeTaskMemory(path);
+  return documents;
+}
+
+std::string join(const std::string &a, const std::string &b) {
+  if (a.empty()) return b;
+  return isSeparator(a.back()) ? a + b : a + "\\" + b;
+}
+
+std::string parentDir(const std::string &path) {
+  const size_t at = path.find_last_of("\\/");
+  if (at == std::string::npos) return ".";
+  if (at == 0) return path.substr(0, 1);
+  if (at == 2 && path[1] == ':') return path.substr(0, 3); // the root of a drive keeps its separator
+  return path.substr(0, at);
+}
+
+std::string browserPath() {
+  for (const char *folder : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
+    const std::string base = env(folder);
+    if (base.empty()) continue;
+    const std::string candidate = join(join(join(join(base, "Microsoft"), "Edge"), "Application"), "msedge.exe");
+    if (pathState(candidate) == 1) return candidate;
+  }
+  return "";
+}
+
+std::vector<std::string> browserExtraArgs() { return {}; }
+
+void openPath(const std::string &target) {
+  // rundll32 from the system folder by its full path, never one found in the current folder.
+  wchar_t system[MAX_PATH];
+  const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  const std::string rundll32 = join(narrow(system, n), "rundll32.exe");
+  (void)startProcess(rundll32, {"url.dll,FileProtocolHandler", target}, true, true, nullptr);
+}
+
+Error startProcess(const std::string &exe, const std::vector<std::string> &args, bool hidden, bool detached,
+                   Process *out) {
+  const std::wstring program = wide(exe);
+  std::wstring commandLine = quoteArgument(program);
+  for (const std::string &arg : args) commandLine += L" " + quoteArgument(wide(arg));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  DWORD flags = 0;
+  if (hidden) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    flags |= CREATE_NO_WINDOW; // a console program gets no console window either
+  }
+  PROCESS_INFORMATION info{};
+  // A full path is started as it is; a bare name is left to the system's search.
+  const bool hasFolder = exe.find_first_of("\\/") != std::string::npos;
+  if (!CreateProcessW(hasFolder ? program.c_str() : nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags,
+                      nullptr, nullptr, &startup, &info))
+    return lastError();
+  CloseHandle(info.hThread);
+  if (detached || !out) {
+    CloseHandle(info.hProcess);
+    return Error();
+  }
+  {
+    std::lock_guard lock(processesMu);
+    processes.insert(info.hProcess);
+  }
+  out->id = reinterpret_cast<intptr_t>(info.hProcess);
+  return Error();
+}
+
+void waitProcess(Process p) {
+  HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(p.id));
+  {
+    std::lock_guard lock(processesMu);
+    if (!processes.count(process)) return;
+  }
+  WaitForSingleObject(process, INFINITE);
+  std::lock_guard lock(processesMu);
+  if (processes.erase(process)) CloseHandle(process);
+}
+
+void killProcess(Process p) {
+  HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(p.id));
+  std::lock_guard lock(processesMu);
+  if (processes.count(process)) TerminateProcess(process, 1);
+}
+
+void configureListener(uintptr_t socket) {
+  // The port is ours alone: no other socket may bind it while we listen, whatever its own options.
+  // SO_REUSEADDR stays off, since on Windows it would let another process take the port over.
+  const BOOL yes = TRUE;
+  setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&yes),
+             sizeof yes);
+}
+
+LocalTime localNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+}
+
+Error createExclusive(const std::string &path, const std::string &data, int) {
+  std::wstring temp;
+  if (Error e = writeTemp(path, data, temp)) return e;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken: nothing is overwritten.
+  return settle(temp, path, MOVEFILE_WRITE_THROUGH);
+}
+
+Error replaceFile(const std::string &path, const std::string &data, int) {
+  std::wstring temp;
+  if (Error e = writeTemp(path, data, temp)) return e;
+  return settle(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+Error makeDirs(const std::string &path) {
+  if (path.empty()) return Error("empty path");
+  std::string full = path;
+  while (full.size() > 1 && isSeparator(full.back())) full.pop_back();
+  // Every prefix that ends before a separator, then the whole path. Prefixes that cannot be made
+  // ("C:", a server or share name) fail harmlessly; what counts is that the folder exists at the end.
+  DWORD failure = 0;
+  for (size_t at = 0; at <= full.size(); ++at) {
+    if (at < full.size() && !isSeparator(full[at])) continue;
+    const std::string prefix = full.substr(0, at);
+    if (prefix.empty() || (prefix.size() == 2 && prefix[1] == ':') || isSeparator(prefix.back())) continue;
+    const std::wstring w = wide(prefix);
+    if (!CreateDirectoryW(w.c_str(), nullptr)) {
+      const DWORD err = GetLastError();
+      if (err != ERROR_ALREADY_EXISTS && !isFolder(w)) failure = err;
+    }
+  }
+  if (isFolder(wide(full))) return Error();
+  if (failure == 0) failure = pathState(full) == 1 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
+  return Error(systemError(failure));
+}
+
+int pathState(const std::string &path) {
+  if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return 1;
+  const DWORD err = GetLastError();
+  return err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? 0 : -1;
+}
+
+int64_t fileSize(const std::string &path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return -1;
+  return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void removeFile(const std::string &path) { DeleteFileW(wide(path).c_str()); }
+
+Error renameFile(const std::string &from, const std::string &to) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return lastError();
+  return Error();
+}
+
+Error moveNoReplace(const std::string &from, const std::string &to) {
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) return lastError();
+  return Error();
+}
+
+} // namespace platform
