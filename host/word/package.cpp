@@ -3,6 +3,7 @@
 // package has no styles, settings or theme parts: all formatting in the document is direct.
 #include "docx.h"
 
+#include "app.h"
 #include "assets.h"
 #include "blocks.h"
 #include "document.h"
@@ -89,7 +90,7 @@ std::string footerXML() {
   out += kEmblemRun;
   run(out, "  ", 18, false, kGrey);
   std::string credit = "חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ";
-  credit += kMakerAddress;
+  credit += ::kMakerAddress; // the host's maker web address, the same one the print page shows
   run(out, credit, 18, false, kGrey);
   out += kFooterEnd;
   return out;

@@ -6,9 +6,6 @@
 
 namespace word {
 
-// The address of the maker's site, which ends the credit line.
-inline constexpr std::string_view kMakerAddress = "https://orvalim.com";
-
 // word/footer1.xml: a gold line, the emblem and the credit, on every page.
 std::string footerXML();
 
