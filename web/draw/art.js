@@ -46,7 +46,6 @@
       out += '<rect x="' + (x - 3) + '" y="' + top + '" width="6" height="' + (62 - top) + '" rx="2" fill="#eef2ff"/>';
       // a drop 12 wide and 18 high, its tip 16 above the candle's top
       var tip = top - 16;
-      var bottom = tip + 18;
       out +=
         '<path class="art-flame"' +
         delay(0.17 * i) +
@@ -56,7 +55,6 @@
         "A6 6 0 0 1 " + (x - 6) + " " + (tip + 12) +
         "C" + (x - 6) + " " + (tip + 8) + " " + (x - 2) + " " + (tip + 5) + " " + x + " " + tip +
         'Z"/>';
-      void bottom;
     });
     return svg(out);
   }
@@ -87,7 +85,8 @@
   function treasure() {
     var out = "";
     out += '<rect x="30" y="80" width="140" height="54" fill="#8a4f1c" stroke="#3a2210" stroke-width="4"/>';
-    out += '<path d="M30 80C30 47 170 47 170 80Z" fill="#a8622a" stroke="#3a2210" stroke-width="4"/>';
+    // the domed lid: half an ellipse over the body, 25.5 high, so its top is at 54.5
+    out += '<path d="M30 80A70 25.5 0 0 1 170 80Z" fill="#a8622a" stroke="#3a2210" stroke-width="4" stroke-linejoin="round"/>';
     out += '<path d="M32 92H168M32 120H168" stroke="#f2c14e" stroke-width="6"/>';
     out += '<rect x="88" y="84" width="24" height="30" rx="4" fill="#f2c14e" stroke="#3a2210" stroke-width="3"/>';
     out += '<circle cx="100" cy="96" r="4" fill="#3a2210"/>';

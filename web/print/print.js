@@ -42,6 +42,8 @@
   var minutes = str(kit.minutes);
   var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
   var KEY_KINDS = ["atbash", "numbers", "gematria"];
+  var BASE_MM = 6.2; // the puzzle area's base size
+  var PX_MM = 96 / 25.4;
 
   function on(name) {
     return options[name] === true;
@@ -227,16 +229,15 @@
     footer(s);
   }
 
-  // Letter grids are drawn at 1.15 times the base size, smaller when that would not fit the sheet.
+  // Letter grids are drawn at 1.15 times the base size, smaller when that would not fit the width:
+  // the table is (columns + 1) cells of 1.9em, kept within 160 mm of the 166 mm text width.
   function fitGrid(box, st) {
     var grid = obj(obj(st.show).grid);
     var cols = list(grid.cols).length || Number(grid.size) || 0;
     var table = box.querySelector(".pz-grid");
     if (!table || !cols) return;
-    // the table is (cols + 1) cells of 1.9em; keep it within 160 mm of the 166 mm text width
-    var max = 160 / (1.9 * (cols + 1));
-    var want = 6.2 * 1.15;
-    if (max < want) table.style.fontSize = max.toFixed(2) + "mm";
+    var max = 160 / (1.9 * (cols + 1)) / BASE_MM; // in em of the puzzle area
+    if (max < 1.15) table.style.fontSize = max.toFixed(4) + "em";
   }
 
   function puzzleSheet(st) {
@@ -367,6 +368,37 @@
   }
   if (on("diploma")) diploma();
   if (!added) add(sheet("flow", "sheet--empty"), "h1", "sheet-title", "לא נבחר שום חלק להדפסה");
+
+  // ---------------------------------------------------------------- one printed page a station
+
+  // A puzzle sheet whose content is taller than the printed page (a big letter grid, a long clue,
+  // a key card under the puzzle) would spill its last lines onto a page of their own: its puzzle
+  // is drawn smaller instead, down to half size. Every pass reads all sheets, then writes.
+  function fitStations() {
+    var limit = 275 * PX_MM + 0.5;
+    var sheets = Array.prototype.slice.call(host.querySelectorAll(".sheet--station"));
+    for (var pass = 0; pass < 4 && sheets.length; pass++) {
+      var changes = [];
+      sheets.forEach(function (s) {
+        var over = s.getBoundingClientRect().height - limit;
+        var area = s.querySelector(".pz-area");
+        var pz = area && area.querySelector(".pz");
+        if (over <= 0 || !pz) return;
+        var h = pz.getBoundingClientRect().height;
+        var size = parseFloat(area.style.fontSize) || BASE_MM;
+        var next = Math.max(BASE_MM / 2, size * Math.max(0.5, (h - over - 4) / h));
+        if (next < size - 0.01) changes.push([s, area, next]);
+      });
+      changes.forEach(function (c) {
+        c[1].style.fontSize = c[2].toFixed(3) + "mm";
+      });
+      sheets = changes.map(function (c) {
+        return c[0];
+      });
+    }
+  }
+
+  if (on("pages")) fitStations();
 
   // ---------------------------------------------------------------- inside a frame: scale to fit
 
