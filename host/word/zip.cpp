@@ -16,6 +16,9 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint16_t kVersion = 20; // 2.0: deflate
 constexpr uint16_t kDeflate = 8;
 constexpr uint32_t kLimit = std::numeric_limits<uint32_t>::max();
+// The writer's level. The document text is so repetitive that the fastest level already shrinks it
+// over 20 times; zlib's usual level 6 makes the package only a sixth smaller, at twice the time.
+constexpr int kLevel = Z_BEST_SPEED;
 
 const Error kFailed("לא הצלחנו לבנות את קובץ ה-Word.");
 
@@ -32,7 +35,7 @@ void put32(std::string &out, uint32_t v) {
 // Raw deflate (no zlib header) of `data`, appended to `out`.
 bool deflateInto(std::string &out, std::string_view data) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   const size_t start = out.size();
   const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
   out.resize(start + bound);

@@ -1,4 +1,4 @@
-// A small ZIP writer into memory: every entry deflated with zlib at its default level, with no
+// A small ZIP writer into memory: every entry deflated with zlib at the writer's level, with no
 // modification time (the DOS date and time stay zero) and no extra fields, so the same entries
 // always give the same bytes. Enough for an Office package; no ZIP64, no encryption.
 #pragma once
