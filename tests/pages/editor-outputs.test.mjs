@@ -1,0 +1,384 @@
+// The editor's outputs and library in real Chromium against the real program: the ready gate, the
+// game, print, game-file, Word and PDF actions with the print options and the file toast, mixing
+// again, saving into the library, the rooms dialog, room files and the new-room dialog.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import os from 'node:os';
+import { startHost, launchBrowser, sleep } from './harness.mjs';
+import { EZ, plain } from '../engine/load.mjs';
+
+// One program for the whole file; each test opens a fresh window on it.
+let browser;
+let host;
+before(async () => {
+  host = await startHost({ settings: { accepted: true } });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+const T0 = Date.parse('2025-03-05T09:00:00Z');
+
+const sample = () => plain(EZ.sample());
+const withDraft = (room, id = '') => ({ room, id });
+const KIT_ROUTES = ['/api/play', '/api/export', '/api/print', '/api/pdf', '/api/docx'];
+
+function parse(text) {
+  try { return JSON.parse(text); } catch { return text; }
+}
+
+async function until(page, fn, arg, what = 'condition') {
+  for (let i = 0; i < 200; i++) {
+    const v = await page.evaluate(fn, arg);
+    if (v) return v;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Every test starts from the given autosaved draft (null: none, so the sample room) and an empty
+// library, and runs fn with { page, calls } where calls lists every API request the page made.
+async function editor(draft, fn, { clock = false } = {}) {
+  await sleep(300); // a window closed by the last test may still have an autosave on its way
+  for (const r of (await host.api('/api/state')).json.rooms) await host.api('/api/rooms/delete', { id: r.id });
+  await host.api('/api/draft', draft);
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  try {
+    const page = await ctx.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const calls = [];
+    page.on('request', (r) => {
+      const u = new URL(r.url());
+      if (u.pathname.startsWith('/api/')) calls.push({ route: u.pathname, body: parse(r.postData()) });
+    });
+    if (clock) {
+      // the page's timers run only when the test moves the clock
+      await page.clock.install({ time: T0 });
+      await page.clock.pauseAt(T0 + 1000);
+    }
+    await page.goto(`${host.url}/`);
+    await until(page, () => ED.st.room !== null, undefined, 'the room to load');
+    await fn({ host, page, calls, ctx });
+    assert.deepEqual(errors, [], 'the page raised no script error');
+  } finally {
+    await ctx.close();
+  }
+}
+
+const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
+const roomId = (page) => page.evaluate(() => ED.st.roomId);
+const toast = (page) => page.locator('#toast .toast-text').textContent();
+const isBad = async (page) => /\bbad\b/.test(await page.locator('#toast').getAttribute('class'));
+const btn = (page, name) => page.getByRole('button', { name, exact: true });
+const sent = (calls, route) => calls.filter((c) => c.route === route);
+
+// Waits for the toast to read `text` (a string or a pattern).
+async function toastSays(page, text) {
+  for (let i = 0; i < 200; i++) {
+    const shown = (await page.locator('#toast').isVisible()) ? await toast(page) : '';
+    if (typeof text === 'string' ? shown === text : text.test(shown)) return shown;
+    await sleep(50);
+  }
+  throw new Error(`the toast never read ${text} (it reads "${await toast(page).catch(() => '')}")`);
+}
+
+async function writeTemp(name, text) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-files-'));
+  const file = path.join(dir, name);
+  fs.writeFileSync(file, text);
+  return file;
+}
+
+async function chooseFile(page, file) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), btn(page, 'פתיחת קובץ חדר').click()]);
+  await chooser.setFiles(file);
+}
+
+async function openRooms(page) {
+  await btn(page, '📂 החדרים שלי').click();
+  await page.locator('#roomsDlg').waitFor();
+}
+
+test('the ready gate: a broken station 3 opens card 3, names it, and no kit request is sent', async () => {
+  const broken = sample();
+  broken.stations[2].secret = '';
+  const problem = 'כתבו את ההודעה הסודית (באותיות עבריות)';
+  await editor(withDraft(broken), async ({ page, calls }) => {
+    const buttons = ['▶ לשחק עכשיו על המסך', '📤 קובץ משחק לשליחה (בלי התקנה)', 'הדפסת הערכה', 'שמירה כ-PDF', 'שמירה כ-Word'];
+    for (const name of buttons) {
+      await page.locator('#stations .card[data-i="0"] .card-toggle').click(); // the open card moves away from station 3
+      await btn(page, name).click();
+      assert.equal(await toastSays(page, `תחנה 3 עוד לא מוכנה: ${problem}`), `תחנה 3 עוד לא מוכנה: ${problem}`, name);
+      assert.equal(await isBad(page), true);
+      assert.equal(await page.evaluate(() => ED.st.open), 2, name);
+      assert.equal(await page.locator('.card.open').getAttribute('data-i'), '2');
+      assert.equal(await page.locator('#busy').isVisible(), false);
+      await page.evaluate(() => ED.hideToast());
+    }
+    await sleep(400);
+    const inView = await page.locator('.card.open').evaluate((c) => {
+      const r = c.getBoundingClientRect();
+      return r.top < innerHeight && r.bottom > 0;
+    });
+    assert.equal(inView, true, 'the open card was scrolled into view');
+    assert.deepEqual(calls.filter((c) => KIT_ROUTES.includes(c.route)), [], 'nothing was sent');
+
+    // mixing and the folder link are not gated
+    await btn(page, '🎲 ערבוב מחדש של החידות').click();
+    assert.equal(await toast(page), 'החידות עורבבו מחדש.');
+    await btn(page, '📁 פתיחת התיקייה של הקבצים').click();
+    await sleep(300);
+    assert.deepEqual(sent(calls, '/api/open').map((c) => c.body), [{}]);
+  });
+});
+
+test('game, print, game file and Word: the kit request, the windows and the file toast', async () => {
+  await editor(null, async ({ page, calls, host }) => {
+    // play: the game window, named "play"
+    const [play] = await Promise.all([page.waitForEvent('popup'), btn(page, '▶ לשחק עכשיו על המסך').click()]);
+    assert.equal(play.url(), `${host.url}/play?k=${host.token}`);
+    const req = sent(calls, '/api/play')[0].body;
+    const kit = await page.evaluate(() => ED.st.kit);
+    assert.deepEqual(req.kit, kit);
+    assert.deepEqual(req.game, plain(EZ.game(kit)));
+    assert.deepEqual(req.options, { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true });
+    assert.equal(await play.evaluate(() => window.name), 'play');
+
+    // print with two options unticked
+    await page.getByLabel('מדריך למארגן').uncheck();
+    await page.getByLabel('תעודת "ברחתם!"').uncheck();
+    const [print] = await Promise.all([page.waitForEvent('popup'), btn(page, 'הדפסת הערכה').click()]);
+    assert.equal(print.url(), `${host.url}/print?k=${host.token}&auto=1`);
+    assert.deepEqual(sent(calls, '/api/print')[0].body.options, { guide: false, pages: true, keys: true, hints: true, labels: true, diploma: false });
+
+    // the game file: a file toast whose buttons open the file and the folder, and stay
+    await btn(page, '📤 קובץ משחק לשליחה (בלי התקנה)').click();
+    const text = await toastSays(page, /^קובץ המשחק נשמר: /);
+    const name = text.slice('קובץ המשחק נשמר: '.length);
+    assert.ok(fs.existsSync(path.join(host.dirs.output, name)), `${name} was written`);
+    assert.equal(await isBad(page), false);
+    await page.locator('#toast').getByRole('button', { name: 'פתיחה' }).click();
+    await page.locator('#toast').getByRole('button', { name: 'התיקייה' }).click();
+    await sleep(300);
+    assert.deepEqual(sent(calls, '/api/open').map((c) => c.body), [{ path: path.join(host.dirs.output, name) }, {}]);
+    assert.equal(await page.locator('#toast').isVisible(), true, 'the buttons do not hide the toast');
+
+    // Word: the busy overlay while it is made, then the file toast
+    await btn(page, 'שמירה כ-Word').click();
+    const word = await toastSays(page, /^קובץ ה-Word נשמר: .+\.docx$/);
+    assert.ok(fs.existsSync(path.join(host.dirs.output, word.slice('קובץ ה-Word נשמר: '.length))));
+    assert.equal(await page.locator('#busy').isVisible(), false);
+  });
+});
+
+test('PDF: the busy overlay shows while it is made and hides before the result', async () => {
+  await editor(null, async ({ page }) => {
+    let release;
+    const held = new Promise((r) => { release = r; });
+    await page.route('**/api/pdf', async (route) => { await held; await route.continue(); });
+    await btn(page, 'שמירה כ-PDF').click();
+    await page.locator('#busy').waitFor();
+    assert.equal(await page.locator('#busyText').textContent(), 'יוצרים PDF...');
+    release();
+    // this machine's program may or may not find a browser to print with: either toast will do
+    const shown = await toastSays(page, /^(ה-PDF נשמר: .+\.pdf|לא הצלחנו ליצור PDF\..*)$/);
+    assert.equal(await page.locator('#busy').isVisible(), false);
+    assert.equal(await isBad(page), shown.startsWith('לא'));
+  });
+});
+
+test('mixing again changes the puzzles and the seed, never the answers', async () => {
+  await editor(null, async ({ page, calls }) => {
+    const before = await page.evaluate(() => ({ seed: ED.st.room.seed, kit: ED.st.kit, status: document.getElementById('status').textContent }));
+    const subs = await page.locator('#stations .card-sub').allTextContents();
+    await btn(page, '🎲 ערבוב מחדש של החידות').click();
+    assert.equal(await toast(page), 'החידות עורבבו מחדש.');
+    const now = await page.evaluate(() => ({ seed: ED.st.room.seed, kit: ED.st.kit, status: document.getElementById('status').textContent }));
+    assert.notEqual(now.seed, before.seed);
+    assert.ok(Number.isInteger(now.seed) && now.seed >= 0 && now.seed <= 999999999);
+    assert.deepEqual(now.kit.stations.map((s) => s.answer), before.kit.stations.map((s) => s.answer));
+    assert.deepEqual(now.kit.stations.map((s) => s.answer), ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36']);
+    assert.notDeepEqual(now.kit.stations[4].show.grid.cells, before.kit.stations[4].show.grid.cells, 'the letter grid changed');
+    assert.equal(now.status, before.status);
+    assert.deepEqual(await page.locator('#stations .card-sub').allTextContents(), subs);
+    await sleep(500);
+    assert.equal(sent(calls, '/api/draft').at(-1).body.room.seed, now.seed, 'the new seed was autosaved');
+  });
+});
+
+test('the library: save, save again, list, open, delete, and a new entry after deleting', async () => {
+  await editor(null, async ({ page, calls, host }) => {
+    // a title of spaces: nothing is sent, the title field gets the focus
+    await page.getByLabel('שם החדר').fill('   ');
+    await btn(page, '💾 שמירה').click();
+    assert.equal(await toast(page), 'תנו שם לחדר, ואז שמרו.');
+    assert.equal(await isBad(page), true);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'title');
+    assert.equal(sent(calls, '/api/rooms/save').length, 0);
+
+    await page.getByLabel('שם החדר').fill('  חדר ראשון ');
+    await btn(page, '💾 שמירה').click();
+    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    const first = await roomId(page);
+    assert.match(first, /^[0-9a-f]{16}$/);
+    assert.equal(sent(calls, '/api/rooms/save')[0].body.name, 'חדר ראשון');
+    await sleep(400);
+    assert.equal(sent(calls, '/api/draft').at(-1).body.id, first, 'the autosave carries the id');
+
+    await page.getByLabel('שם החדר').fill('חדר ראשון מתוקן');
+    await btn(page, '💾 שמירה').click();
+    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    assert.equal(await roomId(page), first, 'saving again replaces the same entry');
+    assert.equal((await host.api('/api/state')).json.rooms.length, 1);
+
+    // a second room, then the list
+    await btn(page, '✨ חדר חדש').click();
+    await btn(page, /חדר ריק/).click();
+    assert.equal(await roomId(page), '');
+    await page.getByLabel('שם החדר').fill('חדר שני');
+    await btn(page, '💾 שמירה').click();
+    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    const second = await roomId(page);
+    assert.notEqual(second, first);
+
+    await openRooms(page);
+    const rows = page.locator('#roomsDlg .room-row');
+    assert.deepEqual(await rows.locator('.room-name').allTextContents(), ['חדר שני', 'חדר ראשון מתוקן']);
+    assert.match(await rows.first().locator('.room-time').textContent(), /^נשמר \d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d$/);
+
+    // open the first room from the list
+    await rows.nth(1).getByRole('button', { name: 'פתיחה' }).click();
+    await page.locator('#roomsDlg').waitFor({ state: 'hidden' });
+    assert.equal(await toast(page), 'נפתח: חדר ראשון מתוקן');
+    assert.equal(await page.inputValue('#title'), 'חדר ראשון מתוקן');
+    assert.equal(await roomId(page), first);
+    assert.equal(await page.locator('#stations .card').count(), 6);
+
+    // delete it from the list: the room stays, unsaved; the dialog stays open with the new list
+    await openRooms(page);
+    await page.getByRole('button', { name: 'מחיקת חדר ראשון מתוקן' }).click();
+    const ask = page.getByRole('alertdialog', { name: 'מחיקת חדר' });
+    await ask.waitFor();
+    assert.equal(await page.locator('#askText').textContent(), 'למחוק את "חדר ראשון מתוקן" מהחדרים השמורים?');
+    await btn(page, 'כן').click();
+    await ask.waitFor({ state: 'hidden' });
+    await until(page, () => document.querySelectorAll('#roomsDlg .room-row').length === 1);
+    assert.equal(await page.locator('#roomsDlg').isVisible(), true);
+    assert.equal(await roomId(page), '');
+    assert.equal(await page.inputValue('#title'), 'חדר ראשון מתוקן');
+    await page.keyboard.press('Escape');
+    await page.locator('#roomsDlg').waitFor({ state: 'hidden' });
+
+    await btn(page, '💾 שמירה').click();
+    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    const third = await roomId(page);
+    assert.ok(third && third !== first && third !== second, 'a new entry with a new id');
+
+    // an entry deleted elsewhere: "החדר לא נמצא", and the dialog stays open
+    await openRooms(page);
+    await host.api('/api/rooms/delete', { id: second });
+    await page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).getByRole('button', { name: 'פתיחה' }).click();
+    await toastSays(page, 'החדר לא נמצא');
+    assert.equal(await isBad(page), true);
+    assert.equal(await page.locator('#roomsDlg').isVisible(), true);
+    assert.equal(await roomId(page), third);
+
+    // an empty library
+    await host.api('/api/rooms/delete', { id: third });
+    await page.keyboard.press('Escape');
+    await openRooms(page);
+    assert.equal(await page.locator('#roomsDlg .room-empty').textContent(), 'עוד לא שמרתם חדרים. לחצו על "שמירה" למעלה.');
+  });
+});
+
+test('room files: saved, opened again through the file chooser (twice), and bare rooms too', async () => {
+  await editor(null, async ({ page, host }) => {
+    await page.getByLabel('שם החדר').fill('חדר לשליחה');
+    await openRooms(page);
+    await btn(page, 'שמירת קובץ חדר').click();
+    const text = await toastSays(page, /^קובץ החדר נשמר: /);
+    assert.equal(await page.locator('#roomsDlg').isVisible(), false);
+    const file = path.join(host.dirs.output, text.slice('קובץ החדר נשמר: '.length));
+    assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).room.title, 'חדר לשליחה');
+    const saved = await room(page);
+
+    // save it into the library first, so opening the file visibly drops the id
+    await btn(page, '💾 שמירה').click();
+    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    for (let round = 0; round < 2; round++) {
+      await page.getByLabel('שם החדר').fill('משהו אחר');
+      await openRooms(page);
+      await chooseFile(page, file);
+      await toastSays(page, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+      assert.equal(await page.locator('#roomsDlg').isVisible(), false);
+      assert.deepEqual(await room(page), saved, `round ${round + 1}`);
+      assert.equal(await roomId(page), '');
+      await page.evaluate(() => ED.hideToast());
+    }
+
+    // a bare room record opens the same way
+    const bare = { ...sample(), title: 'חדר חשוף', stations: [sample().stations[1]] };
+    await openRooms(page);
+    await chooseFile(page, await writeTemp('bare.json', JSON.stringify(bare)));
+    await toastSays(page, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+    assert.equal(await page.inputValue('#title'), 'חדר חשוף');
+    assert.equal(await page.locator('#stations .card').count(), 1);
+  });
+});
+
+test('a file that is not a room shows the not-a-room toast and changes nothing', async () => {
+  const files = [
+    ['array.json', '[1, 2, 3]'],
+    ['number.json', '42'],
+    ['text.json', 'this is not JSON {'],
+    ['nostations.json', JSON.stringify({ title: 'בלי תחנות', stations: 'none' })],
+    ['roomwithoutstations.json', JSON.stringify({ program: 'Riddlehall', room: { title: 'x' } })],
+  ];
+  await editor(null, async ({ page }) => {
+    const before = await room(page);
+    for (const [name, text] of files) {
+      await openRooms(page);
+      await chooseFile(page, await writeTemp(name, text));
+      await toastSays(page, 'הקובץ הזה לא נראה כמו קובץ חדר של התוכנה');
+      assert.equal(await isBad(page), true, name);
+      assert.deepEqual(await room(page), before, name);
+      await page.evaluate(() => ED.hideToast());
+      await page.keyboard.press('Escape');
+    }
+  });
+});
+
+test('the new-room dialog: the sample room, or a blank room with the focus in its title', async () => {
+  const mine = { ...sample(), title: 'החדר שלי', stations: [sample().stations[0]] };
+  await editor(withDraft(mine, 'feedfacefeedface'), async ({ page, calls }) => {
+    await btn(page, '✨ חדר חדש').click();
+    const dlg = page.getByRole('dialog', { name: '✨ חדר חדש' });
+    await dlg.waitFor();
+    assert.match(await dlg.textContent(), /החדר הנוכחי יוחלף/);
+    await page.getByRole('button', { name: 'סגירה' }).click();
+    await dlg.waitFor({ state: 'hidden' });
+    assert.equal(await page.inputValue('#title'), 'החדר שלי', '× changes nothing');
+
+    await btn(page, '✨ חדר חדש').click();
+    await page.getByRole('button', { name: /חדר מוכן לחנוכה/ }).click();
+    await dlg.waitFor({ state: 'hidden' });
+    assert.deepEqual(await room(page), sample());
+    assert.equal(await page.evaluate(() => ED.st.roomId), '');
+
+    await btn(page, '✨ חדר חדש').click();
+    await page.getByRole('button', { name: /חדר ריק/ }).click();
+    const r = await room(page);
+    assert.equal(r.title, '');
+    assert.equal(r.stations.length, 1);
+    assert.equal(r.theme, 'chanukah');
+    assert.equal(r.minutes, 45);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'title');
+    await sleep(400);
+    const last = sent(calls, '/api/draft').at(-1).body;
+    assert.deepEqual(last, { room: r, id: '' }, 'the new room was autosaved');
+  });
+});

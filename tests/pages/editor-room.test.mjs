@@ -1,0 +1,339 @@
+// The editor's room in real Chromium against the real program: start-up from the autosaved room,
+// the autosave's two delays, the station cards and their four buttons, the 20-station limit, the
+// open card's fields, the gematria box, problem marking, and the live preview with its status line.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHost, launchBrowser, sleep } from './harness.mjs';
+import { EZ, plain } from '../engine/load.mjs';
+
+// One program for the whole file; each test opens a fresh window on it.
+let browser;
+let host;
+before(async () => {
+  host = await startHost({ settings: { accepted: true } });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+const T0 = Date.parse('2025-03-05T09:00:00Z');
+
+const sample = () => plain(EZ.sample());
+const blank = (type, fields = {}) => ({ type, title: '', clue: '', secret: '', answer: '', hints: ['', ''], hide: '', ...fields });
+const withDraft = (room, id = '') => ({ room, id });
+
+function parse(text) {
+  try { return JSON.parse(text); } catch { return text; }
+}
+
+async function until(page, fn, arg, what = 'condition') {
+  for (let i = 0; i < 200; i++) {
+    const v = await page.evaluate(fn, arg);
+    if (v) return v;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// Every test starts from the given autosaved draft (null: none, so the sample room) and an empty
+// library, and runs fn with { page, calls } where calls lists every API request the page made.
+async function editor(draft, fn, { clock = false } = {}) {
+  await sleep(300); // a window closed by the last test may still have an autosave on its way
+  for (const r of (await host.api('/api/state')).json.rooms) await host.api('/api/rooms/delete', { id: r.id });
+  await host.api('/api/draft', draft);
+  const ctx = await browser.newContext({ viewport: { width: 1280, height: 860 } });
+  try {
+    const page = await ctx.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const calls = [];
+    page.on('request', (r) => {
+      const u = new URL(r.url());
+      if (u.pathname.startsWith('/api/')) calls.push({ route: u.pathname, body: parse(r.postData()) });
+    });
+    if (clock) {
+      // the page's timers run only when the test moves the clock
+      await page.clock.install({ time: T0 });
+      await page.clock.pauseAt(T0 + 1000);
+    }
+    await page.goto(`${host.url}/`);
+    await until(page, () => ED.st.room !== null, undefined, 'the room to load');
+    await fn({ host, page, calls, ctx });
+    assert.deepEqual(errors, [], 'the page raised no script error');
+  } finally {
+    await ctx.close();
+  }
+}
+
+const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
+const cards = (page) => page.locator('#stations .card');
+const card = (page, i) => page.locator(`#stations .card[data-i="${i}"]`);
+const titles = (page) => page.locator('#stations .card-title').allTextContents();
+const openIndex = (page) => page.evaluate(() => ED.st.open);
+const status = (page) => page.locator('#status').textContent();
+const pill = (page) => page.locator('#pvBody .pv-pill').textContent();
+const drafts = (calls) => calls.filter((c) => c.route === '/api/draft');
+
+test('start-up opens the autosaved room, or the sample room when there is none', async () => {
+  const odd = {
+    title: 'חדר ישן', theme: 'space', level: 'hard', minutes: 30, extra: 'dropped',
+    stations: [
+      ...Array.from({ length: 24 }, (_, i) => blank('question', { clue: `שאלה ${i + 1}`, answer: String(i + 1) })),
+    ],
+  };
+  odd.stations[0] = { type: 'riddle', title: 'לא מוכר', clue: 'מה?', answer: 'כן', hints: ['א', 'ב', 'ג'], more: 1 };
+  const cases = [
+    { name: 'no draft', draft: null, title: 'הסוד של פך השמן', count: 6, id: '' },
+    { name: 'a draft without a room', draft: { id: 'abc' }, title: 'הסוד של פך השמן', count: 6, id: '' },
+    { name: 'a draft with its id', draft: withDraft({ ...sample(), title: 'שמור' }, '0123456789abcdef'), title: 'שמור', count: 6, id: '0123456789abcdef' },
+    { name: 'an odd room', draft: withDraft(odd), title: 'חדר ישן', count: 20, id: '' },
+  ];
+  for (const c of cases) {
+    await editor(c.draft, async ({ page, calls }) => {
+      assert.equal(await page.inputValue('#title'), c.title, c.name);
+      assert.equal(await cards(page).count(), c.count, c.name);
+      assert.equal(await openIndex(page), 0, 'the first card is open');
+      assert.equal(await page.locator('.card.open').getAttribute('data-i'), '0');
+      assert.equal(await page.evaluate(() => ED.st.roomId), c.id, c.name);
+      // loading a room autosaves it once, with its id
+      await sleep(500);
+      const d = drafts(calls);
+      assert.equal(d.length, 1, c.name);
+      assert.equal(d[0].body.id, c.id);
+      assert.equal(d[0].body.room.title, c.title);
+    });
+  }
+  await editor(withDraft(odd), async ({ page }) => {
+    const r = await room(page);
+    assert.deepEqual(Object.keys(r), ['title', 'theme', 'level', 'minutes', 'players', 'story', 'goal', 'finalWord', 'finalClue', 'message', 'seed', 'stations']);
+    assert.deepEqual(r.stations[0], blank('question', { title: 'לא מוכר', clue: 'מה?', answer: 'כן', hints: ['א', 'ב'] }));
+    assert.equal(await page.locator('input[name=theme]:checked').getAttribute('value'), 'space');
+    assert.equal(await page.locator('input[name=level]:checked').getAttribute('value'), 'hard');
+    assert.equal(await page.inputValue('#minutes'), '30');
+    assert.equal(await page.locator('#addBtn').isDisabled(), true);
+  });
+});
+
+test('autosave: one draft 700 ms after the last keystroke, 150 ms after other edits', async () => {
+  await editor(null, async ({ page, calls, host }) => {
+    await page.clock.runFor(200);
+    await sleep(300);
+    assert.equal(drafts(calls).length, 1, 'the loaded room was autosaved');
+
+    await page.locator('#title').fill('');
+    await page.locator('#title').focus();
+    for (const ch of 'מבצע') {
+      await page.keyboard.type(ch);
+      await page.clock.runFor(500);
+    }
+    // the title follows every keystroke in the preview's kit at once
+    assert.equal(await page.evaluate(() => ED.st.kit.title), 'מבצע');
+    await sleep(300);
+    assert.equal(drafts(calls).length, 1, 'nothing is sent while typing goes on');
+    await page.clock.runFor(150);
+    await sleep(300);
+    assert.equal(drafts(calls).length, 1, 'typing waits longer than other edits');
+    await page.clock.runFor(100);
+    for (let i = 0; i < 40 && drafts(calls).length < 2; i++) await sleep(50);
+    const sent = drafts(calls);
+    assert.equal(sent.length, 2, 'one draft after the pause');
+    assert.equal(sent[1].body.room.title, 'מבצע');
+    assert.equal(sent[1].body.id, '');
+    for (let i = 0; i < 40 && (await host.api('/api/state')).json.draft.room.title !== 'מבצע'; i++) await sleep(50);
+    assert.equal((await host.api('/api/state')).json.draft.room.title, 'מבצע', 'the program keeps it');
+
+    // a theme tile is not typing: 150 ms
+    await page.locator('.tile', { hasText: 'משימה בחלל' }).click();
+    await page.clock.runFor(140);
+    await sleep(300);
+    assert.equal(drafts(calls).length, 2);
+    await page.clock.runFor(20);
+    for (let i = 0; i < 40 && drafts(calls).length < 3; i++) await sleep(50);
+    assert.equal(drafts(calls).length, 3);
+    assert.equal(drafts(calls)[2].body.room.theme, 'space');
+    assert.equal(await page.locator('#paper').evaluate((p) => p.style.getPropertyValue('--a')), EZ.THEMES.space.a);
+  }, { clock: true });
+});
+
+test('station fields update the open card head and the preview in place', async () => {
+  await editor(null, async ({ page }) => {
+    const title = page.getByLabel('כותרת התחנה');
+    const head = card(page, 0).locator('.card-title');
+    await title.fill('');
+    await title.pressSequentially('חידה');
+    assert.equal(await head.textContent(), 'חידה');
+    assert.equal(await page.locator('#pvBody .pv-title').textContent(), 'חידה');
+    assert.equal(await page.evaluate(() => document.activeElement.id === document.querySelector('.card.open .card-body input').id), true, 'the field keeps the focus');
+    await title.fill('');
+    assert.equal(await head.textContent(), 'אותיות מבולבלות', 'an empty title shows the type name');
+    assert.equal(await page.locator('#pvBody .pv-title').textContent(), 'תחנה 1', 'and the kit default in the preview');
+
+    // the answer line and problem marking follow the secret
+    const secret = page.getByLabel('המילה לערבב');
+    await secret.fill('');
+    assert.match(await card(page, 0).getAttribute('class'), /\bbad\b/);
+    assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
+    assert.equal(await page.locator('#pvBody .pv-bad').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
+    assert.equal(await status(page), '⚠ 1 תחנות עוד לא מוכנות');
+    await secret.fill('נרות');
+    assert.doesNotMatch(await card(page, 0).getAttribute('class'), /\bbad\b/);
+    assert.equal(await card(page, 0).locator('.card-sub').textContent(), '🔀 אותיות מבולבלות · תשובה: נרות');
+    assert.equal(await card(page, 0).locator('.card-warn').textContent(), '');
+    assert.equal(await status(page), '✓ 6 תחנות מוכנות · 45 דקות · מילה סודית: נס גדול');
+    assert.match(await page.locator('#pvBody .pv-ok').textContent(), /^✓ התשובה: נרות · האות הסודית: \S/);
+
+    // the hints write the room's two hint texts
+    await page.getByLabel('רמז 2 (לא חובה)').fill('רמז שני');
+    assert.deepEqual((await room(page)).stations[0].hints, ['יהודה היה אחד מהם.', 'רמז שני']);
+  });
+});
+
+test('opening and closing cards moves the preview; the head toggles, its buttons never do', async () => {
+  await editor(null, async ({ page, calls }) => {
+    await sleep(500);
+    const before = drafts(calls).length;
+    await card(page, 4).locator('.card-head').click({ position: { x: 300, y: 20 } });
+    assert.equal(await openIndex(page), 4);
+    assert.equal(await pill(page), 'תחנה 5 מתוך 6');
+    assert.equal(await page.locator('#pvBody .pz-grid').count(), 1, 'the grid is drawn');
+    await card(page, 4).locator('.card-toggle').click();
+    assert.equal(await openIndex(page), -1);
+    assert.equal(await page.locator('.card-body').count(), 0);
+    assert.equal(await pill(page), 'תחנה 1 מתוך 6', 'with every card closed the preview shows station 1');
+    await sleep(400);
+    assert.equal(drafts(calls).length, before, 'opening and closing is not an edit');
+    await page.getByRole('button', { name: 'להזיז למטה את תחנה 2' }).click();
+    assert.equal(await openIndex(page), 2, 'a move opens the moved station');
+  });
+});
+
+test('the four station buttons: move, duplicate, delete (after asking), each autosaved', async () => {
+  await editor(null, async ({ page, calls }) => {
+    const names = (await titles(page));
+    assert.equal(await page.getByRole('button', { name: 'להזיז למעלה את תחנה 1' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'להזיז למטה את תחנה 6' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'שכפול תחנה 1' }).getAttribute('title'), 'שכפול תחנה');
+
+    await page.getByRole('button', { name: 'להזיז למטה את תחנה 1' }).click();
+    assert.deepEqual(await titles(page), [names[1], names[0], ...names.slice(2)]);
+    assert.equal(await openIndex(page), 1);
+    await page.getByRole('button', { name: 'להזיז למעלה את תחנה 2' }).click();
+    assert.deepEqual(await titles(page), names);
+    assert.equal(await openIndex(page), 0);
+
+    await page.getByRole('button', { name: 'שכפול תחנה 3' }).click();
+    const r = await room(page);
+    assert.equal(r.stations.length, 7);
+    assert.deepEqual(r.stations[3], r.stations[2]);
+    assert.equal(await openIndex(page), 3);
+    // a deep copy: editing the copy leaves the original
+    await page.getByLabel('ההודעה הסודית').fill('ירושלים');
+    assert.equal((await room(page)).stations[2].secret, 'מודיעין');
+
+    await page.getByRole('button', { name: 'מחיקת תחנה 4' }).click();
+    const dlg = page.getByRole('alertdialog', { name: 'מחיקת תחנה' });
+    await dlg.waitFor();
+    assert.equal(await page.locator('#askText').textContent(), 'למחוק את תחנה 4?');
+    await page.getByRole('button', { name: 'ביטול' }).click();
+    assert.equal(await cards(page).count(), 7, 'cancel keeps it');
+    await page.getByRole('button', { name: 'מחיקת תחנה 4' }).click();
+    await page.getByRole('button', { name: 'כן' }).click();
+    assert.equal(await cards(page).count(), 6);
+    assert.deepEqual(await titles(page), names);
+    assert.equal(await openIndex(page), 3);
+    await sleep(500);
+    assert.equal(drafts(calls).at(-1).body.room.stations.length, 6);
+  });
+});
+
+test('20 stations at most: add and every duplicate button are disabled, deleting enables them', async () => {
+  await editor(null, async ({ page }) => {
+    const add = page.getByRole('button', { name: '＋ הוספת תחנה' });
+    for (let n = 6; n < 20; n++) await add.click();
+    assert.equal(await cards(page).count(), 20);
+    assert.equal(await openIndex(page), 19, 'the added station is open');
+    assert.equal((await room(page)).stations[19].type, 'question');
+    assert.equal(await add.isDisabled(), true);
+    assert.deepEqual(await page.locator('.tool.dup').evaluateAll((b) => b.map((x) => x.disabled)), Array(20).fill(true));
+    // even when invoked, neither adds
+    await page.evaluate(() => { document.getElementById('addBtn').disabled = false; document.getElementById('addBtn').click(); });
+    assert.equal(await cards(page).count(), 20);
+    await page.getByRole('button', { name: 'מחיקת תחנה 20' }).click();
+    await page.getByRole('button', { name: 'כן' }).click();
+    assert.equal(await cards(page).count(), 19);
+    assert.equal(await openIndex(page), 18);
+    assert.equal(await add.isEnabled(), true);
+    assert.equal(await page.locator('.tool.dup:disabled').count(), 0);
+  });
+});
+
+test('deleting the only station leaves one blank question station, marked not ready', async () => {
+  const one = { ...sample(), stations: [sample().stations[5]] };
+  await editor(withDraft(one), async ({ page }) => {
+    await page.getByRole('button', { name: 'מחיקת תחנה 1' }).click();
+    await page.getByRole('button', { name: 'כן' }).click();
+    assert.deepEqual((await room(page)).stations, [blank('question')]);
+    assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את השאלה');
+    assert.equal(await card(page, 0).locator('.card-title').textContent(), 'שאלה או חידה');
+    assert.equal(await status(page), '⚠ 1 תחנות עוד לא מוכנות');
+    assert.equal(await page.locator('.card.open').count(), 1);
+  });
+});
+
+test('the gematria box, the fields of each type, and texts kept across type changes', async () => {
+  await editor(null, async ({ page }) => {
+    await card(page, 3).locator('.card-toggle').click();
+    const body = page.locator('.card.open .card-body');
+    const labels = () => body.locator('label').allTextContents();
+    assert.equal((await labels()).some((l) => l.startsWith('התשובה')), false, 'no answer field for gematria');
+    const gem = body.locator('.gem');
+    assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: 89');
+    const secret = page.getByLabel('המילה שמחשבים');
+    await secret.fill('123');
+    assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: —');
+    await secret.fill('אבג');
+    assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: 6');
+    assert.equal(await card(page, 3).locator('.card-sub').textContent(), '🧮 גימטריה · תשובה: 6');
+
+    // the type picker: question shows no secret, others their own labels
+    const expected = {
+      question: ['כותרת התחנה', 'איפה מחביאים את התחנה הזו (למארגן)', 'השאלה או החידה', 'התשובה', 'רמז 1 (לא חובה)', 'רמז 2 (לא חובה)'],
+      mirror: ['כותרת התחנה', 'איפה מחביאים את התחנה הזו (למארגן)', 'שאלה או רמז שמופיעים מעל החידה (לא חובה)', 'ההודעה הסודית', 'התשובה (אם ריק, התשובה היא ההודעה הסודית)', 'רמז 1 (לא חובה)', 'רמז 2 (לא חובה)'],
+    };
+    for (const [type, fields] of Object.entries(expected)) {
+      const t = EZ.TYPES[type];
+      await page.getByRole('button', { name: `${t.icon} ${t.name}` }).click();
+      assert.equal(await page.getByRole('button', { name: `${t.icon} ${t.name}` }).getAttribute('aria-pressed'), 'true');
+      assert.deepEqual(await labels(), fields, type);
+      assert.equal(await body.locator('.type-desc').textContent(), t.desc);
+    }
+    await page.getByRole('button', { name: '🧮 גימטריה' }).click();
+    assert.equal(await page.getByLabel('המילה שמחשבים').inputValue(), 'אבג', 'the secret stayed through the changes');
+    assert.equal((await room(page)).stations[3].type, 'gematria');
+    assert.equal(await page.getByRole('group', { name: 'סוג החידה' }).getByRole('button').count(), 7);
+  });
+});
+
+test('form fields: minutes as a number (empty is 0), level and theme as radio groups', async () => {
+  await editor(null, async ({ page }) => {
+    await page.getByLabel('זמן (דקות)').fill('');
+    assert.equal((await room(page)).minutes, 0);
+    assert.equal(await status(page), '✓ 6 תחנות מוכנות · 45 דקות · מילה סודית: נס גדול');
+    await page.getByLabel('זמן (דקות)').fill('60');
+    assert.equal((await room(page)).minutes, 60);
+    await page.getByLabel('מילה סודית (לא חובה)').fill('');
+    assert.equal(await status(page), '✓ 6 תחנות מוכנות · 60 דקות');
+    const level = page.getByRole('radiogroup', { name: 'רמת קושי' });
+    await level.getByText('קשה (לוחות גדולים)').click();
+    assert.equal((await room(page)).level, 'hard');
+    const themes = page.getByRole('radiogroup', { name: 'עיצוב' });
+    assert.deepEqual(await themes.locator('.tile-name').allTextContents(), Object.values(EZ.THEMES).map((t) => t.name));
+    await themes.getByText('מסע בזמן').click();
+    assert.equal((await room(page)).theme, 'time');
+    assert.equal(await page.locator('#pvArt svg').count(), 1);
+    // story goes to the room as typed
+    await page.getByLabel('סיפור הפתיחה').fill('שורה\nשנייה');
+    assert.equal((await room(page)).story, 'שורה\nשנייה');
+  });
+});
