@@ -379,7 +379,8 @@
       "aria-label": "נבנה על ידי Orvalim. לכל המערכות החינמיות",
     });
     const img = attrs(el("img", "sig-logo"), { src: "__EMBLEM__", alt: "", width: "30", height: "30" });
-    link.append(el("span", "sig-by", "נבנה על ידי"), attrs(el("span", "sig-div"), { "aria-hidden": "true" }), img, el("b", "sig-name", "Orvalim"), el("span", "sig-more", "לכל המערכות"));
+    // The spaces between the parts keep the visible words the same as the link's spoken name.
+    link.append(el("span", "sig-by", "נבנה על ידי"), " ", attrs(el("span", "sig-div"), { "aria-hidden": "true" }), img, el("b", "sig-name", "Orvalim"), " ", el("span", "sig-more", "לכל המערכות"));
     bar.appendChild(link);
     return bar;
   }

@@ -1,0 +1,158 @@
+// The game page's look: axe-core finds no serious or critical fault on the start, station and
+// victory screens; screenshots of every screen in several themes (and on a phone) for people to look
+// at; and no confetti or motion for players who ask for reduced motion.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { startHost, launchBrowser, shotDir, ROOT } from './harness.mjs';
+
+const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
+const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
+
+let host;
+let browser;
+let enginePage;
+
+before(async () => {
+  host = await startHost();
+  browser = await launchBrowser();
+  enginePage = await browser.newPage();
+  await enginePage.goto(`${host.url}/`);
+  await enginePage.waitForFunction(() => typeof EZ === 'object');
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+async function playUrl(room) {
+  const req = await enginePage.evaluate((room) => {
+    const kit = EZ.build(Object.assign(EZ.sample(), room));
+    return { kit, game: EZ.game(kit), options: {} };
+  }, room);
+  const res = await host.api('/api/play', req);
+  assert.equal(res.status, 200, res.text);
+  return `${host.url}${res.json.url}`;
+}
+
+// Waits until every animation that ends has ended (the flames and stars go on for ever).
+async function settle(page) {
+  await page.waitForFunction(() => document.getAnimations().every((a) =>
+    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
+}
+
+async function axe(page, where) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE });
+  await settle(page);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  const bad = result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${where}: ${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(bad, []);
+}
+
+async function answer(page, value) {
+  await page.locator('.field').fill(value);
+  await page.locator('.check').click();
+}
+
+async function next(page) {
+  await page.locator('.ov-actions .btn').click();
+  await page.locator('.overlay').waitFor({ state: 'hidden' });
+}
+
+const runs = [
+  { theme: 'chanukah', viewport: { width: 1280, height: 900 }, axe: true },
+  { theme: 'space', viewport: { width: 1280, height: 900 }, axe: true },
+  { theme: 'treasure', viewport: { width: 390, height: 844 }, axe: true },
+  { theme: 'detective', viewport: { width: 1024, height: 768 }, axe: false },
+  { theme: 'time', viewport: { width: 1024, height: 768 }, axe: false },
+];
+
+for (const run of runs) {
+  test(`every screen in the ${run.theme} theme at ${run.viewport.width}px${run.axe ? ', checked by axe' : ''}`, async () => {
+    const dir = shotDir('game');
+    const name = (screen) => path.join(dir, `${run.theme}-${run.viewport.width}-${screen}.png`);
+    const context = await browser.newContext({ viewport: run.viewport, deviceScaleFactor: 1 });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    try {
+      await page.goto(await playUrl({ theme: run.theme, level: run.theme === 'space' ? 'easy' : 'medium' }));
+      await settle(page);
+      await page.screenshot({ path: name('1-start') });
+      if (run.axe) await axe(page, 'start');
+
+      await page.locator('.screen--start .btn.gold').click();
+      await settle(page);
+      await page.screenshot({ path: name('2-station-scramble') });
+      if (run.axe) await axe(page, 'station 1');
+      await answer(page, 'לא נכון');
+      await page.locator('.tools .btn').first().click();
+      await settle(page);
+      await answer(page, ANSWERS[0]);
+      await page.locator('.overlay').waitFor();
+      await settle(page);
+      await page.screenshot({ path: name('3-overlay-solved') });
+      if (run.axe) await axe(page, 'solved overlay');
+      await next(page);
+      await settle(page);
+      await page.screenshot({ path: name('4-station-atbash') });
+      for (const a of ANSWERS.slice(1, 4)) {
+        await answer(page, a);
+        await next(page);
+      }
+      await settle(page);
+      await page.screenshot({ path: name('5-station-grid'), fullPage: true });
+      if (run.axe) await axe(page, 'grid station');
+      await page.getByRole('button', { name: '🗝️ מפתחות' }).click();
+      await settle(page);
+      await page.screenshot({ path: name('6-key-cards') });
+      await page.keyboard.press('Escape');
+      for (const a of ANSWERS.slice(4)) {
+        await answer(page, a);
+        await next(page);
+      }
+      await settle(page);
+      await page.screenshot({ path: name('7-final-word') });
+      await answer(page, 'נס גדול');
+      await page.locator('.screen--win').waitFor();
+      await settle(page);
+      await page.screenshot({ path: name('8-victory'), fullPage: true });
+      if (run.axe) await axe(page, 'victory');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('confetti flies after a solved station, and nothing flies or slides under reduced motion', async () => {
+  const url = await playUrl({});
+  for (const reducedMotion of ['no-preference', 'reduce']) {
+    const context = await browser.newContext({ reducedMotion });
+    const page = await context.newPage();
+    try {
+      await page.goto(url);
+      await page.locator('.screen--start .btn.gold').click();
+      assert.equal(await page.locator('.card').evaluate((c) => getComputedStyle(c).animationName), reducedMotion === 'reduce' ? 'none' : 'card-in');
+      await answer(page, ANSWERS[0]);
+      await page.locator('.overlay').waitFor();
+      // Two frames later the pieces are on the drawing surface, or the surface is still empty.
+      const painted = await page.evaluate(async () => {
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const c = document.querySelector('canvas.confetti');
+        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 3; i < data.length; i += 4) if (data[i]) n++;
+        return n;
+      });
+      if (reducedMotion === 'reduce') assert.equal(painted, 0);
+      else assert.ok(painted > 0, 'confetti on the surface');
+      assert.equal(await page.locator('canvas.confetti').evaluate((c) => getComputedStyle(c).pointerEvents), 'none');
+    } finally {
+      await context.close();
+    }
+  }
+});

@@ -1,0 +1,526 @@
+// The game page, played in headless Chromium against the real program: the whole sample room, a
+// reload that resumes, a room without a final word, the time running out, hints and reveals, key
+// cards, sounds, stored progress, the stand-alone game file (no network at all) and the pings.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { startHost, launchBrowser, sleep } from './harness.mjs';
+
+const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
+const ALL_OPTIONS = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
+const T0 = Date.parse('2031-03-01T09:00:00Z');
+
+let host;
+let browser;
+let enginePage;
+
+before(async () => {
+  host = await startHost();
+  browser = await launchBrowser();
+  enginePage = await browser.newPage();
+  await enginePage.goto(`${host.url}/`);
+  await enginePage.waitForFunction(() => typeof EZ === 'object');
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+// The sample room with some members replaced, built by the engine of the running program.
+async function kitRequest(room = {}) {
+  return enginePage.evaluate(({ room, options }) => {
+    const kit = EZ.build(Object.assign(EZ.sample(), room));
+    return { kit, game: EZ.game(kit), options };
+  }, { room, options: ALL_OPTIONS });
+}
+
+// Stores the game with /api/play and returns the address of the game page.
+async function playUrl(req) {
+  const res = await host.api('/api/play', req);
+  assert.equal(res.status, 200, res.text);
+  return `${host.url}${res.json.url}`;
+}
+
+// A fresh browser (own storage) on the game; `clock` pauses the page's time at T0 + 1 s.
+async function openGame(url, { clock = false, init } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+  const errors = [];
+  const page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (init) await context.addInitScript(...(Array.isArray(init) ? init : [init]));
+  if (clock) {
+    await page.clock.install({ time: T0 });
+    await page.clock.pauseAt(T0 + 1000);
+  }
+  await page.goto(url);
+  return { context, page, errors };
+}
+
+const visible = (page, sel) => page.locator(sel).isVisible();
+const text = (page, sel) => page.locator(sel).first().textContent();
+const texts = (page, sel) => page.locator(sel).allTextContents();
+
+async function start(page) {
+  await page.locator('.screen--start .btn.gold').click();
+}
+
+async function answer(page, value) {
+  await page.locator('.field').fill(value);
+  await page.locator('.check').click();
+}
+
+// Answers a station rightly and moves on with the overlay's button.
+async function solve(page, value) {
+  await answer(page, value);
+  await page.locator('.overlay').waitFor();
+  await page.locator('.ov-actions .btn').click();
+  await page.locator('.overlay').waitFor({ state: 'hidden' });
+}
+
+async function stored(page) {
+  return page.evaluate(() => {
+    const keys = Object.keys(localStorage).filter((k) => k.startsWith('ez:'));
+    return keys.length === 1 ? { key: keys[0], value: JSON.parse(localStorage.getItem(keys[0])) } : { keys };
+  });
+}
+
+test('the sample room plays from the story to the victory, with a wrong answer, hints, a reveal and the final word', async () => {
+  const req = await kitRequest();
+  const url = await playUrl(req);
+  const { context, page, errors } = await openGame(url);
+  // Time stands still in this test, so the clock moves only by the penalties.
+  await page.clock.setFixedTime(T0);
+  try {
+    assert.equal(await page.title(), 'הסוד של פך השמן · חדר בריחה');
+    assert.equal(await text(page, '.screen--start .card-title'), 'הסוד של פך השמן');
+    assert.equal(await text(page, '.screen--start .meta'), 'חדר בריחה · 6 תחנות · 45 דקות');
+    assert.equal(await text(page, '.screen--start .story'), req.kit.story);
+    assert.equal(await text(page, '.screen--start .goal'), req.kit.goal);
+    assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!']);
+    assert.equal(await visible(page, 'header.bar'), false, 'no header on the start screen');
+    assert.equal(await visible(page, '.bars'), false);
+
+    await start(page);
+    assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6');
+    assert.equal(await text(page, '.card-title'), 'מי ניצחו?');
+    assert.equal(await text(page, '.type-line'), '🔀 אותיות מבולבלות');
+    assert.equal(await text(page, '.clue'), 'המעטים שניצחו את הרבים');
+    assert.equal(await page.locator('.puzzle .pz-tile').count(), 5);
+    await page.waitForFunction(() => document.activeElement?.classList.contains('field'));
+    assert.equal(await page.locator('.field').getAttribute('placeholder'), 'התשובה שלכם');
+    assert.equal(await page.getByLabel('התשובה', { exact: true }).count(), 1);
+    assert.equal(await text(page, '.clock'), '⏱ 45:00');
+    assert.equal(await page.locator('.slot').count(), 6);
+    assert.equal(await page.locator('.slot.filled').count(), 0);
+    assert.deepEqual(await page.locator('.pbar').evaluateAll((b) => b.map((x) => x.className)),
+      ['pbar current', 'pbar', 'pbar', 'pbar', 'pbar', 'pbar', 'pbar final']);
+
+    // A wrong answer: red line, the card shakes, the text is selected for retyping.
+    await answer(page, 'יוונים');
+    assert.equal(await text(page, '.msg'), 'לא נכון. נסו שוב!');
+    assert.match(await page.locator('.card').getAttribute('class'), /shake/);
+    assert.deepEqual(await page.locator('.field').evaluate((f) => [f.selectionStart, f.selectionEnd, f === document.activeElement]), [0, 6, true]);
+
+    // Two hints (+1 minute each), then the reveal (+3 minutes) with the answer in the field.
+    const hintBtn = page.locator('.tools .btn').first();
+    const revealBtn = page.getByRole('button', { name: '🏳️ גלו לנו את התשובה (+3 דקות)' });
+    assert.equal(await hintBtn.textContent(), '💡 רמז (+1 דקה) · נשארו 2');
+    assert.equal(await revealBtn.isVisible(), false, 'the reveal waits for the last hint');
+    await hintBtn.click();
+    assert.deepEqual(await texts(page, '.hint'), ['💡 רמז 1: יהודה היה אחד מהם.']);
+    assert.equal(await text(page, '.clock'), '⏱ 44:00');
+    await hintBtn.click();
+    assert.deepEqual(await texts(page, '.hint .hint-label'), ['💡 רמז 1: ', '💡 רמז 2: ']);
+    assert.equal(await text(page, '.hint:nth-child(2) .hint-text'), 'המילה מתחילה באות מ.');
+    assert.equal(await hintBtn.textContent(), '💡 רמז (+1 דקה) · נשארו 0');
+    assert.equal(await hintBtn.isDisabled(), true);
+    await revealBtn.click();
+    assert.equal(await page.locator('.field').inputValue(), 'מכבים');
+    assert.equal(await text(page, '.msg'), 'זו התשובה. לחצו "בדיקה" כדי להמשיך.');
+    assert.match(await page.locator('.msg').getAttribute('class'), /\bok\b/);
+    assert.equal(await text(page, '.clock'), '⏱ 40:00', 'two hints and a reveal cost 5 minutes at once');
+    await page.locator('.check').click();
+
+    // The solved overlay hands out the station's letter and takes the focus to its button.
+    await page.locator('.overlay').waitFor();
+    assert.equal(await text(page, '.ov-title'), 'נכון! כל הכבוד!');
+    assert.equal(await text(page, '.ov-text'), 'קיבלתם אות סודית:');
+    assert.deepEqual(await texts(page, '.tile--prize'), req.game.stations[0].piece);
+    await page.waitForFunction(() => document.activeElement?.textContent === 'לתחנה הבאה ←');
+    assert.deepEqual(await page.locator('.slot').evaluateAll((s) => s.map((x) => x.textContent)),
+      [req.game.stations[0].piece[0], '', '', '', '', '']);
+    await page.keyboard.press('Enter');
+    await page.locator('.overlay').waitFor({ state: 'hidden' });
+
+    // Station 2: an empty answer does nothing; the overlay closes with Escape as well.
+    assert.equal(await text(page, '.ribbon'), 'תחנה 2 מתוך 6');
+    await answer(page, '   ');
+    assert.equal(await text(page, '.msg'), '');
+    await answer(page, ANSWERS[1]);
+    await page.locator('.overlay').waitFor();
+    await page.keyboard.press('Escape');
+    // Station 3: closed by a click on the backdrop.
+    assert.equal(await text(page, '.ribbon'), 'תחנה 3 מתוך 6');
+    await answer(page, ANSWERS[2]);
+    await page.locator('.overlay').waitFor();
+    await page.locator('.overlay').click({ position: { x: 5, y: 5 } });
+    // Station 4, numeric, closed by the close button.
+    assert.equal(await text(page, '.ribbon'), 'תחנה 4 מתוך 6');
+    assert.equal(await page.locator('.field').getAttribute('inputmode'), 'numeric');
+    await answer(page, ANSWERS[3]);
+    await page.getByRole('button', { name: 'סגירה' }).click();
+    assert.equal(await text(page, '.ribbon'), 'תחנה 5 מתוך 6');
+    assert.equal(await page.locator('.pz-grid').count(), 1);
+    await solve(page, ANSWERS[4]);
+    // The last station's answer may be typed with a space between the digits.
+    await answer(page, '3 6');
+    await page.locator('.overlay').waitFor();
+    assert.equal(await text(page, '.ov-actions .btn'), 'לחידה האחרונה ←');
+    await page.locator('.ov-actions .btn').click();
+
+    // The final word: every letter collected, in the game's own mixed order.
+    assert.equal(await text(page, '.ribbon'), 'החידה האחרונה');
+    assert.equal(await text(page, '.card-title'), 'המילה הסודית');
+    assert.equal(await text(page, '.final-clue'), 'רמז: מה היה שם?');
+    assert.deepEqual(await texts(page, '.screen--final .tile'), req.game.final.letters);
+    assert.deepEqual((await texts(page, '.slot')).sort(), [...req.game.final.letters].sort());
+    assert.deepEqual(await page.locator('.pbar').evaluateAll((b) => b.map((x) => x.className)),
+      [...Array(6).fill('pbar solved'), 'pbar final current']);
+    for (const wrong of ['', 'גדול נס']) {
+      await answer(page, wrong);
+      assert.equal(await text(page, '.msg'), 'עוד לא. נסו לסדר אחרת!');
+    }
+    await answer(page, 'נֵס גָּדוֹל!');
+
+    // Victory: the word in its Hebrew words, and the figures of this game.
+    await page.locator('.screen--win').waitFor();
+    assert.equal(await text(page, '.card-title'), 'ברחתם!');
+    assert.equal(await text(page, '.screen--win .story'), req.kit.message);
+    assert.deepEqual(await page.locator('.final-word .tiles').evaluateAll((w) => w.map((x) => x.textContent)), ['נס', 'גדול']);
+    assert.deepEqual(await texts(page, '.result-value'), ['05:00', '2', 'בזמן!']);
+    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם', 'רמזים', '45 דקות']);
+    assert.equal(await visible(page, '.bars'), false);
+    assert.equal(await text(page, '.clock'), '⏱ 40:00');
+    const rec = (await stored(page)).value;
+    assert.equal(rec.done, true);
+    assert.equal(rec.at, 6);
+    assert.equal(rec.penalty, 5);
+    assert.deepEqual(rec.hints, { 0: 2 });
+    assert.deepEqual(rec.letters, req.game.stations.flatMap((s) => s.piece));
+    assert.equal(rec.finishedAt, T0);
+
+    // "Play again" starts afresh.
+    await page.getByRole('button', { name: '↺ לשחק שוב' }).click();
+    assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!']);
+    assert.deepEqual((await stored(page)).value, { at: 0, started: 0, penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 });
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a reload resumes at the next station with the clock still running from the first start', async () => {
+  const url = await playUrl(await kitRequest());
+  const { context, page, errors } = await openGame(url, { clock: true });
+  try {
+    await start(page);
+    await solve(page, ANSWERS[0]);
+    await solve(page, ANSWERS[1]);
+    await page.clock.fastForward('02:00');
+    await page.reload();
+
+    assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ ממשיכים מאיפה שעצרנו', '↺ התחלה מחדש']);
+    await start(page);
+    assert.equal(await text(page, '.ribbon'), 'תחנה 3 מתוך 6');
+    assert.equal(await page.locator('.slot.filled').count(), 2);
+    assert.equal(await text(page, '.clock'), '⏱ 43:00');
+    await page.clock.fastForward('00:10');
+    assert.equal(await text(page, '.clock'), '⏱ 42:50');
+
+    // Starting over from the start screen forgets the progress.
+    await page.reload();
+    await page.getByRole('button', { name: '↺ התחלה מחדש' }).click();
+    assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!']);
+    await start(page);
+    assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6');
+    assert.equal(await text(page, '.clock'), '⏱ 45:00');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a room without a final word has no slots and no final bar, and ends after the last station', async () => {
+  const req = await kitRequest({ finalWord: '' });
+  assert.equal(req.game.final, null);
+  const { context, page, errors } = await openGame(await playUrl(req));
+  try {
+    await start(page);
+    assert.equal(await page.locator('.slot').count(), 0);
+    assert.equal(await visible(page, '.slots'), false);
+    assert.equal(await page.locator('.pbar').count(), 6);
+    for (const a of ANSWERS.slice(0, 5)) await solve(page, a);
+    await answer(page, ANSWERS[5]);
+    await page.locator('.overlay').waitFor();
+    assert.equal(await text(page, '.ov-actions .btn'), 'לסיום ←');
+    assert.equal(await page.locator('.ov-body .tile').count(), 0, 'no letters to hand out');
+    await page.locator('.ov-actions .btn').click();
+    await page.locator('.screen--win').waitFor();
+    assert.equal(await page.locator('.final-word').count(), 0);
+    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם', 'רמזים', '45 דקות']);
+    assert.equal((await texts(page, '.result-value'))[2], 'בזמן!');
+    // A finished game reopened goes from its start button straight to the victory screen.
+    await page.reload();
+    assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!', '↺ התחלה מחדש']);
+    await start(page);
+    assert.equal(await visible(page, '.screen--win'), true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('when the time runs out the message shows once, the clock counts the overtime and the victory says so', async () => {
+  const req = await kitRequest();
+  const { context, page, errors } = await openGame(await playUrl(req), { clock: true });
+  try {
+    await start(page);
+    await page.clock.fastForward('40:30');
+    assert.equal(await text(page, '.clock'), '⏱ 04:30');
+    assert.match(await page.locator('.clock').getAttribute('class'), /\blow\b/);
+    await page.clock.fastForward('04:31');
+    await page.locator('.overlay').waitFor();
+    assert.equal(await text(page, '.ov-title'), 'הזמן נגמר!');
+    assert.equal(await text(page, '.ov-text'), 'אבל אפשר להמשיך ולסיים את החדר. השעון ימשיך לספור את הזמן הנוסף.');
+    assert.equal(await text(page, '.clock'), '⏱ +00:01');
+    await page.getByRole('button', { name: 'ממשיכים!' }).click();
+    assert.equal(await visible(page, '.overlay'), false);
+    assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6', 'play goes on');
+    await page.clock.fastForward('01:00');
+    assert.equal(await visible(page, '.overlay'), false, 'the message shows only once');
+    assert.equal(await text(page, '.clock'), '⏱ +01:01');
+    assert.equal((await stored(page)).value.timeout, true);
+
+    // Not again after a reload either; finish with every hint and every reveal.
+    await page.reload();
+    await start(page);
+    await page.clock.fastForward('00:01');
+    assert.equal(await visible(page, '.overlay'), false);
+    for (let i = 0; i < 6; i++) {
+      const hints = req.game.stations[i].hints.length;
+      for (let k = 0; k < hints; k++) await page.locator('.tools .btn').first().click();
+      await page.getByRole('button', { name: '🏳️ גלו לנו את התשובה (+3 דקות)' }).click();
+      assert.equal(await page.locator('.field').inputValue(), ANSWERS[i]);
+      await page.locator('.check').click();
+      await page.locator('.ov-actions .btn').click();
+    }
+    await page.getByRole('button', { name: '🏳️ גלו לנו את המילה (+3 דקות)' }).click();
+    assert.equal(await page.locator('.field').inputValue(), 'נס גדול');
+    await page.locator('.check').click();
+    await page.locator('.screen--win').waitFor();
+    // 46:02 of play, 11 hints and 7 reveals (21 minutes).
+    assert.deepEqual(await texts(page, '.result-value'), ['78:02', '11', 'עם זמן נוסף']);
+    assert.equal(await text(page, '.clock'), '⏱ +33:02');
+    assert.doesNotMatch(await page.locator('.clock').getAttribute('class'), /\blow\b/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('hints, reveals and key cards follow the game record', async (t) => {
+  await t.test('a station without hints has a disabled hint button and the reveal at once', async () => {
+    const req = await kitRequest();
+    req.game.stations[0].hints = [];
+    const { context, page } = await openGame(await playUrl(req));
+    try {
+      await start(page);
+      const hintBtn = page.locator('.tools .btn').first();
+      assert.equal(await hintBtn.textContent(), '💡 רמז (+1 דקה) · נשארו 0');
+      assert.equal(await hintBtn.isDisabled(), true);
+      const reveal = page.getByRole('button', { name: '🏳️ גלו לנו את התשובה (+3 דקות)' });
+      assert.equal(await reveal.isVisible(), true);
+      // Every further press adds three minutes again.
+      await reveal.click();
+      await reveal.click();
+      assert.equal((await stored(page)).value.penalty, 6);
+    } finally {
+      await context.close();
+    }
+  });
+
+  for (const { level, inline } of [{ level: 'easy', inline: true }, { level: 'medium', inline: false }]) {
+    await t.test(`on level ${level} the cipher station ${inline ? 'shows' : 'does not show'} its key card`, async () => {
+      const { context, page } = await openGame(await playUrl(await kitRequest({ level })));
+      try {
+        await start(page);
+        await solve(page, ANSWERS[0]);
+        assert.equal(await page.locator('.card .keycard--atbash').count(), inline ? 1 : 0);
+        // The keys button offers every card the room needs, in a fixed order.
+        await page.getByRole('button', { name: '🗝️ מפתחות' }).click();
+        assert.equal(await text(page, '.ov-title'), '🗝️ כרטיסי מפתח');
+        assert.deepEqual(await page.locator('.ov-body .keycard').evaluateAll((k) => k.map((x) => x.className)),
+          ['keycard keycard--atbash', 'keycard keycard--numbers', 'keycard keycard--gematria']);
+        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), 'סגירה');
+        await page.keyboard.press('Escape');
+        assert.equal(await text(page, '.ribbon'), 'תחנה 2 מתוך 6', 'closing the cards moves nothing on');
+      } finally {
+        await context.close();
+      }
+    });
+  }
+
+  await t.test('a room that needs no key card has no keys button', async () => {
+    const req = await kitRequest();
+    req.game.keys = { atbash: false, numbers: false, gematria: false, grid: true };
+    const { context, page } = await openGame(await playUrl(req));
+    try {
+      await start(page);
+      assert.equal(await page.getByRole('button', { name: '🗝️ מפתחות' }).count(), 0);
+    } finally {
+      await context.close();
+    }
+  });
+});
+
+test('progress lives under its storage key; unreadable records give a fresh game', async () => {
+  const req = await kitRequest();
+  const url = await playUrl(req);
+  const key = await enginePage.evaluate((g) => 'ez:' + EZ.hash(JSON.stringify(g.stations.map((s) => s.check))) + g.title, req.game);
+  const cases = [
+    { name: 'a valid record', value: JSON.stringify({ at: 2, started: T0 - 600000, penalty: 1, hints: { 0: 1 }, letters: [req.game.stations[0].piece[0], req.game.stations[1].piece[0], null, null, null, null], done: false, finishedAt: 0 }), resume: 'תחנה 3 מתוך 6', clock: '⏱ 33:59' },
+    { name: 'not JSON', value: '{at:', resume: null },
+    { name: 'a station index out of range', value: JSON.stringify({ at: 9, started: 1, penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 }), resume: null },
+    { name: 'a member of the wrong type', value: JSON.stringify({ at: 1, started: '1', penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 }), resume: null },
+  ];
+  for (const c of cases) {
+    const { context, page } = await openGame(url, {
+      clock: true,
+      // seeds the record once, before the page first reads it
+      init: [([k, v]) => { if (!sessionStorage.getItem('seeded')) { localStorage.setItem(k, v); sessionStorage.setItem('seeded', '1'); } }, [key, c.value]],
+    });
+    try {
+      const buttons = await texts(page, '.screen--start .btn');
+      if (c.resume) {
+        assert.deepEqual(buttons, ['▶ ממשיכים מאיפה שעצרנו', '↺ התחלה מחדש'], c.name);
+        await start(page);
+        assert.equal(await text(page, '.ribbon'), c.resume, c.name);
+        assert.equal(await text(page, '.clock'), c.clock, c.name);
+        assert.equal(await page.locator('.slot.filled').count(), 2, c.name);
+      } else {
+        assert.deepEqual(buttons, ['▶ מתחילים!'], c.name);
+        await start(page);
+        assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6', c.name);
+        const rec = await stored(page);
+        assert.equal(rec.key, key, c.name);
+        assert.equal(rec.value.started, T0 + 1000, c.name);
+        assert.equal(rec.value.letters.length, 6, c.name);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('sounds: failure, hint, success and victory tones, and the switch that silences them', async () => {
+  // Records every tone the page starts: its frequency and wave.
+  const init = () => {
+    window.tones = [];
+    const AC = window.AudioContext;
+    const make = AC.prototype.createOscillator;
+    AC.prototype.createOscillator = function () {
+      const osc = make.call(this);
+      const tone = {};
+      const set = osc.frequency.setValueAtTime.bind(osc.frequency);
+      osc.frequency.setValueAtTime = (v, at) => { tone.hz = v; return set(v, at); };
+      const begin = osc.start.bind(osc);
+      osc.start = (at) => { tone.wave = osc.type; window.tones.push(tone); return begin(at); };
+      return osc;
+    };
+  };
+  const req = await kitRequest({ finalWord: '', stations: [question('שאלה', 'כן')] });
+  const { context, page } = await openGame(await playUrl(req), { init });
+  const take = () => page.evaluate(() => window.tones.splice(0).map((t) => `${t.wave}:${t.hz}`));
+  try {
+    await start(page);
+    await answer(page, 'לא');
+    assert.deepEqual(await take(), ['square:180', 'square:140']);
+    await page.getByRole('button', { name: 'צלילים' }).click();
+    assert.equal(await page.getByRole('button', { name: 'צלילים' }).textContent(), '🔇');
+    await answer(page, 'לא');
+    assert.deepEqual(await take(), [], 'silent while switched off');
+    await page.getByRole('button', { name: 'צלילים' }).click();
+    assert.equal(await page.getByRole('button', { name: 'צלילים' }).textContent(), '🔊');
+    await page.locator('.tools .btn').first().click();
+    assert.deepEqual(await take(), ['sine:880', 'sine:1175']);
+    await answer(page, 'כן');
+    assert.deepEqual(await take(), ['sine:523', 'sine:659', 'sine:784', 'sine:1046']);
+    await page.locator('.ov-actions .btn').click();
+    await page.locator('.screen--win').waitFor();
+    assert.deepEqual(await take(), [523, 659, 784, 1046, 784, 1046, 1318].map((hz) => `triangle:${hz}`));
+  } finally {
+    await context.close();
+  }
+});
+
+function question(clue, answerText) {
+  return { type: 'question', title: '', clue, secret: '', answer: answerText, hints: ['', ''], hide: '' };
+}
+
+test('an exported game file plays through from disk without a single network request', async () => {
+  const req = await kitRequest({ theme: 'space' });
+  const res = await host.api('/api/export', req);
+  assert.equal(res.status, 200, res.text);
+  assert.deepEqual(Object.keys(res.json), ['name', 'path']);
+  assert.equal(res.json.name, 'הסוד של פך השמן - משחק.html');
+  assert.equal(path.dirname(res.json.path), host.dirs.output);
+  const html = fs.readFileSync(res.json.path, 'utf8');
+  assert.equal(html.includes(host.token), false, 'the token stays out of the file');
+  assert.doesNotMatch(html, /__[A-Z]+__/, 'every placeholder is filled');
+
+  const context = await browser.newContext();
+  const requests = [];
+  context.on('request', (r) => { if (!/^(file|data):/.test(r.url())) requests.push(r.url()); });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.clock.install({ time: T0 });
+  try {
+    await page.goto(pathToFileURL(res.json.path).href);
+    assert.equal(await text(page, '.screen--start .card-title'), 'הסוד של פך השמן');
+    await start(page);
+    for (const a of ANSWERS) await solve(page, a);
+    await answer(page, 'נס גדול');
+    await page.locator('.screen--win').waitFor();
+    assert.equal(await text(page, '.card-title'), 'ברחתם!');
+    await page.clock.runFor(30000);
+    await sleep(300);
+    assert.deepEqual(requests, []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('inside the program the page pings every 10 seconds with the token', async () => {
+  const url = await playUrl(await kitRequest());
+  const { context, page } = await openGame(url, { clock: true });
+  const pings = [];
+  page.on('request', (r) => {
+    if (r.url().endsWith('/api/ping')) pings.push({ method: r.method(), token: r.headers()['x-token'], body: r.postData() });
+  });
+  try {
+    await page.clock.runFor(9000);
+    await sleep(200);
+    assert.equal(pings.length, 0, 'the first ping comes after 10 seconds');
+    await page.clock.runFor(21000);
+    for (let i = 0; i < 50 && pings.length < 3; i++) await sleep(100);
+    await sleep(200);
+    assert.deepEqual(pings, Array(3).fill({ method: 'POST', token: host.token, body: '{}' }));
+  } finally {
+    await context.close();
+  }
+});
