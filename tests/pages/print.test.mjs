@@ -511,7 +511,7 @@ test('A4 geometry: sheet sizes, frames and the print view', async () => {
   assert.ok(Math.abs(screen.flowW - 188 * MM) < 0.5);
   assert.ok(Math.abs(screen.decoMin - 275 * MM) < 0.5);
   assert.ok(['auto', '0px'].includes(screen.flowMin), screen.flowMin);
-  assert.ok(Math.abs(screen.border - 2.2 * MM) < 0.3);
+  assert.ok(Math.abs(screen.border - 2.2 * MM) < 1, 'border widths snap to whole pixels');
   assert.ok(Math.abs(screen.radius - 4 * MM) < 0.3);
   assert.deepEqual(screen.padding.map((v) => Math.round(v / MM * 10) / 10), [10, 11, 8]);
   assert.equal(screen.flowBorder, 'none');
