@@ -102,6 +102,13 @@ test('the sample room plays from the story to the victory, with a wrong answer, 
     assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!']);
     assert.equal(await visible(page, 'header.bar'), false, 'no header on the start screen');
     assert.equal(await visible(page, '.bars'), false);
+    // The signature opens the maker's site in a new tab; its last words unfold on hover.
+    const sig = page.getByRole('link', { name: 'נבנה על ידי Orvalim. לכל המערכות החינמיות' });
+    assert.equal(await sig.getAttribute('target'), '_blank');
+    assert.match(await sig.getAttribute('rel'), /noopener/);
+    assert.match(await sig.locator('img').getAttribute('src'), /^data:image\/png;base64,/);
+    await sig.hover();
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('.sig-more')).opacity === '1');
 
     await start(page);
     assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6');
@@ -372,6 +379,20 @@ test('hints, reveals and key cards follow the game record', async (t) => {
       }
     });
   }
+
+  await t.test('the full-screen button switches full screen on and off', async () => {
+    const { context, page } = await openGame(await playUrl(await kitRequest()));
+    try {
+      await start(page);
+      const full = page.getByRole('button', { name: 'מסך מלא' });
+      await full.click();
+      await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+      await full.click();
+      await page.waitForFunction(() => document.fullscreenElement === null);
+    } finally {
+      await context.close();
+    }
+  });
 
   await t.test('a room that needs no key card has no keys button', async () => {
     const req = await kitRequest();
