@@ -170,7 +170,7 @@ test('station fields update the open card head and the preview in place', async 
     assert.equal(await page.locator('#pvBody .pv-title').textContent(), 'תחנה 1', 'and the kit default in the preview');
 
     // the answer line and problem marking follow the secret
-    const secret = page.getByLabel('המילה לערבב');
+    const secret = page.getByLabel('המילה לערבב', { exact: true });
     await secret.fill('');
     assert.match(await card(page, 0).getAttribute('class'), /\bbad\b/);
     assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
@@ -228,7 +228,7 @@ test('the four station buttons: move, duplicate, delete (after asking), each aut
     assert.deepEqual(r.stations[3], r.stations[2]);
     assert.equal(await openIndex(page), 3);
     // a deep copy: editing the copy leaves the original
-    await page.getByLabel('ההודעה הסודית').fill('ירושלים');
+    await page.getByLabel('ההודעה הסודית', { exact: true }).fill('ירושלים');
     assert.equal((await room(page)).stations[2].secret, 'מודיעין');
 
     await page.getByRole('button', { name: 'מחיקת תחנה 4' }).click();
@@ -289,7 +289,7 @@ test('the gematria box, the fields of each type, and texts kept across type chan
     assert.equal((await labels()).some((l) => l.startsWith('התשובה')), false, 'no answer field for gematria');
     const gem = body.locator('.gem');
     assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: 89');
-    const secret = page.getByLabel('המילה שמחשבים');
+    const secret = page.getByLabel('המילה שמחשבים', { exact: true });
     await secret.fill('123');
     assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: —');
     await secret.fill('אבג');
@@ -303,13 +303,13 @@ test('the gematria box, the fields of each type, and texts kept across type chan
     };
     for (const [type, fields] of Object.entries(expected)) {
       const t = EZ.TYPES[type];
-      await page.getByRole('button', { name: `${t.icon} ${t.name}` }).click();
-      assert.equal(await page.getByRole('button', { name: `${t.icon} ${t.name}` }).getAttribute('aria-pressed'), 'true');
+      await page.getByRole('button', { name: `${t.icon} ${t.name}`, exact: true }).click();
+      assert.equal(await page.getByRole('button', { name: `${t.icon} ${t.name}`, exact: true }).getAttribute('aria-pressed'), 'true');
       assert.deepEqual(await labels(), fields, type);
       assert.equal(await body.locator('.type-desc').textContent(), t.desc);
     }
-    await page.getByRole('button', { name: '🧮 גימטריה' }).click();
-    assert.equal(await page.getByLabel('המילה שמחשבים').inputValue(), 'אבג', 'the secret stayed through the changes');
+    await page.getByRole('button', { name: '🧮 גימטריה', exact: true }).click();
+    assert.equal(await page.getByLabel('המילה שמחשבים', { exact: true }).inputValue(), 'אבג', 'the secret stayed through the changes');
     assert.equal((await room(page)).stations[3].type, 'gematria');
     assert.equal(await page.getByRole('group', { name: 'סוג החידה' }).getByRole('button').count(), 7);
   });
