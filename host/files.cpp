@@ -24,14 +24,6 @@ std::vector<std::string> codePointList(const std::string &text) {
   return out;
 }
 
-bool isSpaceChar(const std::string &c) {
-  return c == " " || c == "\t" || c == "\n" || c == "\r" || c == "\v" || c == "\f" || c == "\xC2\x85" ||
-         c == "\xC2\xA0" || c == "\xE3\x80\x80" || c == "\xE1\x9A\x80" ||
-         (c.size() == 3 && c[0] == '\xE2' && c[1] == '\x80' &&
-          (static_cast<unsigned char>(c[2]) <= 0x8A || c[2] == '\xA8' || c[2] == '\xA9' || c[2] == '\xAF')) ||
-         c == "\xE2\x81\x9F";
-}
-
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
 #else
@@ -41,9 +33,7 @@ constexpr char kSeparator = '/';
 } // namespace
 
 std::string fileName(const std::string &title) {
-  std::vector<std::string> chars = codePointList(repairUtf8(title));
-  while (!chars.empty() && isSpaceChar(chars.front())) chars.erase(chars.begin());
-  while (!chars.empty() && isSpaceChar(chars.back())) chars.pop_back();
+  const std::vector<std::string> chars = codePointList(trimSpace(repairUtf8(title)));
   std::vector<std::string> kept;
   for (const std::string &c : chars) {
     if (c.size() == 1 && (static_cast<unsigned char>(c[0]) < 32 || std::string("<>:\"/\\|?*").find(c[0]) != std::string::npos))
@@ -153,8 +143,9 @@ Error apiExport(App &app, const Request &req, Response &res) {
     const size_t at = text.find(placeholder);
     if (at != std::string::npos) text.replace(at, placeholder.size(), value);
   };
-  replaceFirst("__GAME__", safeJSON(kr.game));
+  // __LIVE__ first: the game is the organizer's text and may itself read "__LIVE__".
   replaceFirst("__LIVE__", "");
+  replaceFirst("__GAME__", safeJSON(kr.game));
   std::string path;
   if (Error e = writeOutput(folder, fileName(kit.title) + " - משחק", ".html", text, "לא הצלחנו לשמור את הקובץ", path))
     return e;

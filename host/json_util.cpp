@@ -103,24 +103,54 @@ void writeString(std::string &out, std::string_view s) {
   out += '"';
 }
 
-// Shortest text that reads back to the same double, in the form JavaScript and Go both print.
+// Shortest text that reads back to the same double, in the form JavaScript and Go both print:
+// plain digits from 1e-6 up to 1e21, d.ddde+x outside that range. Zero is "0", also when negative,
+// as JavaScript writes it.
 void writeNumber(std::string &out, double v) {
   if (!std::isfinite(v)) {
     out += "null";
     return;
   }
-  char buf[64];
-  const double a = std::fabs(v);
-  const bool exponent = a != 0 && (a < 1e-6 || a >= 1e21);
-  auto r = std::to_chars(buf, buf + sizeof buf, v, exponent ? std::chars_format::scientific : std::chars_format::fixed);
-  std::string text(buf, r.ptr);
-  if (exponent) {
-    // to_chars writes at least two exponent digits (1e-07); the usual form has none extra (1e-7).
-    const size_t e = text.find('e');
-    size_t digits = e + 2;
-    while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
+  if (v == 0) {
+    out += '0';
+    return;
   }
-  out += text;
+  // The shortest digits come from the scientific form; the fixed form of to_chars would write every
+  // digit of the binary value instead (123456789012345683968 for 123456789012345680000).
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = sci.find('e');
+  std::string digits;
+  for (const char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  if (v < 0) out += '-';
+  const double a = std::fabs(v);
+  if (a < 1e-6 || a >= 1e21) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    out += std::to_string(exponent < 0 ? -exponent : exponent);
+  } else if (exponent >= 0) {
+    const size_t point = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= point) {
+      out += digits;
+      out.append(point - digits.size(), '0');
+    } else {
+      out.append(digits, 0, point);
+      out += '.';
+      out.append(digits, point, std::string::npos);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    out += digits;
+  }
 }
 
 void writeCanonical(std::string &out, const json &v) {
@@ -197,6 +227,43 @@ size_t codePoints(std::string_view text) {
   for (const char c : text)
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
   return n;
+}
+
+namespace {
+
+// Length of the white-space character at s[i] (UTF-8), or 0 when there is none.
+size_t spaceAt(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c = b(i);
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
+  if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3; // U+1680
+  if (c == 0xE2 && b(i + 1) == 0x80) {                                                   // U+2000-200A, 2028, 2029, 202F
+    const unsigned d = b(i + 2);
+    if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
+  }
+  if (c == 0xE2 && b(i + 1) == 0x81 && b(i + 2) == 0x9F) return 3; // U+205F
+  if (c == 0xE3 && b(i + 1) == 0x80 && b(i + 2) == 0x80) return 3; // U+3000
+  return 0;
+}
+
+} // namespace
+
+std::string trimSpace(std::string_view text) {
+  size_t start = 0;
+  for (size_t n; start < text.size() && (n = spaceAt(text, start)) > 0;) start += n;
+  size_t end = start;
+  for (size_t i = start; i < text.size();) {
+    const size_t n = spaceAt(text, i);
+    if (n == 0) {
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+      end = i;
+    } else {
+      i += n;
+    }
+  }
+  return std::string(text.substr(start, end - start));
 }
 
 Error firstValue(std::string_view text, std::string &raw) {

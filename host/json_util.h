@@ -21,6 +21,10 @@ std::string repairUtf8(std::string_view text);
 // Number of Unicode code points in valid (or repaired) UTF-8 text.
 size_t codePoints(std::string_view text);
 
+// Valid UTF-8 text without the white space at both ends: ASCII white space and the Unicode spaces
+// (no-break, wide, ideographic and the line separators among them).
+std::string trimSpace(std::string_view text);
+
 // Finds the first JSON value in text (after white space) and returns its exact text in `raw`.
 // Fails when there is none, when it does not end within the text, or when it nests too deep.
 Error firstValue(std::string_view text, std::string &raw);

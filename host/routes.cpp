@@ -102,8 +102,9 @@ Response storedPage(App &app, const Request &req, bool print) {
   if (print) {
     replaceFirst("__KIT__", stored);
   } else {
-    replaceFirst("__GAME__", stored);
+    // __LIVE__ first: the game is the organizer's text and may itself read "__LIVE__".
     replaceFirst("__LIVE__", "1");
+    replaceFirst("__GAME__", stored);
   }
   page(res, std::move(text));
   return res;

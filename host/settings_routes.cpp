@@ -8,13 +8,6 @@
 
 namespace {
 
-std::string trim(const std::string &s) {
-  const char *space = " \t\n\r\f\v";
-  const size_t first = s.find_first_not_of(space);
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
 // The room list as the editor sees it: added last first, without the rooms themselves.
 std::string roomList(const Settings &s) {
   std::string out = "[";
@@ -109,7 +102,7 @@ Error apiRoomsSave(App &app, const Request &req, Response &res) {
   const auto roomIt = members.find("room");
   if (roomIt == members.end()) return Error(kInvalidRoom);
   room.room = roomIt->second;
-  room.name = trim(room.name);
+  room.name = trimSpace(room.name);
   if (room.name.empty() || codePoints(room.name) > kMaxRoomName) return Error("תנו שם לחדר");
   room.saved = nowSaved();
 

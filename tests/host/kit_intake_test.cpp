@@ -1,0 +1,299 @@
+// Kit intake: decoding and `valid`, the page-safe re-encoding, the stored kit with its options, and
+// the print and play routes.
+#include <functional>
+
+#include "kit.h"
+#include "kit_intake.h"
+#include "support.h"
+
+using namespace hosttest;
+
+namespace {
+
+const std::string kNoStation = "הוסיפו לפחות תחנה אחת";
+const std::string kNotReady = "יש תחנות שעוד לא מוכנות. הן מסומנות באדום.";
+const std::string kInvalid = "החדר לא תקין";
+
+ordered_json gridShow(int size, int rows, int cellsInRow3, int coords) {
+  ordered_json g{{"size", size}, {"cells", ordered_json::array()}, {"cols", ordered_json::array()}, {"coords", ordered_json::array()}};
+  for (int r = 0; r < rows; ++r) {
+    ordered_json row = ordered_json::array();
+    for (int c = 0; c < (r == 2 ? cellsInRow3 : size); ++c) row.push_back("א");
+    g["cells"].push_back(row);
+  }
+  for (int i = 0; i < coords; ++i) g["coords"].push_back("א1");
+  return ordered_json{{"kind", "grid"}, {"grid", g}};
+}
+
+ordered_json groups(int words) {
+  ordered_json show{{"kind", "numbers"}, {"groups", ordered_json::array()}};
+  for (int i = 0; i < words; ++i) show["groups"].push_back({1, 2, 22});
+  return show;
+}
+
+ordered_json finalWord(int letters_, const std::string &word, const std::string &clue = "רמז") {
+  ordered_json f{{"letters", ordered_json::array()}, {"word", word}, {"clue", clue}};
+  for (int i = 0; i < letters_; ++i) f["letters"].push_back("ש");
+  return f;
+}
+
+std::vector<std::string> textList(size_t n, const std::string &each) { return std::vector<std::string>(n, each); }
+
+} // namespace
+
+TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
+  using Change = std::function<void(ordered_json &)>;
+  const auto st = [](const char *member, ordered_json value) -> Change {
+    return [=](ordered_json &k) { k["stations"][0][member] = value; };
+  };
+  const struct {
+    const char *what;
+    Change change;
+    std::string message; // "" for a kit that may be used
+  } cases[] = {
+      {"a complete kit", [](ordered_json &) {}, ""},
+      {"no stations, with problems", [](ordered_json &k) { k["stations"] = ordered_json::array(); k["problems"] = 2; }, kNoStation},
+      {"stations null", [](ordered_json &k) { k["stations"] = nullptr; }, kNoStation},
+      {"21 stations", [](ordered_json &k) { k = kit(21); }, kInvalid},
+      {"21 stations with problems", [](ordered_json &k) { k = kit(21); k["problems"] = 1; }, kInvalid},
+      {"20 stations", [](ordered_json &k) { k = kit(20); }, ""},
+      {"story of 2001 and a problem: the story is tested first",
+       [](ordered_json &k) { k["story"] = letters(2001); k["problems"] = 1; }, kInvalid},
+      {"story of 2000 and a problem", [](ordered_json &k) { k["story"] = letters(2000); k["problems"] = 1; }, kNotReady},
+      {"title of 80 letters (160 bytes)", [](ordered_json &k) { k["title"] = letters(80); }, ""},
+      {"title of 81 letters", [](ordered_json &k) { k["title"] = letters(81); }, kInvalid},
+      {"title of 80 emoji (320 bytes)", [](ordered_json &k) { k["title"] = letters(80, "🕎"); }, ""},
+      {"goal of 601", [](ordered_json &k) { k["goal"] = letters(601); }, kInvalid},
+      {"message of 601", [](ordered_json &k) { k["message"] = letters(601); }, kInvalid},
+      {"players of 81", [](ordered_json &k) { k["players"] = letters(81); }, kInvalid},
+      {"players of 80", [](ordered_json &k) { k["players"] = letters(80); }, ""},
+      {"problems", [](ordered_json &k) { k["problems"] = 1; }, kNotReady},
+      {"problems before a grid that is too large",
+       [](ordered_json &k) { k["problems"] = 1; k["stations"][0]["show"] = gridShow(15, 15, 15, 1); }, kNotReady},
+      {"station title of 81", st("title", letters(81)), kInvalid},
+      {"station clue of 601", st("clue", letters(601)), kInvalid},
+      {"station clue of 600", st("clue", letters(600)), ""},
+      {"answer of 121", st("answer", letters(121)), kInvalid},
+      {"hiding place of 201", st("hide", letters(201)), kInvalid},
+      {"instruction of 301", st("how", letters(301)), kInvalid},
+      {"6 hints", st("hints", textList(6, "רמז")), ""},
+      {"7 hints", st("hints", textList(7, "רמז")), kInvalid},
+      {"a hint of 301", st("hints", textList(1, letters(301))), kInvalid},
+      {"a hint of 300", st("hints", textList(1, letters(300))), ""},
+      {"30 letters in a piece", st("piece", textList(30, "ש")), ""},
+      {"31 letters in a piece", st("piece", textList(31, "ש")), kInvalid},
+      {"grid of 14", st("show", gridShow(14, 14, 14, 40)), ""},
+      {"grid of 15", st("show", gridShow(15, 15, 15, 1)), kInvalid},
+      {"grid of 3", st("show", gridShow(3, 3, 3, 1)), ""},
+      {"grid of 2", st("show", gridShow(2, 2, 2, 1)), kInvalid},
+      {"a short third row", st("show", gridShow(10, 10, 9, 5)), kInvalid},
+      {"a long third row", st("show", gridShow(10, 10, 11, 5)), kInvalid},
+      {"a row missing", st("show", gridShow(10, 9, 10, 5)), kInvalid},
+      {"41 coordinates", st("show", gridShow(10, 10, 10, 41)), kInvalid},
+      {"grid null", st("show", ordered_json{{"kind", "grid"}, {"grid", nullptr}}), ""},
+      {"40 groups", st("show", groups(40)), ""},
+      {"41 groups", st("show", groups(41)), kInvalid},
+      {"final null", [](ordered_json &k) { k["final"] = nullptr; }, ""},
+      {"final word of 60", [](ordered_json &k) { k["final"] = finalWord(30, letters(60)); }, ""},
+      {"final word of 61", [](ordered_json &k) { k["final"] = finalWord(5, letters(61)); }, kInvalid},
+      {"31 final letters", [](ordered_json &k) { k["final"] = finalWord(31, letters(31)); }, kInvalid},
+      {"final clue of 201", [](ordered_json &k) { k["final"] = finalWord(3, "שלום", letters(201)); }, kInvalid},
+      {"minutes 7.5", [](ordered_json &k) { k["minutes"] = 7.5; }, kInvalid},
+      {"minutes 45.0", [](ordered_json &k) { k["minutes"] = 45.0; }, kInvalid},
+      {"minutes as text", [](ordered_json &k) { k["minutes"] = "45"; }, kInvalid},
+      {"minutes 500", [](ordered_json &k) { k["minutes"] = 500; }, ""},
+      {"numeric as text", st("numeric", "true"), kInvalid},
+      {"n with a fraction", st("n", 1.5), kInvalid},
+      {"a hint that is a number", st("hints", ordered_json::array({1})), kInvalid},
+      {"a group holding text", st("show", ordered_json{{"kind", "numbers"}, {"groups", {{"א"}}}}), kInvalid},
+      {"final that is a list", [](ordered_json &k) { k["final"] = ordered_json::array(); }, kInvalid},
+      {"a station that is null", [](ordered_json &k) { k["stations"][0] = nullptr; }, ""},
+      {"a station that is text", [](ordered_json &k) { k["stations"][0] = "תחנה"; }, kInvalid},
+      {"unknown theme, level and kind, other members",
+       [](ordered_json &k) {
+         k["theme"] = "x";
+         k["level"] = "y";
+         k["other"] = {1, 2};
+         k["stations"][0]["show"]["kind"] = "z";
+         k["stations"][0]["show"]["text"] = letters(5000);
+       },
+       ""},
+  };
+  for (const auto &c : cases) {
+    ordered_json k = kit();
+    c.change(k);
+    Kit decoded;
+    const Error decodeError = decodeKit(k.dump(), decoded);
+    const std::string got = decodeError ? decodeError.message() : (valid(decoded) ? valid(decoded).message() : "");
+    EXPECT_EQ(got, c.message) << c.what;
+  }
+}
+
+TEST(KitIntake, ReadingAKitRequest) {
+  Home home;
+  auto app = makeApp(false);
+  const struct {
+    const char *what;
+    std::string body;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"a kit request", kitRequest(kit()), 200, ""},
+      {"anything after the first value is ignored", kitRequest(kit()) + "} not json [", 200, ""},
+      {"white space before it", "\n\t " + kitRequest(kit()), 200, ""},
+      {"kit null", R"({"kit":null,"game":{"title":"x"}})", 400, kNoStation},
+      {"kit missing", R"({"game":{"title":"x"},"options":{}})", 400, kInvalid},
+      {"kit text", R"({"kit":"kit"})", 400, kInvalid},
+      {"kit a list", R"({"kit":[]})", 400, kInvalid},
+      {"body a list", "[" + kitRequest(kit()) + "]", 400, kInvalid},
+      {"body not JSON", "kit", 400, kInvalid},
+      {"body empty", "", 400, kInvalid},
+      {"body cut short", kitRequest(kit()).substr(0, 100), 400, kInvalid},
+  };
+  for (const auto &c : cases) {
+    const Response res = post(*app, "/api/print", c.body);
+    EXPECT_EQ(res.status, c.status) << c.what;
+    if (c.status != 200) {
+      EXPECT_EQ(res.body, c.message + "\n") << c.what;
+    }
+  }
+}
+
+TEST(KitIntake, BodiesUpToOneMebibyte) {
+  Home home;
+  auto app = makeApp(false);
+  // The kit request padded with a member nobody reads, to an exact size.
+  const auto sized = [](size_t bytes) {
+    const std::string head = R"({"pad":")", tail = "\"," + kitRequest(kit()).substr(1);
+    return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::string exact = sized(1048576), over = sized(1048577);
+  ASSERT_EQ(exact.size(), 1048576u);
+  ASSERT_EQ(over.size(), 1048577u);
+  EXPECT_EQ(post(*app, "/api/print", exact).status, 200);
+  for (const char *route : {"/api/print", "/api/play", "/api/export", "/api/docx", "/api/pdf"})
+    expectError(post(*app, route, over), 400, kInvalid);
+}
+
+struct SafeCase {
+  std::string in, out;
+};
+
+TEST(SafeJson, ReencodesAnyValueSafelyForAPage) {
+  const SafeCase cases[] = {
+      {R"("</script>")", R"("\u003c/script\u003e")"},
+      {R"("a & b <!-- c")", R"("a \u0026 b \u003c!-- c")"},
+      {"\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"", R"("a\u2028b\u2029c")"},
+      {R"("\u2028\u003C")", R"("\u2028\u003c")"},
+      {"\"a\xFF" "b\xC0\xAF" "c\"", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\""},
+      {R"("\u05e9\u05dc\u05d5\u05dd \ud83d\ude00")", "\"שלום 😀\""},
+      {"\"tab\\tline\\nquote\\\"back\\\\slash\\/\\u0001\"", R"("tab\tline\nquote\"back\\slash/\u0001")"},
+      {"1e21", "1e+21"},
+      {"1e20", "100000000000000000000"},
+      {"1e-7", "1e-7"},
+      {"0.000001", "0.000001"},
+      {"0.1", "0.1"},
+      {"-1.5", "-1.5"},
+      {"1.0", "1"},
+      {"2.50", "2.5"},
+      {"123456789012345678901", "123456789012345680000"},
+      {"9223372036854775807", "9223372036854776000"},
+      {"9007199254740993", "9007199254740992"},
+      {"-0", "0"},
+      {"-0.0", "0"},
+      {"1.5e300", "1.5e+300"},
+      {"-2.5e-300", "-2.5e-300"},
+      {"5e-324", "5e-324"},
+      {"1.7976931348623157e308", "1.7976931348623157e+308"},
+      {"123.456e5", "12345600"},
+      {R"({"b":1,"a":{"d":[3,{"z":0,"y":0}],"c":2},"é":0,"B":0,"":0})",
+       R"({"":0,"B":0,"a":{"c":2,"d":[3,{"y":0,"z":0}]},"b":1,"é":0})"},
+      {" [ 1 , true , null , false , \"\" , { } , [ ] ] ", R"([1,true,null,false,"",{},[]])"},
+      {R"({"<key>":"&"})", R"({"\u003ckey\u003e":"\u0026"})"},
+      {"not json", "null"},
+      {"", "null"},
+      {"{} {}", "null"},
+      {R"({"a":)", "null"},
+      {"1E400", "null"},
+      {std::string(600, '[') + std::string(600, ']'), "null"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(safeJSON(c.in), c.out) << c.in.substr(0, 60);
+}
+
+TEST(SafeJson, OutputNeverClosesAScriptElement) {
+  const std::string nasty = R"({"t":"</script><script>alert(1)</script>","u":"<!--","v":"]]>"})";
+  const std::string out = safeJSON(nasty);
+  EXPECT_EQ(out.find('<'), std::string::npos);
+  EXPECT_EQ(out.find('>'), std::string::npos);
+  // It still says the same.
+  EXPECT_EQ(json::parse(out), json::parse(nasty));
+}
+
+TEST(KitIntake, WithOptionsPutsTheRequestsOptionsIntoTheKit) {
+  KitRequest kr;
+  kr.kit = R"({"title":"<x>","options":{"guide":true},"stations":[{"n":1}],"minutes":45})";
+  kr.options = "{}";
+  EXPECT_EQ(withOptions(kr), R"({"minutes":45,"options":{},"stations":[{"n":1}],"title":"\u003cx\u003e"})");
+  kr.options = R"({"pages":true,"guide":false})";
+  EXPECT_EQ(withOptions(kr), R"({"minutes":45,"options":{"guide":false,"pages":true},"stations":[{"n":1}],"title":"\u003cx\u003e"})");
+  kr.kit = "[1]";
+  EXPECT_EQ(withOptions(kr), "[1]") << "a kit that is not an object is left as it is";
+}
+
+TEST(KitIntake, PrintStoresTheKitWithItsOptionsAndAnswersTheAddress) {
+  Home home;
+  auto app = makeApp(false);
+  ordered_json k = kit();
+  k["title"] = "</script>";
+  Response res = post(*app, "/api/print", kitRequest(k));
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(res.body, "{\"url\":\"/print?k=" + app->token + "\\u0026auto=1\"}\n");
+  EXPECT_EQ(parsed(res).at("url"), "/print?k=" + app->token + "&auto=1");
+  const json stored = json::parse(app->kit);
+  EXPECT_EQ(stored.at("options"), json::object()) << "no options: an empty object";
+  EXPECT_EQ(app->kit.find('<'), std::string::npos);
+  EXPECT_EQ(stored.at("title"), "</script>");
+  EXPECT_EQ(app->kit, safeJSON(app->kit)) << "stored in canonical form";
+
+  const ordered_json options{{"guide", true}, {"pages", false}, {"keys", true}, {"hints", true}, {"labels", false}, {"diploma", true}};
+  ASSERT_EQ(post(*app, "/api/print", kitRequest(kit(), game(), options)).status, 200);
+  EXPECT_EQ(json::parse(app->kit).at("options"), json(options));
+
+  // A failing request leaves the stored kit as it was.
+  const std::string before = app->kit;
+  ordered_json bad = kit();
+  bad["problems"] = 1;
+  expectError(post(*app, "/api/print", kitRequest(bad)), 400, kNotReady);
+  EXPECT_EQ(app->kit, before);
+}
+
+TEST(KitIntake, PlayStoresOnlyAUsableGame) {
+  Home home;
+  auto app = makeApp(false);
+  const ordered_json first{{"title", "</script><b>"}, {"stations", ordered_json::array()}};
+  Response res = post(*app, "/api/play", kitRequest(kit(), first));
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(parsed(res).at("url"), "/play?k=" + app->token);
+  EXPECT_EQ(app->game, R"({"stations":[],"title":"\u003c/script\u003e\u003cb\u003e"})");
+  EXPECT_TRUE(app->kit.empty()) << "/api/play stores no kit";
+  const std::string kept = app->game;
+
+  const struct {
+    const char *what;
+    std::string body;
+    std::string message;
+  } refused[] = {
+      {"game null", R"({"kit":)" + kit().dump() + R"(,"game":null})", kInvalid},
+      {"game missing", R"({"kit":)" + kit().dump() + "}", kInvalid},
+      {"game of 9 bytes", R"({"kit":)" + kit().dump() + R"(,"game":"1234567"})", kInvalid},
+      {"kit not valid", kitRequest(kit(21), first), kInvalid},
+      {"kit with problems", [] { ordered_json k = kit(); k["problems"] = 3; return kitRequest(k); }(), kNotReady},
+  };
+  for (const auto &c : refused) {
+    expectError(post(*app, "/api/play", c.body), 400, c.message);
+    EXPECT_EQ(app->game, kept) << c.what;
+  }
+  // Ten bytes are enough.
+  ASSERT_EQ(post(*app, "/api/play", R"({"kit":)" + kit().dump() + R"(,"game":"12345678"})").status, 200);
+  EXPECT_EQ(app->game, R"("12345678")");
+}
