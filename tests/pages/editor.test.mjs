@@ -208,16 +208,14 @@ test('request function, busy overlay and failure toast', async () => {
   });
 });
 
-test('the page pings every 10 seconds from load', async () => {
+test('the page pings the program every 10 seconds, from a beat that minimizing does not slow', async () => {
   await editor(async ({ page, calls }) => {
-    const pings = () => calls.filter((c) => c.route === '/api/ping').length;
-    await page.clock.runFor(9000);
-    await sleep(200);
-    assert.equal(pings(), 0);
-    await page.clock.runFor(1500);
-    await page.clock.runFor(10000);
-    await sleep(300);
-    assert.equal(pings(), 2);
+    const pings = () => calls.filter((c) => c.route === '/api/ping');
+    // the page's own clock is stopped: the beat must come from elsewhere
+    for (let i = 0; i < 300 && pings().length < 1; i++) await sleep(100);
+    assert.ok(pings().length >= 1, 'a ping within half a minute');
+    assert.deepEqual(pings()[0].body, {});
+    assert.equal(await page.evaluate(() => Date.now()), T0 + 1000);
   }, { clock: true });
 });
 

@@ -222,10 +222,25 @@ const ED = {
     $("startBtn").addEventListener("click", accept);
   }
 
+  // The program ends itself 45 s after the last ping. A minimized window's own timers may slow
+  // down to once a minute, so the beat comes from a small worker, whose clock is not slowed; the
+  // request itself still goes through call. Without workers, the page's own timer beats.
   function startPing() {
-    setInterval(() => {
+    const ping = () => {
       call("/api/ping", {}).catch(() => {});
-    }, 10000);
+    };
+    try {
+      const beat = "setInterval(function () { postMessage(0); }, 10000);";
+      const url = URL.createObjectURL(new Blob([beat], { type: "text/javascript" }));
+      const worker = new Worker(url);
+      worker.onmessage = ping;
+      worker.onerror = () => {
+        worker.terminate();
+        setInterval(ping, 10000);
+      };
+    } catch (e) {
+      setInterval(ping, 10000);
+    }
   }
 
   Object.assign(ED, {
