@@ -14,7 +14,7 @@
   const TOKEN = "__TOKEN__";
 
   const el = EZR.el;
-  const MAKER = "https://orvalim.org"; // the maker web address, as in the print credit line
+  const MAKER = "https://orvalim.com"; // the maker web address, as in the print credit line
 
   // ------------------------------------------------------------------ the game record
 
