@@ -15,7 +15,7 @@ packages=(
   nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm chromium culmus fonts-noto-color-emoji
   xvfb xauth imagemagick librsvg2-bin webp icoutils poppler-utils
-  libreoffice-writer-nogui python3-docx wrk
+  libreoffice-writer-nogui python3-docx wrk fonts-liberation
   mingw-w64 libz-mingw-w64-dev wine wine64
 )
 missing=()
