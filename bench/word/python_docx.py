@@ -198,7 +198,7 @@ def build(kit):
     fp.alignment = 1
     fp.add_run().add_picture(EMBLEM, width=Emu(260000), height=Emu(260000))
     add_run(fp, "  ", 18, False, GREY)
-    add_run(fp, 'חדר הבריחה נוצר בחינם בתוכנה של "Orvalim" · https://orvalim.org', 18, False, GREY)
+    add_run(fp, 'חדר הבריחה נוצר בחינם בתוכנה של "Orvalim" · https://orvalim.com', 18, False, GREY)
 
     stations, final = kit["stations"], kit["final"]
     # the organizer's guide
