@@ -95,9 +95,9 @@ wineserver -w
 # A wineserver that stays for the whole test, started before the port lock is taken so that it
 # never holds the lock itself.
 wineserver -p
-users=$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
-[ -n "$users" ] || fail "the Wine prefix has no user folder"
-winhome=$WINEPREFIX/drive_c/users/$users
+user=$(ls "$WINEPREFIX/drive_c/users" | grep -v '^Public$' | head -1)
+[ -n "$user" ] || fail "the Wine prefix has no user folder"
+winhome=$WINEPREFIX/drive_c/users/$user
 settings=$winhome/AppData/Roaming/Riddlehall/settings.json
 outdir="$winhome/Documents/חדרי בריחה"
 
@@ -110,7 +110,7 @@ calls=$edgedir/calls.log
 
 # The calls the stand-in browser recorded, as records separated by "--" lines; prints record $1.
 record() { awk -v want="$1" 'BEGIN{n=1} /^--$/{n++; next} n==want' "$calls" 2>/dev/null; }
-records() { [ -f "$calls" ] && grep -c '^--$' "$calls" || echo 0; }
+records() { if [ -f "$calls" ]; then grep -c '^--$' "$calls" || true; else echo 0; fi; }
 moreRecordsThan() { [ "$(records)" -gt "$1" ]; }
 waitFor() { # waitFor SECONDS COMMAND...: retries the command every half second
   local tries=$(($1 * 2))
@@ -153,7 +153,7 @@ ok "guard: 403 without token or with a foreign host, 405 for GET, 200 for a good
 # --- the browser window -------------------------------------------------------------------------------
 waitFor 20 moreRecordsThan 0 || fail "no browser window was opened"
 expected="--app=http://127.0.0.1:47823/
---user-data-dir=C:\\users\\$users\\AppData\\Local\\Riddlehall\\window
+--user-data-dir=C:\\users\\$user\\AppData\\Local\\Riddlehall\\window
 --no-first-run
 --no-default-browser-check
 --disable-features=Translate
@@ -205,7 +205,7 @@ ok "PDF printed through msedge.exe to a path with spaces and Hebrew, moved to it
 
 # /api/open cleans Windows paths ("\\" and "/" alike, "." and ".."): what stays inside the output
 # folder is opened, what climbs out is refused.
-folder="C:\\\\users\\\\$users\\\\Documents\\\\חדרי בריחה"
+folder="C:\\\\users\\\\$user\\\\Documents\\\\חדרי בריחה"
 inside="{\"path\":\"$folder/sub\\\\..\\\\.\\\\חדר ניסיון - קובץ חדר.json\"}"
 escape="{\"path\":\"$folder\\\\..\\\\..\\\\AppData\"}"
 [ "$(status -H "X-Token: $token" --data-binary "$inside" "$base/api/open")" = 200 ] ||
