@@ -42,6 +42,21 @@ void answer(App &app, const httplib::Request &in, httplib::Response &out) {
   out.set_content(std::move(res.body), res.contentType.c_str());
 }
 
+// Only a POST that passes the guard has a body worth reading. Everything else (pages, refused
+// requests of any method, even those the HTTP library has no routes for, and bodies of any size)
+// is answered here, before a body is read, exactly as dispatch() answers it.
+httplib::Server::HandlerResponse answerEarly(App &app, const httplib::Request &in, httplib::Response &out) {
+  const bool api = in.path.rfind("/api/", 0) == 0;
+  if (in.method == "POST" && api && hostAllowed(in.get_header_value("Host")) &&
+      sameToken(in.get_header_value("X-Token"), app.token))
+    return httplib::Server::HandlerResponse::Unhandled;
+  answer(app, in, out);
+  // A body we did not read must not be taken for the next request on this connection.
+  if (in.has_header("Transfer-Encoding") || (in.has_header("Content-Length") && in.get_header_value("Content-Length") != "0"))
+    out.set_header("Connection", "close");
+  return httplib::Server::HandlerResponse::Handled;
+}
+
 // Ends the process once no page has shown a sign of life for longer than the idle limit.
 void watchdog(App &app) {
   for (;;) {
@@ -92,6 +107,8 @@ int runProgram() {
   // cpp-httplib bounds each read rather than the whole header: 5 s without a byte ends it.
   server.set_read_timeout(5, 0);
   server.set_payload_max_length(kPayloadLimit);
+  server.set_pre_routing_handler(
+      [&app](const httplib::Request &req, httplib::Response &res) { return answerEarly(*app, req, res); });
   const auto handler = [&app](const httplib::Request &req, httplib::Response &res) { answer(*app, req, res); };
   server.Get(".*", handler);
   server.Post(".*", handler);

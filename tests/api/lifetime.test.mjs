@@ -1,0 +1,145 @@
+// The program's life as a process: one copy at a time (a second start hands over to the first), the
+// idle exit when no page shows a sign of life, and a settings file that survives a hard kill.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startHost, EXE, sleep } from '../pages/harness.mjs';
+
+// The environment the harness gives the program, for starting a second copy beside it.
+function envOf(host, bin) {
+  return {
+    HOME: host.dirs.home,
+    XDG_CONFIG_HOME: host.dirs.config,
+    XDG_DATA_HOME: host.dirs.data,
+    TMPDIR: os.tmpdir(),
+    PATH: bin,
+    LANG: 'C.UTF-8',
+    TZ: 'UTC',
+  };
+}
+
+function run(exe, env, limitMs) {
+  return new Promise((resolve) => {
+    const proc = spawn(exe, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    proc.stdout.on('data', (d) => { output += d; });
+    proc.stderr.on('data', (d) => { output += d; });
+    const timer = setTimeout(() => proc.kill('SIGKILL'), limitMs);
+    proc.once('exit', (code, signal) => { clearTimeout(timer); resolve({ code, signal, output }); });
+  });
+}
+
+test('a second start while one copy serves opens a window on it and ends at once', async () => {
+  const host = await startHost({ settings: { accepted: true, rooms: [] } });
+  try {
+    // A stand-in browser for the second copy that notes how it was asked to open the window.
+    const bin = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-bin-'));
+    const log = path.join(bin, 'browser.args');
+    fs.writeFileSync(path.join(bin, 'chromium'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${log}'\n`, { mode: 0o755 });
+    const settingsBefore = fs.readFileSync(host.settingsFile);
+    const mtimeBefore = fs.statSync(host.settingsFile).mtimeMs;
+
+    const second = await run(EXE, envOf(host, bin), 20000);
+    assert.equal(second.signal, null, 'it ended by itself');
+    assert.equal(second.code, 0);
+    assert.equal(second.output, '', 'it prints nothing');
+    for (let i = 0; i < 100 && !fs.existsSync(log); i++) await sleep(50);
+    const args = fs.readFileSync(log, 'utf8').split('\n');
+    assert.equal(args[0], '--app=http://127.0.0.1:47823/');
+    assert.equal(args[1], `--user-data-dir=${path.join(host.dirs.data, 'Riddlehall', 'window')}`);
+    assert.deepEqual(args.slice(2, 6), ['--no-first-run', '--no-default-browser-check', '--disable-features=Translate', '--window-size=1280,860']);
+
+    // The settings file is as it was, and the first copy serves on with its own token.
+    assert.deepEqual(fs.readFileSync(host.settingsFile), settingsBefore);
+    assert.equal(fs.statSync(host.settingsFile).mtimeMs, mtimeBefore);
+    assert.equal(host.proc.exitCode, null);
+    assert.equal((await host.api('/api/ping')).status, 200);
+    assert.ok((await (await fetch(`${host.url}/`)).text()).includes(`const TOKEN = "${host.token}"`));
+    fs.rmSync(bin, { recursive: true, force: true });
+  } finally {
+    await host.stop();
+  }
+});
+
+test('never pinged, the program ends by itself about 45 seconds after start', async () => {
+  const host = await startHost({ keepAlive: false });
+  const started = Date.now(); // a moment after the program started: startHost waits for it to serve
+  try {
+    // Loading pages is no sign of life; only guarded requests are.
+    await fetch(`${host.url}/`);
+    await fetch(`${host.url}/print?k=${host.token}`);
+    const { code, signal } = await host.exited;
+    const seconds = (Date.now() - started) / 1000;
+    assert.equal(signal, null);
+    assert.equal(code, 0);
+    // The watchdog looks every 5 s and ends the program once more than 45 s have passed.
+    assert.ok(seconds >= 42 && seconds <= 56, `ended after ${seconds} s`);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('a guarded request keeps it alive; a refused one does not', async () => {
+  const host = await startHost({ keepAlive: false });
+  try {
+    await sleep(20000);
+    assert.equal((await host.api('/api/ping')).status, 200);
+    const pinged = Date.now();
+    await sleep(15000);
+    assert.equal((await host.api('/api/ping', undefined, { token: 'x'.repeat(48) })).status, 403);
+    assert.equal((await host.api('/api/ping', undefined, { method: 'GET' })).status, 405);
+    const { code } = await host.exited;
+    const seconds = (Date.now() - pinged) / 1000;
+    assert.equal(code, 0);
+    assert.ok(seconds >= 44 && seconds <= 56, `ended ${seconds} s after the last ping`);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('the settings file survives a kill in the middle of a burst of saves', async () => {
+  for (let round = 0; round < 4; round++) {
+    const host = await startHost();
+    const answered = [];
+    let killed = false;
+    try {
+      // Eight editors saving as fast as they can, some of them saving their room again.
+      const worker = async (w) => {
+        let mine = '';
+        for (let i = 0; !killed; i++) {
+          try {
+            const res = await host.api('/api/rooms/save', {
+              id: i % 3 === 2 ? mine : '',
+              name: `חדר ${w}-${i}`,
+              room: { title: `<${w}-${i}>`, story: 'ס'.repeat(2000), stations: [{ type: 'question' }] },
+            });
+            if (res.status === 200) {
+              mine = res.json.id;
+              answered.push(res.json.id);
+            }
+          } catch {
+            return; // the program is gone
+          }
+        }
+      };
+      const workers = Array.from({ length: 8 }, (_, w) => worker(w));
+      await sleep(300 + round * 250);
+      killed = true;
+      host.proc.kill('SIGKILL');
+      await host.exited;
+      await Promise.all(workers);
+
+      assert.ok(answered.length > 0, 'some saves were answered before the kill');
+      const file = JSON.parse(fs.readFileSync(host.settingsFile, 'utf8'));
+      const stored = new Set(file.rooms.map((r) => r.id));
+      for (const id of answered) assert.ok(stored.has(id), `room ${id} was answered but is not in the file`);
+      assert.ok(file.rooms.length <= 200);
+    } finally {
+      killed = true;
+      await host.stop();
+    }
+  }
+});
