@@ -71,9 +71,8 @@ Settings parseSettings(std::string_view text) {
 }
 
 Settings loadSettings() {
-  std::ifstream in(settingsPath(), std::ios::binary);
-  if (!in) return Settings{};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!platform::readFile(settingsPath(), text)) return Settings{};
   return parseSettings(text);
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -17,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -158,6 +161,13 @@ void openPath(const std::string &target) {
   (void)startProcess(opener, {target}, true, true, nullptr);
 }
 
+namespace {
+// Processes we started and have not reaped yet. Until it is reaped a process id cannot be given to
+// another process, so a kill that finds its id here can only reach our own child.
+std::mutex liveMu;
+std::set<pid_t> live;
+} // namespace
+
 Error startProcess(const std::string &exe, const std::vector<std::string> &args, bool hidden, bool detached,
                    Process *out) {
   std::vector<std::string> all{exe};
@@ -193,17 +203,29 @@ Error startProcess(const std::string &exe, const std::vector<std::string> &args,
     // Nobody waits for it: a thread reaps it when it ends, so it leaves no zombie behind.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   } else if (out) {
+    std::lock_guard lock(liveMu);
+    live.insert(pid);
     out->id = pid;
   }
   return Error();
 }
 
 void waitProcess(Process p) {
-  while (waitpid(static_cast<pid_t>(p.id), nullptr, 0) < 0 && errno == EINTR) {
+  const auto pid = static_cast<pid_t>(p.id);
+  siginfo_t info{};
+  // Wait for the end without reaping, then reap under the lock that kills take.
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  std::lock_guard lock(liveMu);
+  live.erase(pid);
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 
-void killProcess(Process p) { kill(static_cast<pid_t>(p.id), SIGKILL); }
+void killProcess(Process p) {
+  std::lock_guard lock(liveMu);
+  if (live.count(static_cast<pid_t>(p.id))) kill(static_cast<pid_t>(p.id), SIGKILL);
+}
 
 void configureListener(uintptr_t socket) {
   // SO_REUSEADDR alone lets us bind again right after a restart, while a running copy still keeps
@@ -305,6 +327,13 @@ int64_t fileSize(const std::string &path) {
 }
 
 void removeFile(const std::string &path) { unlink(path.c_str()); }
+
+bool readFile(const std::string &path, std::string &data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 Error renameFile(const std::string &from, const std::string &to) {
   if (rename(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));

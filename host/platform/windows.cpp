@@ -389,6 +389,19 @@ int64_t fileSize(const std::string &path) {
 
 void removeFile(const std::string &path) { DeleteFileW(wide(path).c_str()); }
 
+bool readFile(const std::string &path, std::string &data) {
+  HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  data.clear();
+  char buf[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(file, buf, sizeof buf, &got, nullptr)) && got > 0) data.append(buf, got);
+  CloseHandle(file);
+  return ok;
+}
+
 Error renameFile(const std::string &from, const std::string &to) {
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return lastError();
   return Error();
