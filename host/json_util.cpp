@@ -238,7 +238,7 @@ size_t spaceAt(std::string_view s, size_t i) {
   if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
   if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
   if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3; // U+1680
-  if (c == 0xE2 && b(i + 1) == 0x80) {                                                   // U+2000-200A, 2028, 2029, 202F
+  if (c == 0xE2 && b(i + 1) == 0x80) { // U+2000-200A, U+2028, U+2029, U+202F
     const unsigned d = b(i + 2);
     if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
   }
