@@ -54,9 +54,71 @@ int nestingDepth(std::string_view s) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The value of four hex digits at s[i], or -1.
+int hex4(std::string_view s, size_t i) {
+  if (i + 4 > s.size()) return -1;
+  int v = 0;
+  for (size_t k = i; k < i + 4; ++k) {
+    const char c = s[k];
+    v <<= 4;
+    if (c >= '0' && c <= '9') v |= c - '0';
+    else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
+    else return -1;
+  }
+  return v;
+}
+
+// A browser writes half of a cut emoji as a lone surrogate escape ("\ud83d"), which the decoder
+// refuses; such an escape becomes U+FFFD, as a browser would show it.
+std::string repairSurrogates(std::string text) {
+  if (text.find("\\u") == std::string::npos && text.find("\\U") == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!inString) {
+      if (c == '"') inString = true;
+      out += c;
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      out += c;
+    } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'u') {
+      const int unit = hex4(text, i + 2);
+      const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+      const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+      if (high) {
+        const bool paired = i + 11 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                            hex4(text, i + 8) >= 0xDC00 && hex4(text, i + 8) <= 0xDFFF;
+        if (paired) {
+          out.append(text, i, 12);
+          i += 11;
+          continue;
+        }
+      }
+      if (high || low) {
+        out += "\\ufffd";
+        i += 5;
+        continue;
+      }
+      out.append(text, i, 2);
+      ++i;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      out.append(text, i, 2);
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 template <class J> Error parseAny(std::string_view text, J &out) {
   if (nestingDepth(text) > kMaxJsonDepth) return Error("json: nested too deeply");
-  const std::string repaired = repairUtf8(text);
+  const std::string repaired = repairSurrogates(repairUtf8(text));
   out = J::parse(repaired, nullptr, false);
   if (out.is_discarded()) {
     // The decoder's own words for what is wrong, for callers that pass them on.

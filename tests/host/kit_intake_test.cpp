@@ -210,6 +210,11 @@ TEST(SafeJson, ReencodesAnyValueSafelyForAPage) {
        R"({"":0,"B":0,"a":{"c":2,"d":[3,{"y":0,"z":0}]},"b":1,"é":0})"},
       {" [ 1 , true , null , false , \"\" , { } , [ ] ] ", R"([1,true,null,false,"",{},[]])"},
       {R"({"<key>":"&"})", R"({"\u003ckey\u003e":"\u0026"})"},
+      // half of a cut emoji, as a browser writes it, reads as U+FFFD; a whole pair stays whole
+      {R"("ab\ud83d")", "\"ab\xEF\xBF\xBD\""},
+      {R"("\ude00x")", "\"\xEF\xBF\xBDx\""},
+      {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
+      {R"("\\ud83d")", R"("\\ud83d")"},
       {"not json", "null"},
       {"", "null"},
       {"{} {}", "null"},
