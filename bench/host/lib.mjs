@@ -1,0 +1,231 @@
+// What every benchmark script shares: order statistics, the figure records that bench/run.sh
+// gathers into RESULTS.md, the fullest room the editor allows, and the program's start under the
+// port lock (the same lock the page tests' harness takes).
+//
+// A script writes one JSON file into the results folder (BENCH_OUT, default build-bench/results):
+//   { "group": "...", "order": n, "figures": [figure...], "notes": ["..."] }
+// and a figure is
+//   { "name", "unit", "median", "p10", "p90", "min", "max", "n", "goal", "ok", "detail" }
+// where "goal" is a text such as "< 4 ms" and "ok" is true, false or null (no goal).
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+export const BUILD = process.env.BENCH_BUILD || path.join(ROOT, "build-bench");
+export const EXE = process.env.RIDDLEHALL_EXE || path.join(BUILD, "riddlehall");
+export const OUT = process.env.BENCH_OUT || path.join(BUILD, "results");
+
+/** Order statistics of a list of numbers (nearest rank). */
+export function stats(values) {
+  const v = Float64Array.from(values).sort();
+  const n = v.length;
+  if (!n) return { n: 0, median: NaN, p10: NaN, p90: NaN, min: NaN, max: NaN };
+  const at = (q) => v[Math.min(n - 1, Math.max(0, Math.ceil(q * n) - 1))];
+  const median = n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return { n, median, p10: at(0.1), p90: at(0.9), min: v[0], max: v[n - 1] };
+}
+
+/** A figure record from raw samples; `below`/`above` set the goal (median below or above it). */
+export function figure(name, unit, samples, { below, above, goal, detail } = {}) {
+  const s = stats(samples);
+  let ok = null;
+  if (below !== undefined) ok = s.median < below;
+  if (above !== undefined) ok = s.median >= above;
+  return { name, unit, ...s, goal: goal || (below !== undefined ? `< ${below} ${unit}` : above !== undefined ? `≥ ${above} ${unit}` : ""), ok, detail: detail || "" };
+}
+
+/** Writes a group's results file. */
+export function writeGroup(file, group) {
+  fs.mkdirSync(OUT, { recursive: true });
+  fs.writeFileSync(path.join(OUT, file), JSON.stringify(group, null, 2));
+  for (const f of group.figures) {
+    const mark = f.ok === null ? " " : f.ok ? "✓" : "✗";
+    console.log(`${mark} ${f.name}: median ${fmt(f.median)} ${f.unit} (p10 ${fmt(f.p10)}, p90 ${fmt(f.p90)}, n ${f.n}) goal ${f.goal || "—"}`);
+  }
+}
+
+export function fmt(x) {
+  if (x === null || x === undefined || Number.isNaN(x)) return "—";
+  const a = Math.abs(x);
+  if (a >= 1000) return Math.round(x).toLocaleString("en-US");
+  if (a >= 100) return x.toFixed(0);
+  if (a >= 10) return x.toFixed(1);
+  return x.toFixed(2);
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---------------------------------------------------------------- the program on its port
+
+const LOCK = "/tmp/riddlehall-port.lock";
+const PORT_URL = "http://127.0.0.1:47823";
+let lockRelease = null;
+
+/**
+ * Takes the port lock (the one the page tests' harness takes) for the rest of this process, or
+ * until releasePort(). A benchmark script takes it once, so that its many starts of the program
+ * do not queue behind other users of the port one by one.
+ */
+export async function lockPort() {
+  if (lockRelease) return;
+  const watch = `echo locked; while kill -0 ${process.pid} 2>/dev/null; do sleep 0.5; done`;
+  const holder = spawn("flock", ["-x", LOCK, "sh", "-c", watch], { stdio: ["ignore", "pipe", "ignore"], detached: true });
+  await new Promise((resolve, reject) => {
+    holder.stdout.once("data", resolve);
+    holder.once("exit", (code) => reject(new Error(`flock ended with ${code}`)));
+  });
+  holder.unref();
+  lockRelease = () => {
+    try {
+      process.kill(-holder.pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  };
+}
+
+export function releasePort() {
+  if (lockRelease) lockRelease();
+  lockRelease = null;
+}
+
+async function portFree() {
+  try {
+    await fetch(`${PORT_URL}/api/ping`, { method: "POST", signal: AbortSignal.timeout(500) });
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+/**
+ * Starts the program with a home folder of its own (settings: terms accepted), under the port
+ * lock, which it takes when this process does not hold it yet. opts.path: folders put on PATH
+ * (by default PATH holds only an empty folder, so no browser opens); opts.env: more variables.
+ * Returns
+ * { url, token, dirs, proc, api(route, body), stop() }.
+ */
+export async function startHost(opts = {}) {
+  if (!fs.existsSync(EXE)) throw new Error(`no program at ${EXE}: build it first (bench/run.sh does)`);
+  await lockPort();
+  for (let i = 0; i < 100 && !(await portFree()); i++) await sleep(100);
+  if (!(await portFree())) throw new Error("port 47823 is taken by a program that nobody locked");
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), "riddlehall-bench-"));
+  const dirs = { home, config: path.join(home, ".config"), data: path.join(home, ".local", "share"), bin: path.join(home, "bin") };
+  for (const d of [dirs.config, dirs.data, dirs.bin]) fs.mkdirSync(d, { recursive: true });
+  fs.mkdirSync(path.join(dirs.config, "Riddlehall"));
+  fs.writeFileSync(path.join(dirs.config, "Riddlehall", "settings.json"), JSON.stringify({ accepted: true }));
+  const env = {
+    HOME: home,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_DATA_HOME: dirs.data,
+    TMPDIR: os.tmpdir(),
+    PATH: [dirs.bin, ...(opts.path || [])].join(":"),
+    LANG: "C.UTF-8",
+    ...JSON.parse(process.env.BENCH_HOST_ENV || "{}"), // to try a changed build's switches
+    ...(opts.env || {}),
+  };
+  const proc = spawn(EXE, [], { env, stdio: "ignore" });
+  const exited = new Promise((resolve) => proc.once("exit", resolve));
+  let token = "";
+  for (let i = 0; i < 200 && !token && proc.exitCode === null; i++) {
+    try {
+      const m = (await (await fetch(`${PORT_URL}/`, { signal: AbortSignal.timeout(2000) })).text()).match(/[0-9a-f]{48}/);
+      if (m) token = m[0];
+    } catch {
+      await sleep(50);
+    }
+  }
+  if (!token) {
+    proc.kill("SIGKILL");
+    throw new Error("the program did not start");
+  }
+  const pinger = setInterval(() => host.api("/api/ping").catch(() => {}), 10000);
+  const host = {
+    url: PORT_URL,
+    token,
+    dirs,
+    proc,
+    async api(route, body) {
+      const res = await fetch(`${PORT_URL}${route}`, {
+        method: "POST",
+        headers: { "X-Token": token, "Content-Type": "application/json" },
+        body: body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body),
+      });
+      const text = await res.text();
+      let json;
+      try {
+        json = JSON.parse(text);
+      } catch {
+        json = undefined;
+      }
+      return { status: res.status, text, json };
+    },
+    async stop() {
+      clearInterval(pinger);
+      if (proc.exitCode === null && proc.signalCode === null) {
+        proc.kill("SIGKILL");
+        await exited;
+      }
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return host;
+}
+
+/** Resident memory of a process, in KiB, from /proc (VmRSS and VmHWM). */
+export function memory(pid) {
+  const text = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  const kb = (key) => Number((text.match(new RegExp(`^${key}:\\s+(\\d+) kB`, "m")) || [])[1]);
+  return { rss: kb("VmRSS"), hwm: kb("VmHWM"), threads: Number((text.match(/^Threads:\s+(\d+)/m) || [])[1]) };
+}
+
+// ---------------------------------------------------------------- the rooms
+
+/** The engine, loaded from the very script the executable embeds (node vm context). */
+export async function engine() {
+  const load = await import("../../tests/engine/load.mjs");
+  return load;
+}
+
+/**
+ * The fullest room the editor allows, as in bench/engine: 20 stations of all seven types, every
+ * secret at its length limit, two hints of the organizer's own on each, a 30-letter final word.
+ */
+export async function fullRoom() {
+  const { station, room, hebrew } = await engine();
+  const message = (letters) => hebrew(letters).replace(/(.{5})(?=.)/g, "$1 ");
+  const hints = ["רמז ראשון של המארגן, ארוך מספיק כדי להיראות אמיתי.", "רמז שני."];
+  const kinds = [
+    (i) => station("question", { clue: "שאלה ארוכה ".repeat(50), answer: "תשובה " + i, hints }),
+    () => station("scramble", { secret: hebrew(30), hints }),
+    () => station("atbash", { secret: message(80), hints }),
+    () => station("numbers", { secret: message(80), hints }),
+    () => station("gematria", { secret: message(80), hints }),
+    () => station("grid", { secret: message(24), hints }),
+    () => station("mirror", { secret: message(80), hints }),
+  ];
+  return room(
+    Array.from({ length: 20 }, (_, i) => ({ ...kinds[i % kinds.length](i), title: "תחנה מספר " + (i + 1) })),
+    { title: "חדר מלא", level: "easy", finalWord: message(30), seed: 424242, story: "סיפור ".repeat(300) },
+  );
+}
+
+export const ALL_OPTIONS = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
+
+/** A kit request (kit, game, every option) for a room, built by the engine. */
+export async function kitRequest(room) {
+  const { EZ, plain } = await engine();
+  const kit = EZ.build(room);
+  if (kit.problems !== 0) throw new Error("the benchmark room has problems");
+  return { kit: plain(kit), game: plain(EZ.game(kit)), options: { ...ALL_OPTIONS } };
+}
+
+/** The sample room's kit request. */
+export async function sampleRequest() {
+  const { EZ } = await engine();
+  return kitRequest(EZ.sample());
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds what the benchmarks need (Release, in build-bench/) and runs every benchmark, then writes
+# bench/RESULTS.md: the machine, the date, and each figure with its median, spread and goal.
+#
+#   bench/run.sh            the full run (about 10 minutes on a quiet 2-core machine)
+#   BENCH_QUICK=1 bench/run.sh   fewer samples, to check that everything runs
+#
+# The program listens on the fixed port 127.0.0.1:47823: the steps that start it take the port lock
+# (/tmp/riddlehall-port.lock) for as long as they run, and wait for it while others hold it.
+# Figures are only as quiet as the machine: run it when nothing else does.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+export BENCH_BUILD="$ROOT/${BENCH_BUILD_DIR:-build-bench}"
+export BENCH_OUT="$BENCH_BUILD/results"
+export RIDDLEHALL_EXE="$BENCH_BUILD/riddlehall"
+
+for tool in cmake ninja node wrk soffice chromium pdftotext strip flock; do
+  command -v "$tool" >/dev/null || echo "run.sh: $tool is missing (scripts/setup.sh installs it); its steps will fail" >&2
+done
+if [ ! -d node_modules/playwright-core ]; then
+  echo "run.sh: node_modules is missing: run scripts/setup.sh first" >&2
+  exit 1
+fi
+
+echo "== build ($BENCH_BUILD, Release)"
+cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null || exit 1
+cmake --build "$BENCH_BUILD" -j "$(nproc)" || exit 1
+
+rm -rf "$BENCH_OUT"
+mkdir -p "$BENCH_OUT"
+
+# Samples per step: full, or quick.
+if [ "${BENCH_QUICK:-}" = 1 ]; then
+  KEYS=5 WORDREPS=5 PYRUNS=3 PDFWARM=2 PDFCOLD=1 STARTS=5 WRKRUNS=1 PRINTS=10 BUILDS=300
+else
+  KEYS=30 WORDREPS=20 PYRUNS=9 PDFWARM=5 PDFCOLD=3 STARTS=30 WRKRUNS=3 PRINTS=40 BUILDS=2000
+fi
+
+node -e '
+const fs = require("fs"), os = require("os"), { execFileSync } = require("child_process");
+const v = (cmd, args) => { try { return execFileSync(cmd, args, { encoding: "utf8", stdio: ["ignore", "pipe", "ignore"], env: { ...process.env, HOME: os.tmpdir() } }).trim().split("\n")[0]; } catch { return ""; } };
+const quick = process.env.BENCH_QUICK === "1";
+const load = os.loadavg();
+fs.writeFileSync(process.env.BENCH_OUT + "/run.json", JSON.stringify({
+  started: new Date().toISOString().replace("T", " ").slice(0, 16),
+  load: load.map((x) => x.toFixed(1)).join(", "),
+  compiler: v("c++", ["--version"]),
+  chromium: v("chromium", ["--version"]),
+  soffice: v("soffice", ["--version"]).replace(/ [0-9a-f]{20,}.*/, ""),
+  wrk: v("wrk", ["-v"]).replace(/ \[.*/, ""),
+  note: (quick ? "Quick run (BENCH_QUICK=1): few samples. " : "") + (load[0] > os.cpus().length * 0.5
+    ? `The machine was busy (load average ${load[0].toFixed(1)} on ${os.cpus().length} cores at the start): wall-clock figures are inflated and noisy; CPU-time figures are the steadier ones. Rerun on a quiet machine for figures to compare with the goals.`
+    : ""),
+}));
+'
+
+step() { # name, command...: runs one benchmark; a failure is noted in the results and the run goes on
+  local name=$1
+  shift
+  echo "== $name"
+  if ! "$@" 2> >(tee "$BENCH_OUT/$name.err" >&2); then
+    cp "$BENCH_OUT/$name.err" "$BENCH_OUT/$name.failed"
+    echo "run.sh: $name failed" >&2
+  fi
+  rm -f "$BENCH_OUT/$name.err"
+}
+
+step keystroke node bench/pages/keystroke.mjs "$KEYS"
+step word node bench/host/word.mjs "$WORDREPS" "$PYRUNS"
+step pdf node bench/pdf/pdf.mjs "$PDFWARM" "$PDFCOLD"
+step host node bench/host/host.mjs "$STARTS"
+step api node bench/api/api.mjs "$WRKRUNS" "$PRINTS"
+step engine node bench/host/engine.mjs "$BUILDS"
+
+node bench/host/report.mjs >bench/RESULTS.md || exit 1
+echo "== wrote bench/RESULTS.md"
