@@ -328,11 +328,17 @@ std::string trimSpace(std::string_view text) {
   return std::string(text.substr(start, end - start));
 }
 
-Error firstValue(std::string_view text, std::string &raw) {
-  size_t i = 0;
+namespace {
+
+// Where the JSON value that starts at text[i] (after white space) ends, by its brackets and quotes
+// alone; the caller parses it. npos when it does not end within the text or nests too deep.
+size_t valueEnd(std::string_view text, size_t i, size_t &start, Error &error) {
   while (i < text.size() && isSpace(text[i])) ++i;
-  if (i == text.size()) return Error("unexpected end of JSON input");
-  const size_t start = i;
+  start = i;
+  if (i == text.size()) {
+    error = Error("unexpected end of JSON input");
+    return std::string_view::npos;
+  }
   const char c = text[i];
   if (c == '{' || c == '[') {
     int depth = 0;
@@ -345,26 +351,45 @@ Error firstValue(std::string_view text, std::string &raw) {
       } else if (d == '"') {
         inString = true;
       } else if (d == '{' || d == '[') {
-        if (++depth > kMaxJsonDepth) return Error("json: nested too deeply");
+        if (++depth > kMaxJsonDepth) {
+          error = Error("json: nested too deeply");
+          return std::string_view::npos;
+        }
       } else if (d == '}' || d == ']') {
         if (--depth == 0) break;
       }
     }
-    if (i >= text.size()) return Error("unexpected end of JSON input");
-    ++i;
-  } else if (c == '"') {
+    if (i >= text.size()) {
+      error = Error("unexpected end of JSON input");
+      return std::string_view::npos;
+    }
+    return i + 1;
+  }
+  if (c == '"') {
     for (++i; i < text.size() && text[i] != '"'; ++i)
       if (text[i] == '\\') ++i;
-    if (i >= text.size()) return Error("unexpected end of JSON input");
-    ++i;
-  } else {
-    while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != ']' && text[i] != '}' &&
-           text[i] != '{' && text[i] != '[' && text[i] != '"')
-      ++i;
+    if (i >= text.size()) {
+      error = Error("unexpected end of JSON input");
+      return std::string_view::npos;
+    }
+    return i + 1;
   }
-  raw.assign(text.substr(start, i - start));
+  while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != ']' && text[i] != '}' &&
+         text[i] != '{' && text[i] != '[' && text[i] != '"')
+    ++i;
+  return i;
+}
+
+} // namespace
+
+Error firstValue(std::string_view text, std::string &raw, json *parsed) {
+  size_t start = 0;
+  Error error;
+  const size_t end = valueEnd(text, 0, start, error);
+  if (end == std::string_view::npos) return error;
+  raw.assign(text.substr(start, end - start));
   json check;
-  return parseJson(raw, check);
+  return parseJson(raw, parsed ? *parsed : check);
 }
 
 Error parseJson(std::string_view text, json &out) { return parseAny(text, out); }
@@ -375,24 +400,30 @@ bool isJson(std::string_view text) {
   return !parseJson(text, v);
 }
 
-bool rawMembers(std::string_view text, std::map<std::string, std::string> &members) {
+bool rawMembers(std::string_view text, std::map<std::string, std::string> &members, const json *parsed) {
   json whole;
-  if (parseJson(text, whole) || !whole.is_object()) return false;
-  // Walk the object's text, cutting out each member's value as written.
+  if (!parsed) {
+    if (parseJson(text, whole)) return false;
+    parsed = &whole;
+  }
+  if (!parsed->is_object()) return false;
+  // Walk the object's text (known to be valid), cutting out each member's value as written.
   size_t i = text.find('{') + 1;
   for (;;) {
     while (i < text.size() && (isSpace(text[i]) || text[i] == ',')) ++i;
     if (i >= text.size() || text[i] == '}') break;
-    std::string nameRaw;
-    if (firstValue(text.substr(i), nameRaw)) return false;
-    i += nameRaw.size();
-    while (i < text.size() && (isSpace(text[i]) || text[i] == ':')) ++i;
-    std::string valueRaw;
-    if (firstValue(text.substr(i), valueRaw)) return false;
-    i += valueRaw.size();
+    size_t start = 0;
+    Error error;
+    const size_t nameEnd = valueEnd(text, i, start, error);
+    if (nameEnd == std::string_view::npos) return false;
     json name;
-    if (parseJson(nameRaw, name) || !name.is_string()) return false;
-    members[name.get<std::string>()] = valueRaw;
+    if (parseJson(text.substr(start, nameEnd - start), name) || !name.is_string()) return false;
+    i = nameEnd;
+    while (i < text.size() && (isSpace(text[i]) || text[i] == ':')) ++i;
+    const size_t end = valueEnd(text, i, start, error);
+    if (end == std::string_view::npos) return false;
+    members[name.get<std::string>()] = std::string(text.substr(start, end - start));
+    i = end;
   }
   return true;
 }
@@ -403,6 +434,12 @@ std::string dumpSafe(const json &value, int indent) {
 
 std::string dumpSafe(const ordered_json &value, int indent) {
   return escapeForPage(value.dump(indent, ' ', false, ordered_json::error_handler_t::replace));
+}
+
+std::string canonical(const json &value) {
+  std::string out;
+  writeCanonical(out, value);
+  return out;
 }
 
 std::string safeJSON(std::string_view text) {

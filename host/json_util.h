@@ -27,7 +27,8 @@ std::string trimSpace(std::string_view text);
 
 // Finds the first JSON value in text (after white space) and returns its exact text in `raw`.
 // Fails when there is none, when it does not end within the text, or when it nests too deep.
-Error firstValue(std::string_view text, std::string &raw);
+// `parsed`, when given, receives the decoded value.
+Error firstValue(std::string_view text, std::string &raw, json *parsed = nullptr);
 
 // Parses one complete JSON value, repairing invalid UTF-8 and refusing deep nesting.
 Error parseJson(std::string_view text, json &out);
@@ -37,7 +38,9 @@ Error parseJson(std::string_view text, ordered_json &out);
 bool isJson(std::string_view text);
 
 // The members of a JSON object, each as its raw text; false when text is not an object.
-bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members);
+// `parsed` may hold the object already decoded from objectText, to save decoding it again.
+bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members,
+                const json *parsed = nullptr);
 
 // Serializes with "<", ">" and "&" escaped, invalid UTF-8 replaced. indent < 0 means compact.
 std::string dumpSafe(const json &value, int indent = -1);
@@ -47,6 +50,8 @@ std::string dumpSafe(const ordered_json &value, int indent = -1);
 // spaces, shortest round-trip numbers, "<", ">", "&", U+2028 and U+2029 escaped. "null" when the
 // text is not JSON.
 std::string safeJSON(std::string_view text);
+// The same encoding of a value already decoded.
+std::string canonical(const json &value);
 
 // Re-indents (indent > 0, that many spaces a level) or compacts (indent 0) a valid JSON text,
 // keeping its member order and number texts as written, with "<", ">", "&", U+2028 and U+2029

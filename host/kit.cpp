@@ -104,14 +104,22 @@ bool longer(const std::string &text, size_t limit) { return codePoints(text) > l
 
 } // namespace
 
-Error decodeKit(std::string_view text, Kit &kit) {
-  json v;
+Error decodeKitValue(const json &value, Kit &kit) {
   kit = Kit{};
-  if (parseJson(text, v) || !read(v, kit)) {
+  if (!read(value, kit)) {
     kit = Kit{};
     return Error(kInvalidRoom);
   }
   return Error();
+}
+
+Error decodeKit(std::string_view text, Kit &kit) {
+  json v;
+  if (parseJson(text, v)) {
+    kit = Kit{};
+    return Error(kInvalidRoom);
+  }
+  return decodeKitValue(v, kit);
 }
 
 Error valid(const Kit &kit) {

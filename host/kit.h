@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "error.h"
 
 struct Grid {
@@ -60,6 +62,8 @@ struct Kit {
 // JSON type (a fraction where an integer belongs, a string where a number belongs) fails with the
 // generic invalid-room message.
 Error decodeKit(std::string_view text, Kit &kit);
+// The same, from a value already decoded.
+Error decodeKitValue(const nlohmann::json &value, Kit &kit);
 
 // Whether the kit may be used; the first failing limit decides the message.
 Error valid(const Kit &kit);

@@ -7,26 +7,30 @@
 #include "routes.h"
 
 Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
+  // The body is decoded once; the members are also kept as the texts they were sent as.
   std::string raw;
+  json body;
   std::map<std::string, std::string> members;
-  if (readBody(req, kKitRequestLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  if (readBody(req, kKitRequestLimit, raw, &body) || !rawMembers(raw, members, &body)) return Error(kInvalidRoom);
   kr = KitRequest{};
   if (auto it = members.find("kit"); it != members.end()) kr.kit = it->second;
   if (auto it = members.find("game"); it != members.end()) kr.game = it->second;
   if (auto it = members.find("options"); it != members.end()) kr.options = it->second;
-  if (kr.kit.empty() || decodeKit(kr.kit, kit)) return Error(kInvalidRoom);
+  if (kr.kit.empty()) return Error(kInvalidRoom);
+  kr.kitValue = std::move(body["kit"]);
+  if (decodeKitValue(kr.kitValue, kit)) return Error(kInvalidRoom);
   if (Error e = valid(kit)) return e;
   if (kr.options.empty()) kr.options = "{}";
   return Error();
 }
 
 std::string withOptions(const KitRequest &kr) {
-  json kit;
-  if (parseJson(kr.kit, kit) || !kit.is_object()) return kr.kit;
+  json kit = kr.kitValue;
+  if (!kit.is_object() && (parseJson(kr.kit, kit) || !kit.is_object())) return kr.kit;
   json options;
   if (parseJson(kr.options, options)) options = json::object();
   kit["options"] = std::move(options);
-  return safeJSON(kit.dump(-1, ' ', false, json::error_handler_t::replace));
+  return canonical(kit);
 }
 
 bool usableGame(const std::string &game) { return game.size() >= 10 && isJson(game); }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "http.h"
 #include "kit.h"
 
@@ -11,6 +13,7 @@ inline constexpr size_t kKitRequestLimit = 1048576;
 // A kit request: the kit, the game made from it and the print options, each as raw JSON text.
 struct KitRequest {
   std::string kit, game, options;
+  nlohmann::json kitValue; // the kit as decoded by readKit (null when the request was made otherwise)
 };
 
 // Reads the body as a kit request, decodes its kit and checks it with `valid`. options becomes "{}"

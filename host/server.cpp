@@ -76,6 +76,9 @@ int runProgram() {
   platform::init();
   httplib::Server server;
   server.set_socket_options([](socket_t sock) { platform::configureListener(static_cast<uintptr_t>(sock)); });
+  // Headers and body go out in separate writes: without this the body waits for the peer's delayed
+  // acknowledgement (about 40 ms a reply). Set before binding, since accepted sockets inherit it.
+  server.set_tcp_nodelay(true);
 
   // 1. One copy per machine: when the port is taken, show the running copy and leave.
   if (!server.bind_to_port(kListenHost, kPort)) {
@@ -104,6 +107,8 @@ int runProgram() {
   // open keep-alive connection holds a worker, so the pool is generous and keep-alive short.
   server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   server.set_keep_alive_timeout(2);
+  // A page's connection may serve many requests.
+  server.set_keep_alive_max_count(1000);
   // cpp-httplib bounds each read rather than the whole header: 5 s without a byte ends it.
   server.set_read_timeout(5, 0);
   server.set_payload_max_length(kPayloadLimit);

@@ -29,15 +29,15 @@ std::string nowSaved() {
 
 } // namespace
 
-Error readBody(const Request &req, size_t limit, std::string &raw) {
+Error readBody(const Request &req, size_t limit, std::string &raw, json *parsed) {
   const std::string_view body(req.body);
-  return firstValue(body.substr(0, std::min(limit, body.size())), raw);
+  return firstValue(body.substr(0, std::min(limit, body.size())), raw, parsed);
 }
 
 std::string readId(const Request &req, size_t limit) {
   std::string raw;
   json v;
-  if (readBody(req, limit, raw) || parseJson(raw, v) || !v.is_object()) return "";
+  if (readBody(req, limit, raw, &v) || !v.is_object()) return "";
   const auto it = v.find("id");
   return it != v.end() && it->is_string() ? it->get<std::string>() : "";
 }
@@ -86,8 +86,9 @@ Error apiDraft(App &app, const Request &req, Response &res) {
 
 Error apiRoomsSave(App &app, const Request &req, Response &res) {
   std::string raw;
+  json parsed;
   std::map<std::string, std::string> members;
-  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  if (readBody(req, 131072, raw, &parsed) || !rawMembers(raw, members, &parsed)) return Error(kInvalidRoom);
   SavedRoom room;
   for (const char *name : {"id", "name", "saved"}) {
     const auto it = members.find(name);
