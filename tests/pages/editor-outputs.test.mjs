@@ -280,6 +280,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
 
     // an entry deleted elsewhere: "החדר לא נמצא", and the dialog stays open
     await openRooms(page);
+    await page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).waitFor(); // the list has arrived
     await host.api('/api/rooms/delete', { id: second });
     await page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).getByRole('button', { name: 'פתיחה' }).click();
     await toastSays(page, 'החדר לא נמצא');
