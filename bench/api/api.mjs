@@ -121,9 +121,8 @@ if (fs.existsSync(program)) {
   figures.push(figure("one JSON parse (parseJson) of that request, CPU", "ms", cpu("BM_oneParse")));
   const med = (name) => fmt(stats(cpu(name)).median);
   notes.push(
-    `/api/print in process, 1 MiB request, CPU medians: whole route ${med("BM_route/1048576")} ms = readKit ${med("BM_readKit")} ms ` +
-      `(readBody ${med("BM_readBody")}, rawMembers ${med("BM_rawMembers")}, decodeKit ${med("BM_decodeKit")}) + withOptions ${med("BM_withOptions")} ms; ` +
-      `one parseJson ${med("BM_oneParse")} ms, of which nlohmann's parse ${med("BM_nlohmannParseOnly")} ms. Full kit alone (20 KB): ${med("BM_route/0")} ms.`,
+    `/api/print in process, 1 MiB request, CPU medians: the whole route ${med("BM_route/1048576")} ms; its two steps readKit ${med("BM_readKit")} ms and withOptions ${med("BM_withOptions")} ms. ` +
+      `For scale, on the same text: one parseJson ${med("BM_oneParse")} ms (nlohmann's parse alone ${med("BM_nlohmannParseOnly")} ms), readBody ${med("BM_readBody")}, rawMembers ${med("BM_rawMembers")}, decodeKit of the kit ${med("BM_decodeKit")} ms. The full kit alone (20 KB): ${med("BM_route/0")} ms.`,
   );
 } else {
   notes.push(`bench_api_print is missing (${program}).`);

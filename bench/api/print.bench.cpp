@@ -1,7 +1,7 @@
 // Where /api/print spends its time, without the socket: the whole route through dispatch() for a
-// kit request of 1 MiB (the route's limit) and for the plain full kit, and the steps of the route
-// on the 1 MiB request: reading the body, splitting its members, decoding the kit, storing it with
-// the options; and one plain JSON parse of the same text, the unit that the steps repeat.
+// kit request of 1 MiB (the route's limit) and for the plain full kit; the route's two steps on the
+// 1 MiB request (readKit: read and decode; withOptions: the stored kit with its options); and, for
+// scale, the JSON helpers on the same text (first value, members, one parse, nlohmann alone).
 //
 // The kit is tests/word/fixtures/full.json (20 stations, every type, a final word); the 1 MiB
 // request pads it with a member that the host ignores, so the padding passes through every step.

@@ -22,30 +22,29 @@ const failed = fs.readdirSync(OUT).filter((f) => f.endsWith(".failed"));
 // What limits a goal that is missed, and what would reach it; keyed by the start of the figure's name.
 const LIMITS = {
   "keystroke:": [
-    "The page's own script is not the cost: `ED.refresh()` (EZ.build plus the preview's DOM) takes about 1 ms; the rest is Chromium's style, layout and paint of the whole editor page after every keystroke (see the trace breakdown above).",
-    "The preview paper and the station list share the page's layout: a keystroke changes the preview's text and size, so the browser re-lays out and repaints far more than the paper. What would reach the goal (web/editor, not bench/): `contain: layout paint` (or `contain: strict` with a fixed size) on the preview paper and on the station list, so a redraw of one cannot invalidate the other; redraw only the preview's changed parts instead of `replaceChildren` of the whole paper (the theme picture already stays); and leave the theme colour properties alone when they did not change.",
+    "The page's script is the smaller part: `ED.refresh()` (EZ.build plus the preview's DOM) takes 0.6–1 ms. The rest is the browser's work for the keystroke: the text field's own editing with two layouts of the whole document (about 2 ms; a bare text field on an empty page already costs the \"floor\" figure above), then style and a layout of the whole document with the preview's ~230 new layout objects, and the frame: pre-paint, paint of the page's single layer (1280 × 3300 px, everything is in it), layerize and commit (about 3 ms).",
+    "The preview is rebuilt from nothing on every keystroke (`replaceChildren` of the whole paper, the puzzle drawn again by `EZR.show` even when only the station's title changed); the grid and numbers stations, whose puzzles are the largest, cost the most (see the rows by open station).",
+    "Measured fix (web/editor/preview.js, not bench/): keep the paper's elements and change their texts in place, and draw the puzzle again only when the station's `show` changed (compare its JSON with the last one drawn). Tried on the page with `BENCH_EDITOR_JS=bench/pages/inplace-preview.js`, in the same conditions: the station-field input event with layout fell from 6.3 to 1.8 ms (median), the whole key to its frame from 10.3 to 6.9 ms of CPU. `contain: layout paint` on the paper and the station list alone changed little (measured the same way). The rest is the browser's per-keystroke floor on this machine plus the paint of the whole page; a quiet machine should bring the whole key under 4 ms.",
   ],
   "start to first byte": [
-    "Start-up fills the three page templates (about 1 MB of scripts, style and Base64 images) before the first reply; on a loaded machine the process also waits for a core. On a quiet machine this goal is met with room to spare (see README).",
+    "Start-up on this machine: loading the shared libraries, then filling the three page templates (about 1 MB of scripts, style and Base64 images) and creating the 16 pool threads before the first accept. On a loaded machine the process also waits for a core.",
   ],
   "/api/ping": [
-    "The host's sockets keep Nagle's algorithm on: cpp-httplib writes a reply's headers and body in two sends, so on a keep-alive connection the body waits for the client's delayed ACK (40 ms). Every request after the first on a connection takes about 41 ms, which caps each connection near 25 requests per second.",
-    "Fix (host/server.cpp): `server.set_tcp_nodelay(true)` before `bind_to_port` (the accepted sockets inherit it). With that one line the same benchmark gave 22 000–27 000 req/s on this loaded machine. Raising `set_keep_alive_max_count` (cpp-httplib closes a connection after 5 requests) helps a little more.",
+    "The host's sockets keep Nagle's algorithm on: cpp-httplib writes a reply's headers and its body in two sends, so on a keep-alive connection the body waits for the client's delayed ACK, 40 ms. Every request after the first on a connection takes about 41 ms, so each connection manages about 25 requests per second.",
+    "Fix (host/server.cpp): `server.set_tcp_nodelay(true)` before `bind_to_port` (the accepted sockets inherit it from the listener). A build with only that line gave 22 000–27 000 req/s here under the same benchmark, with the machine busy. `set_keep_alive_max_count` above cpp-httplib's 5 saves a reconnection every 5 requests; it helped little.",
   ],
   "/api/print with a 1 MiB": [
-    "Two causes. The same 40 ms Nagle delay as /api/ping on keep-alive connections (fixed by `set_tcp_nodelay(true)`). And the route parses the 1 MiB text about eight times: readBody's check parse, rawMembers' whole-object parse and again each member's, decodeKit's parse, withOptions' parse, its dump and safeJSON's parse of that dump, each with a nesting scan and a UTF-8 repair copy (see the in-process figures).",
-    "What would reach the goal (host/kit_intake.cpp, host/json_util.cpp): parse the request once into a json value, take `kit`, `game` and `options` from it, decode the kit from that value, and write the stored kit with one canonical dump; one parse is about 8 ms here, so the route would fall to roughly 15 ms.",
+    "Two causes. The 40 ms Nagle delay of /api/ping on keep-alive connections (same fix). And the route parses the 1 MiB text about eight times, each parse with a nesting scan and a UTF-8 repair copy first: readBody's check parse, rawMembers' parse of the whole object and then of each member, decodeKit's parse, withOptions' parse, its dump and safeJSON's parse of that dump (see the in-process figures).",
+    "What would reach the goal (host/kit_intake.cpp, host/json_util.cpp): parse the request once into a json value, take `kit`, `game` and `options` from it, decode the kit from that value, and write the stored kit with one canonical dump. One parse costs the figure above, so the route would fall to two or three of them.",
   ],
   "/api/pdf": [
-    "Most of the time is Chromium itself: starting a headless browser process with its profile, loading /print and printing. `--virtual-time-budget=4000` lets the page's timers run ahead but the browser still starts from nothing for every PDF.",
-    "What would reach it (host/export.cpp): keep one headless browser running for the program's life and print through it (DevTools `Page.printToPDF`), or at least start it in the background when the editor opens; on this machine the browser's start alone is most of the budget.",
+    "Chromium's own work, measured with the same command line by hand: starting a headless browser and printing an empty page takes about 2.4 s here; loading /print with its scripts about 1 s more; printing the 15 A4 pages (a 1.4 MB PDF, with the emblem on every page and the emoji as Type 3 bitmap fonts) about 3 s.",
+    "What would reach it (host/export.cpp): keep one headless browser running for the program's life (started in the background when the editor first asks for a PDF or at start) and print through its DevTools connection (`Page.printToPDF`); that removes the browser's start from every PDF. The print itself would shrink with fewer bitmap glyphs (the emoji) in the sheets.",
   ],
   "ratio /api/pdf": [
-    "LibreOffice converts a small Word file fast once its profile is warm; our PDF path is bounded by Chromium's start (above). The ratio follows the /api/pdf figure.",
+    "LibreOffice needs about as long as our PDF path for this kit; the ratio follows the /api/pdf figure and the browser's start (above).",
   ],
-  "idle memory": ["Idle memory is the process's own heap plus the page templates held in memory (about 1 MB) and 16 pool threads."],
-  "executable": ["The executable holds every page, script and image."],
-  "buildDocx": ["See bench/word/README.md: deflating the document text is most of buildDocx."],
+  "buildDocx": ["buildDocx's CPU time is the steadier figure on a busy machine (see its row); bench/word/README.md: deflating the document text is most of it."],
 };
 const limitsFor = (name) => Object.entries(LIMITS).find(([k]) => name.startsWith(k))?.[1] || [];
 
@@ -98,14 +97,12 @@ for (const g of groups) {
   lines.push("");
   const details = g.figures.filter((f) => f.detail);
   for (const f of details) lines.push(`- ${f.name}: ${f.detail}`);
-  if (g.breakdown && Object.keys(g.breakdown).length) {
-    lines.push(
-      "- Trace, median CPU time per keystroke by event (nested events overlap): " +
-        Object.entries(g.breakdown)
-          .map(([k, v]) => `${k} ${fmt(v)} ms`)
-          .join(", "),
-    );
-  }
+  const bd = (label, b) => {
+    if (!b || !Object.keys(b).length) return;
+    lines.push(`- ${label}: ` + Object.entries(b).map(([k, v]) => `${k} ${fmt(v)} ms`).join(", "));
+  };
+  bd("Trace, median CPU time per keystroke by event (nested events overlap)", g.breakdown);
+  bd("The same with the theme pictures still", g.breakdownStill);
   for (const n of g.notes || []) lines.push(`- ${n}`);
   const missed = g.figures.filter((f) => f.ok === false);
   const said = new Set();

@@ -31,6 +31,10 @@ try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
   await page.goto(host.url + "/");
   await page.waitForFunction(() => typeof ED !== "undefined" && ED.st.room !== null);
+  // To try a change of the page before making it (the figures then say so): BENCH_EDITOR_CSS, extra
+  // style rules; BENCH_EDITOR_JS, a script file run on the page after its own scripts.
+  if (process.env.BENCH_EDITOR_CSS) await page.addStyleTag({ content: process.env.BENCH_EDITOR_CSS });
+  if (process.env.BENCH_EDITOR_JS) await page.addScriptTag({ content: fs.readFileSync(process.env.BENCH_EDITOR_JS, "utf8") });
   await page.evaluate((r) => ED.setRoom(r, ""), room);
   const loaded = await page.evaluate(() => ({ stations: ED.st.kit.stations.length, problems: ED.st.kit.problems }));
   if (loaded.stations !== 20 || loaded.problems !== 0) throw new Error("the full room did not load: " + JSON.stringify(loaded));
@@ -84,28 +88,47 @@ try {
   }, rounds);
 
   // ---------------------------------------------------------------- real keystrokes, traced
-  const traceFile = path.join(OUT, "keystroke-trace.json");
   fs.mkdirSync(OUT, { recursive: true });
-  await browser.startTracing(page, {
-    path: traceFile,
-    categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel", "blink.user_timing"],
-  });
-  for (let s = 0; s < 20; s++) {
-    await page.evaluate((s) => {
-      ED.st.open = s;
-      ED.drawStations();
-      ED.refresh();
-      document.querySelector('#stations .card.open .card-body input[type="text"]').focus();
-    }, s);
-    await sleep(120);
-    for (let k = 0; k < keysPerStation; k++) {
-      await page.keyboard.press(k % 2 ? "Backspace" : "KeyA");
-      await sleep(60);
+  // Types into each station's title in turn and returns the trace's figures.
+  const typeTraced = async (name) => {
+    const traceFile = path.join(OUT, `keystroke-trace-${name}.json`);
+    await browser.startTracing(page, {
+      path: traceFile,
+      categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"],
+    });
+    for (let s = 0; s < 20; s++) {
+      await page.evaluate((s) => {
+        ED.st.open = s;
+        ED.drawStations();
+        ED.refresh();
+        document.querySelector('#stations .card.open .card-body input[type="text"]').focus();
+      }, s);
+      await sleep(120);
+      for (let k = 0; k < keysPerStation; k++) {
+        await page.keyboard.press(k % 2 ? "Backspace" : "KeyA");
+        await sleep(60);
+      }
+      await sleep(100);
     }
-    await sleep(100);
+    await browser.stopTracing();
+    return keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8")));
+  };
+  const traced = await typeTraced("animated");
+  await page.emulateMedia({ reducedMotion: "reduce" }); // the theme pictures stand still
+  const still = await typeTraced("still");
+
+  // The browser's own floor: the same keys in a bare text field on an empty page.
+  const bare = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+  await bare.setContent('<!doctype html><meta charset="utf-8"><input id="f" type="text" value="תחנה מספר 1">');
+  await bare.focus("#f");
+  const bareFile = path.join(OUT, "keystroke-trace-bare.json");
+  await browser.startTracing(bare, { path: bareFile, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"] });
+  for (let k = 0; k < 20 * keysPerStation; k++) {
+    await bare.keyboard.press(k % 2 ? "Backspace" : "KeyA");
+    await sleep(60);
   }
   await browser.stopTracing();
-  const traced = keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8")));
+  const floor = keystrokesFromTrace(JSON.parse(fs.readFileSync(bareFile, "utf8")));
 
   const ms = (xs) => xs;
   const figures = [
@@ -113,13 +136,20 @@ try {
       below: 4,
       detail: "the field's own handler, then layout; every station open in turn",
     }),
-    figure("keystroke: real key, main-thread wall time to the frame (trace)", "ms", traced.perKey, {
+    figure("keystroke: real key to its frame, main-thread wall time (trace)", "ms", traced.perKey, {
       below: 4,
       detail: `${traced.perKey.length} keys; dispatch, handler, style, layout, paint, commit`,
     }),
-    figure("keystroke: real key, main-thread CPU time to the frame (trace)", "ms", traced.perKeyCpu, {
+    figure("keystroke: real key to its frame, main-thread CPU time (trace)", "ms", traced.perKeyCpu, {
       below: 4,
       detail: "the same tasks' thread time: what the key costs when the core is not shared",
+    }),
+    figure("keystroke: real key to its frame, CPU, theme pictures still (reduced motion)", "ms", still.perKeyCpu, {
+      below: 4,
+      detail: "the same with the pictures' animations off: the keystroke's own work",
+    }),
+    figure("the browser's floor: the same key in a bare text field, CPU (trace)", "ms", floor.perKeyCpu, {
+      detail: "an empty page with one text field: what any keystroke costs this browser here",
     }),
     figure("ED.refresh() + style and layout", "ms", inPage.layout),
     figure("ED.refresh() (EZ.build + preview DOM)", "ms", inPage.refresh),
@@ -132,10 +162,13 @@ try {
     figures,
     extra: typeRows,
     breakdown: traced.breakdown,
+    breakdownStill: still.breakdown,
     notes: [
       "Full 20-station room (the engine benchmark's room: every secret at its limit, 30-letter final word), loaded with ED.setRoom; each station open in turn.",
+      ...(process.env.BENCH_EDITOR_CSS ? [`EXPERIMENT: extra style rules on the editor page: ${process.env.BENCH_EDITOR_CSS}`] : []),
+      ...(process.env.BENCH_EDITOR_JS ? [`EXPERIMENT: script ${process.env.BENCH_EDITOR_JS} run on the editor page`] : []),
       "In-page timings use performance.now(), which Chromium rounds to 0.1 ms on a page that is not cross-origin isolated.",
-      `Trace: ${traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart; per key the renderer main thread's top-level tasks from the key's dispatch until 50 ms later.`,
+      `Trace: ${traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart; per key the renderer main thread's top-level tasks from the task that dispatches the key to the end of the first frame that paints after it.`,
     ],
   });
 } finally {
@@ -144,40 +177,52 @@ try {
   releasePort();
 }
 
-// Per keystroke, the sum of the renderer main thread's top-level tasks in the 50 ms after the
-// keydown's dispatch began (keys are 60 ms apart, so each window holds one key and its frame), as
-// wall time and as the thread's own CPU time; the breakdown by event name is CPU time (nested
-// events overlap: FunctionCall runs inside EventDispatch).
+// Per keystroke, the renderer main thread's top-level tasks from the one that dispatches the key
+// to the end of the first frame after it (the first task that paints), as wall time and as the
+// thread's own CPU time; the breakdown by event name is CPU time (nested events overlap:
+// FunctionCall runs inside EventDispatch; an event nested in one of the same name is not counted).
 function keystrokesFromTrace(trace) {
   const events = Array.isArray(trace) ? trace : trace.traceEvents;
-  const threadName = new Map();
-  for (const e of events) if (e.ph === "M" && e.name === "thread_name") threadName.set(`${e.pid}:${e.tid}`, e.args.name);
   const keydowns = events.filter((e) => e.name === "EventDispatch" && e.args && e.args.data && e.args.data.type === "keydown");
   if (!keydowns.length) return { perKey: [], perKeyCpu: [], breakdown: {} };
   const main = `${keydowns[0].pid}:${keydowns[0].tid}`;
-  const onMain = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === "X" && typeof e.dur === "number");
-  const tasks = onMain.filter((e) => e.name === "ThreadControllerImpl::RunTask" || e.name === "RunTask").sort((a, b) => a.ts - b.ts);
-  // Only outermost tasks count.
-  const top = [];
+  const onMain = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === "X" && typeof e.dur === "number").sort((a, b) => a.ts - b.ts);
+  const tasks = onMain.filter((e) => e.name === "ThreadControllerImpl::RunTask" || e.name === "RunTask");
+  const top = []; // outermost tasks only
   let end = -Infinity;
   for (const t of tasks) if (t.ts >= end) { top.push(t); end = t.ts + t.dur; }
+  const paints = onMain.filter((e) => e.name === "Paint").map((e) => e.ts);
+  const paintsIn = (t) => paints.some((p) => p >= t.ts && p < t.ts + t.dur);
   const named = ["EventDispatch", "FunctionCall", "UpdateLayoutTree", "Layout", "PrePaint", "Paint", "Layerize", "Commit", "MajorGC", "MinorGC"];
   const breakdown = Object.fromEntries(named.map((n) => [n, []]));
   const perKey = [];
   const perKeyCpu = [];
   const starts = keydowns.map((k) => k.ts).sort((a, b) => a - b);
   for (const k0 of starts) {
-    const from = k0 - 2000; // the task that dispatches the key starts a moment before the event
-    const to = k0 + 50000;
-    let sum = 0;
+    const first = top.findIndex((t) => t.ts <= k0 && t.ts + t.dur >= k0);
+    if (first < 0) continue;
+    let last = first;
+    while (last < top.length && !paintsIn(top[last])) last++;
+    if (last >= top.length) continue;
+    let wall = 0;
     let cpu = 0;
-    for (const t of top) if (t.ts + t.dur > from && t.ts < to) { sum += t.dur; cpu += t.tdur || 0; }
-    perKey.push(sum / 1000);
+    for (let i = first; i <= last; i++) {
+      wall += top[i].dur;
+      cpu += top[i].tdur || 0;
+    }
+    perKey.push(wall / 1000);
     perKeyCpu.push(cpu / 1000);
+    const from = top[first].ts;
+    const to = top[last].ts + top[last].dur;
     for (const n of named) {
-      let s = 0;
-      for (const e of onMain) if (e.name === n && e.ts >= from && e.ts < to) s += e.tdur ?? e.dur;
-      breakdown[n].push(s / 1000);
+      let sum = 0;
+      let until = -Infinity;
+      for (const e of onMain) {
+        if (e.name !== n || e.ts < from || e.ts >= to || e.ts < until) continue;
+        sum += e.tdur ?? e.dur;
+        until = e.ts + e.dur;
+      }
+      breakdown[n].push(sum / 1000);
     }
   }
   const med = {};
@@ -185,5 +230,5 @@ function keystrokesFromTrace(trace) {
     const xs = breakdown[n].slice().sort((a, b) => a - b);
     med[n] = xs.length ? xs[Math.floor(xs.length / 2)] : 0;
   }
-  return { perKey, perKeyCpu, breakdown: med, thread: threadName.get(main) };
+  return { perKey, perKeyCpu, breakdown: med };
 }
