@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, launchBrowser, sleep } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
+import { T0, parse, until, openEditor, resetProgram } from './editor-window.mjs';
 
 // One program for the whole file; each test opens a fresh window on it.
 let browser;
@@ -17,53 +18,16 @@ after(async () => {
   await browser?.close();
   await host?.stop();
 });
-const T0 = Date.parse('2025-03-05T09:00:00Z');
 
 const sample = () => plain(EZ.sample());
 const blank = (type, fields = {}) => ({ type, title: '', clue: '', secret: '', answer: '', hints: ['', ''], hide: '', ...fields });
 const withDraft = (room, id = '') => ({ room, id });
 
-function parse(text) {
-  try { return JSON.parse(text); } catch { return text; }
-}
-
-async function until(page, fn, arg, what = 'condition') {
-  for (let i = 0; i < 200; i++) {
-    const v = await page.evaluate(fn, arg);
-    if (v) return v;
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
 // Every test starts from the given autosaved draft (null: none, so the sample room) and an empty
-// library, and runs fn with { page, calls } where calls lists every API request the page made.
+// library, and runs fn with { host, page, calls, ctx }.
 async function editor(draft, fn, { clock = false } = {}) {
-  await sleep(300); // a window closed by the last test may still have an autosave on its way
-  for (const r of (await host.api('/api/state')).json.rooms) await host.api('/api/rooms/delete', { id: r.id });
-  await host.api('/api/draft', draft);
-  const ctx = await browser.newContext({ viewport: { width: 1280, height: 860 } });
-  try {
-    const page = await ctx.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const calls = [];
-    page.on('request', (r) => {
-      const u = new URL(r.url());
-      if (u.pathname.startsWith('/api/')) calls.push({ route: u.pathname, body: parse(r.postData()) });
-    });
-    if (clock) {
-      // the page's timers run only when the test moves the clock
-      await page.clock.install({ time: T0 });
-      await page.clock.pauseAt(T0 + 1000);
-    }
-    await page.goto(`${host.url}/`);
-    await until(page, () => ED.st.room !== null, undefined, 'the room to load');
-    await fn({ host, page, calls, ctx });
-    assert.deepEqual(errors, [], 'the page raised no script error');
-  } finally {
-    await ctx.close();
-  }
+  await resetProgram(host, draft);
+  await openEditor({ browser, host, clock }, fn);
 }
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startHost, launchBrowser, shotDir, sleep, ROOT } from './harness.mjs';
+import { T0, until, openEditor } from './editor-window.mjs';
 
 // One program for the whole file, started as on a first run; the tests that need the terms come
 // first, and the first-run test accepts them for the rest.
@@ -19,47 +20,8 @@ after(async () => {
   await browser?.close();
   await host?.stop();
 });
-const T0 = Date.parse('2025-03-05T09:00:00Z');
-
-function parse(text) {
-  try { return JSON.parse(text); } catch { return text; }
-}
-
-// Polls a page function until it gives a truthy value.
-async function until(page, fn, arg, what = 'condition') {
-  for (let i = 0; i < 200; i++) {
-    const v = await page.evaluate(fn, arg);
-    if (v) return v;
-    await sleep(50);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-// Opens the editor in a fresh window and runs fn with { page, calls }, where calls lists every API
-// request the page made. With clock, the page's timers run only when the test moves the clock.
-async function editor(fn, { viewport = { width: 1280, height: 860 }, clock = false } = {}) {
-  const ctx = await browser.newContext({ viewport });
-  try {
-    const page = await ctx.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const calls = [];
-    page.on('request', (r) => {
-      const u = new URL(r.url());
-      if (u.pathname.startsWith('/api/')) calls.push({ route: u.pathname, body: parse(r.postData()) });
-    });
-    if (clock) {
-      await page.clock.install({ time: T0 });
-      await page.clock.pauseAt(T0 + 1000);
-    }
-    await page.goto(`${host.url}/`);
-    await until(page, () => ED.st.room !== null, undefined, 'the room to load');
-    await fn({ page, calls, ctx });
-    assert.deepEqual(errors, [], 'the page raised no script error');
-  } finally {
-    await ctx.close();
-  }
-}
+// Opens the editor in a fresh window (see editor-window.mjs).
+const editor = (fn, { viewport, clock = false } = {}) => openEditor({ browser, host, viewport, clock }, fn);
 
 async function axeSerious(page) {
   await page.addScriptTag({ path: path.join(ROOT, 'node_modules/axe-core/axe.min.js') });
