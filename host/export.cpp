@@ -47,7 +47,7 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   if (Error e = readKit(req, kr, kit)) return e;
   {
     std::lock_guard lock(app.mu);
-    app.kit = withOptions(kr);
+    app.kit = withOptions(std::move(kr)); // only the decoded kit is taken; the texts stay
   }
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;

@@ -24,14 +24,20 @@ Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
   return Error();
 }
 
-std::string withOptions(const KitRequest &kr) {
-  json kit = kr.kitValue;
+namespace {
+
+std::string withOptionsOf(json kit, const KitRequest &kr) {
   if (!kit.is_object() && (parseJson(kr.kit, kit) || !kit.is_object())) return kr.kit;
   json options;
   if (parseJson(kr.options, options)) options = json::object();
   kit["options"] = std::move(options);
   return canonical(kit);
 }
+
+} // namespace
+
+std::string withOptions(const KitRequest &kr) { return withOptionsOf(kr.kitValue, kr); }
+std::string withOptions(KitRequest &&kr) { return withOptionsOf(std::move(kr.kitValue), kr); }
 
 bool usableGame(const std::string &game) { return game.size() >= 10 && isJson(game); }
 
@@ -41,7 +47,7 @@ Error apiPrint(App &app, const Request &req, Response &res) {
   if (Error e = readKit(req, kr, kit)) return e;
   {
     std::lock_guard lock(app.mu);
-    app.kit = withOptions(kr);
+    app.kit = withOptions(std::move(kr));
   }
   reply(res, "{\"url\":" + quote("/print?k=" + app.token + "&auto=1") + "}");
   return Error();

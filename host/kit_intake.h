@@ -22,6 +22,8 @@ Error readKit(const Request &req, KitRequest &kr, Kit &kit);
 
 // The kit JSON with the request's options as its `options` member, in canonical page-safe form.
 std::string withOptions(const KitRequest &kr);
+// The same, taking the decoded kit out of the request instead of copying it (the texts stay).
+std::string withOptions(KitRequest &&kr);
 
 // A game text that can be stored or exported: valid JSON and at least 10 bytes.
 bool usableGame(const std::string &game);
