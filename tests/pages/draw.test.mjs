@@ -1,6 +1,6 @@
 // The drawing script (EZR), the theme pictures (ART, artSVG) and the puzzle style sheet, in real
 // headless Chromium on the real program's print page (which loads them without the engine), with
-// kits built by the engine in the program's editor page (Part 2.4).
+// kits built by the engine in the program's editor page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

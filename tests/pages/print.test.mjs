@@ -1,4 +1,4 @@
-// The print kit page (Part 4.3) in real headless Chromium against the real program: kits are built by
+// The print kit page in real headless Chromium against the real program: kits are built by
 // the engine in the program's editor page, stored with /api/print, and the page is loaded from
 // /print as the editor's print window and the PDF printer load it. PDFs and page images of the
 // sample kit are kept in test-output/print for looking at.

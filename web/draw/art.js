@@ -1,4 +1,4 @@
-// Riddlehall theme pictures (Part 2.4): one vector picture per theme, drawn in code so that it prints
+// Riddlehall theme pictures: one vector picture per theme, drawn in code so that it prints
 // sharp and needs no image file. Defines two globals:
 //   ART[theme]     the picture's SVG markup (view box 0 0 200 150, hidden from screen readers)
 //   artSVG(theme)  a fresh copy of it in which every id X (and every url(#X)) became X_n, n being a

@@ -1,4 +1,4 @@
-// Riddlehall drawing script: draws a station's puzzle and the key cards (Part 2.4).
+// Riddlehall drawing script: draws a station's puzzle and the key cards.
 //
 // One browser script shared by the editor, the print page and the game page. It defines the single
 // global EZR with three functions:

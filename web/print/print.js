@@ -1,4 +1,4 @@
-// Riddlehall print kit page (Part 4.3): builds the A4 sheets of the stored kit once, on load, in the
+// Riddlehall print kit page: builds the A4 sheets of the stored kit once, on load, in the
 // order of the print options; with auto=1 it opens the print dialog and closes after printing.
 // Every element is made with EZR.el and every text is set as plain text; only the theme pictures
 // (artSVG) go in as markup. The page calls no route of the host.
