@@ -586,7 +586,7 @@ test('inside a frame the page scales to (frame width - 10) / 760, never above 1;
   const res = await host.api('/api/print', req);
   const parent = await browser.newPage();
   await parent.goto(`${host.url}/`);
-  const zoomOf = async (width) => {
+  const zoomOf = async (width, expected) => {
     await parent.evaluate(({ url, width }) => new Promise((resolve) => {
       let f = document.getElementById('pf');
       if (!f) {
@@ -603,11 +603,14 @@ test('inside a frame the page scales to (frame width - 10) / 760, never above 1;
       }
     }), { url: res.json.url.replace('&auto=1', ''), width });
     const frame = parent.frames().find((fr) => fr.url().includes('/print?'));
+    // the resize event may come late on a busy machine: wait (up to 10 s) for the zoom to settle
+    await frame.waitForFunction((z) => document.body.style.zoom === z, expected, { timeout: 10000 }).catch(() => {});
     return frame.evaluate(() => document.body.style.zoom);
   };
-  assert.equal(Number(await zoomOf(390)).toFixed(4), (380 / 760).toFixed(4));
-  assert.equal(Number(await zoomOf(580)).toFixed(4), (570 / 760).toFixed(4), 'recomputed on resize');
-  assert.equal(await zoomOf(1200), '');
+  const zoom = (w) => (w - 10) / 760;
+  assert.equal(Number(await zoomOf(390, String(zoom(390)))).toFixed(4), zoom(390).toFixed(4));
+  assert.equal(Number(await zoomOf(580, String(zoom(580)))).toFixed(4), zoom(580).toFixed(4), 'recomputed on resize');
+  assert.equal(await zoomOf(1200, ''), '');
   await parent.close();
   await p.close();
 });
