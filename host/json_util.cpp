@@ -393,7 +393,6 @@ Error firstValue(std::string_view text, std::string &raw, json *parsed) {
 }
 
 Error parseJson(std::string_view text, json &out) { return parseAny(text, out); }
-Error parseJson(std::string_view text, ordered_json &out) { return parseAny(text, out); }
 
 bool isJson(std::string_view text) {
   json v;
@@ -426,14 +425,6 @@ bool rawMembers(std::string_view text, std::map<std::string, std::string> &membe
     i = end;
   }
   return true;
-}
-
-std::string dumpSafe(const json &value, int indent) {
-  return escapeForPage(value.dump(indent, ' ', false, json::error_handler_t::replace));
-}
-
-std::string dumpSafe(const ordered_json &value, int indent) {
-  return escapeForPage(value.dump(indent, ' ', false, ordered_json::error_handler_t::replace));
 }
 
 std::string canonical(const json &value) {

@@ -32,7 +32,6 @@ Error firstValue(std::string_view text, std::string &raw, json *parsed = nullptr
 
 // Parses one complete JSON value, repairing invalid UTF-8 and refusing deep nesting.
 Error parseJson(std::string_view text, json &out);
-Error parseJson(std::string_view text, ordered_json &out);
 
 // True when text is exactly one valid JSON value (white space around it allowed).
 bool isJson(std::string_view text);
@@ -42,9 +41,6 @@ bool isJson(std::string_view text);
 bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members,
                 const json *parsed = nullptr);
 
-// Serializes with "<", ">" and "&" escaped, invalid UTF-8 replaced. indent < 0 means compact.
-std::string dumpSafe(const json &value, int indent = -1);
-std::string dumpSafe(const ordered_json &value, int indent = -1);
 
 // The canonical, page-safe re-encoding of any JSON text: members in byte order of their names, no
 // spaces, shortest round-trip numbers, "<", ">", "&", U+2028 and U+2029 escaped. "null" when the

@@ -335,11 +335,6 @@ bool readFile(const std::string &path, std::string &data) {
   return !in.bad();
 }
 
-Error renameFile(const std::string &from, const std::string &to) {
-  if (rename(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));
-  return Error();
-}
-
 Error moveNoReplace(const std::string &from, const std::string &to) {
   if (link(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));
   unlink(from.c_str());

@@ -77,7 +77,6 @@ int64_t fileSize(const std::string &path);
 void removeFile(const std::string &path);
 // Reads a whole file; false when it cannot be read.
 bool readFile(const std::string &path, std::string &data);
-Error renameFile(const std::string &from, const std::string &to);
 // Gives a file a new name that must not exist yet; never replaces another file.
 Error moveNoReplace(const std::string &from, const std::string &to);
 

@@ -402,11 +402,6 @@ bool readFile(const std::string &path, std::string &data) {
   return ok;
 }
 
-Error renameFile(const std::string &from, const std::string &to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return lastError();
-  return Error();
-}
-
 Error moveNoReplace(const std::string &from, const std::string &to) {
   if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) return lastError();
   return Error();
