@@ -60,7 +60,7 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // ---------------------------------------------------------------- the program on its port
 
-const LOCK = "/tmp/riddlehall-port.lock";
+const LOCK = process.env.RIDDLEHALL_PORT_LOCK || "/tmp/riddlehall-port.lock";
 const PORT_URL = "http://127.0.0.1:47823";
 let lockRelease = null;
 

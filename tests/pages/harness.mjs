@@ -11,7 +11,8 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const PORT = 47823;
 export const BASE = `http://127.0.0.1:${PORT}`;
 export const EXE = process.env.RIDDLEHALL_EXE || path.join(ROOT, 'build', 'riddlehall');
-const LOCK = '/tmp/riddlehall-port.lock';
+// A helper running in a network namespace of its own has a port of its own: it may name its own lock.
+const LOCK = process.env.RIDDLEHALL_PORT_LOCK || '/tmp/riddlehall-port.lock';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -9,7 +9,7 @@ set -euo pipefail
 src=${RIDDLEHALL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
 cd "$src"
 base=http://127.0.0.1:47823
-lock=/tmp/riddlehall-port.lock
+lock=${RIDDLEHALL_PORT_LOCK:-/tmp/riddlehall-port.lock}
 
 fail() {
   echo "FAIL: $*" >&2
