@@ -46,18 +46,18 @@ test("shuffle is Fisher-Yates from the end: 1..5 with seed 1 gives 5 3 2 1 4, us
   assert.deepEqual(plain(kit.final.letters), ["ה", "ג", "ב", "א", "ד"]);
 });
 
-test("normalize keeps only Hebrew letters in regular form, a-z and 0-9", () => {
+test("normalize keeps Hebrew letters in regular form, 0-9 and the letters of other scripts", () => {
   const cases = [
     ["נֵס גָּדוֹל!", "נסגדול"],
     ["נס גדול", "נסגדול"],
     ["שָׁלוֹם", "שלומ"],
     ["36", "36"],
     ["3 6", "36"],
-    ["ABC déjà", "abcdj"],
+    ["ABC déjà", "abcdeja"],
     ["צה\"ל - ז'קט", "צהלזקט"],
     ["בית־הכנסת", "ביתהכנסת"], // maqaf is a mark and goes
     ["ךםןףץ", "כמנפצ"],
-    ["Привет 😀 ١٢٣", ""], // other scripts, emoji and other digits
+    ["😀 ١٢٣ ½ x²", "x"], // emoji, other digits and number signs
     ["  \n\t ", ""],
     [null, ""],
     [undefined, ""],
@@ -65,6 +65,68 @@ test("normalize keeps only Hebrew letters in regular form, a-z and 0-9", () => {
     [42, "42"],
   ];
   for (const [input, want] of cases) assert.equal(EZ.normalize(input), want, JSON.stringify(input));
+});
+
+test("normalize folds Latin letters to their base and keeps other scripts lower-cased, without marks", () => {
+  const cases = [
+    // answer as typed, what players may type instead, comparison form
+    ["déjà vu", "DEJA VU", "dejavu"],
+    ["Straße", "strasse", "strasse"],
+    ["Ærø", "aero", "aero"],
+    ["Œuvre", "oeuvre", "oeuvre"],
+    ["Łódź", "lodz", "lodz"],
+    ["Ñandú", "nandu", "nandu"],
+    ["Ångström", "angstrom", "angstrom"],
+    ["Ðóttir Þór", "dottir thor", "dottirthor"],
+    ["İstanbul", "istanbul", "istanbul"],
+    ["ﬁne", "fine", "fine"], // a ligature
+    ["Ａｂｃ", "abc", "abc"], // full-width letters
+    ["Москва", "МОСКВА", "москва"],
+    ["Ёлка", "елка", "елка"],
+    ["Αθήνα", "ΑΘΗΝΑ", "αθηνα"],
+    ["ΟΔΟΣ", "οδοσ", "οδοσ"], // the final sigma counts as sigma
+    ["مَرْحَبًا", "مرحبا", "مرحبا"], // vowel signs go
+    ["نـــور", "نور", "نور"], // so does the stretching line
+    ["ሰላም", "ሰላም", "ሰላም"],
+    ["東京", "東京", "東京"],
+    ["Café שלום 42", "cafe שָׁלוֹם 42", "cafeשלומ42"],
+  ];
+  for (const [answer, typed, want] of cases) {
+    assert.equal(EZ.normalize(answer), want, answer);
+    assert.equal(EZ.normalize(typed), want, typed);
+  }
+  // A station whose answer is in another script is complete, and its game accepts the answer.
+  assert.equal(EZ.check({ type: "question", clue: "?", answer: "Москва" }), "");
+  assert.equal(EZ.matches("déjà", EZ.hash(EZ.normalize("Deja"))), true);
+});
+
+test("normalize treats Hebrew and ASCII exactly as before, so answer checks already handed out still match", () => {
+  // The comparison form as it always was, for text made of ASCII and the Hebrew block alone.
+  const before = (v) => {
+    let out = "";
+    for (const ch of String(v).replace(/[\u0591-\u05C7]/g, "").toLowerCase()) {
+      const c = { "ך": "כ", "ם": "מ", "ן": "נ", "ף": "פ", "ץ": "צ" }[ch] || ch;
+      if (EZ.LETTERS.includes(c) || (c >= "0" && c <= "9") || (c >= "a" && c <= "z")) out += c;
+    }
+    return out;
+  };
+  const seed = 20240610;
+  const next = EZ.rng(seed);
+  const pick = (lo, hi) => lo + Math.floor(next() * (hi - lo + 1));
+  for (let i = 0; i < 3000; i++) {
+    let s = "";
+    for (let k = pick(0, 12); k > 0; k--) s += String.fromCharCode(next() < 0.5 ? pick(0x20, 0x7e) : pick(0x0590, 0x05ff));
+    s += next() < 0.1 ? "\uFB2C\uFB4F" : ""; // Hebrew presentation forms stay out, as always
+    assert.equal(EZ.normalize(s), before(s), `seed ${seed}: ${JSON.stringify(s)}`);
+  }
+  const checks = [
+    ["נֵס גָּדוֹל!", "1orphd9g4l1"],
+    ["שָׁלוֹם", "tiy61ymypu"],
+    [" 3 6 ", "18riwlva6by"],
+    ["Hello, World!", "yvxhz6ifuf"],
+    ["MiXeD עברית 42", "1zp5r1g9l55"],
+  ];
+  for (const [answer, check] of checks) assert.equal(EZ.hash(EZ.normalize(answer)), check, answer);
 });
 
 test("words gives the Hebrew words as typed, joining a word across non-letters", () => {

@@ -16,9 +16,9 @@ test("it defines the one global EZ with exactly the engine's members", () => {
   vm.runInContext(engineSource, context, { filename: enginePath });
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
-    "GEM", "LETTERS", "THEMES", "TYPES", "TYPE_ORDER",
-    "answerOf", "atbash", "build", "check", "game", "gematria", "grid", "hash", "matches", "normalize",
-    "numbers", "reverse", "rng", "sample", "scramble", "unhide", "withFinals", "words",
+    "GEM", "LETTERS", "LIMITS", "THEMES", "TYPES", "TYPE_ORDER",
+    "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "matches", "normalize",
+    "numbers", "reverse", "rng", "roomCheck", "sample", "scramble", "unhide", "withFinals", "words",
   ]);
 });
 

@@ -35,11 +35,62 @@ test("check names the first thing a station lacks", () => {
     [station("scramble", { secret: "ך" }), ""],
     [station("atbash", { secret: hebrew(80) }), ""],
     [station("mirror", { secret: hebrew(80) }), ""],
-    [station("gematria", { secret: hebrew(200) }), ""],
+    [station("gematria", { secret: hebrew(120) }), ""],
     [station("gematria", { secret: "חנוכה", answer: "" }), ""],
-    [station("question", { clue: "א".repeat(5000), answer: "1" }), ""],
   ];
   for (const [st, want] of cases) assert.equal(EZ.check(st), want, JSON.stringify(st).slice(0, 90));
+});
+
+test("check marks every text over its limit, counted in characters after trimming", () => {
+  const Q = "כמה?";
+  const long = (n) => "א".repeat(n);
+  const cases = [
+    // station, message; each over-limit case also has its case at the limit
+    [station("question", { clue: Q, answer: "1", title: long(80) }), ""],
+    [station("question", { clue: Q, answer: "1", title: long(81) }), "כותרת התחנה ארוכה מ-80 תווים"],
+    [station("question", { clue: Q, answer: "1", title: "🕎".repeat(80) }), ""], // emoji count once
+    [station("question", { clue: Q, answer: "1", title: `  ${long(80)}\n` }), ""],
+    [station("question", { clue: Q, answer: "1", hide: long(201) }), "מקום ההחבאה ארוך מ-200 תווים"],
+    [station("question", { clue: long(600), answer: "1" }), ""],
+    [station("question", { clue: long(601), answer: "1" }), "השאלה ארוכה מ-600 תווים"],
+    [station("mirror", { clue: long(601), secret: "שלום" }), "השאלה או הרמז שמעל החידה ארוכים מ-600 תווים"],
+    [station("gematria", { secret: hebrew(121) }), "המילה שמחשבים ארוכה מ-120 תווים"],
+    [station("atbash", { secret: "שלום " + "!".repeat(116) }), "ההודעה הסודית ארוכה מ-120 תווים"],
+    [station("question", { clue: Q, secret: long(500), answer: "1" }), ""], // a question has no secret
+    [station("question", { clue: Q, answer: long(120) }), ""],
+    [station("question", { clue: Q, answer: long(121) }), "התשובה ארוכה מ-120 תווים"],
+    [station("question", { clue: Q, answer: "1", hints: ["", long(301)] }), "רמז 2 ארוך מ-300 תווים"],
+    [station("question", { clue: Q, answer: "1", hints: [long(300), long(300)] }), ""],
+    [station("numbers", { secret: "אב ".repeat(40) }), ""],
+    [station("numbers", { secret: "א ".repeat(41) }), "ההודעה ארוכה מדי (עד 40 מילים)"],
+    [station("atbash", { secret: "א ".repeat(41) }), ""], // only the numbers key has a word limit
+  ];
+  for (const [st, want] of cases) assert.equal(EZ.check(st), want, JSON.stringify(st).slice(0, 90));
+});
+
+test("roomCheck names the room's own members that break a limit", () => {
+  const long = (n) => "ש".repeat(n);
+  const cases = [
+    // room members, [field, message] pairs
+    [{}, []],
+    [{ title: long(80), players: long(80), story: long(2000), goal: long(600), message: long(600), finalClue: long(200) }, []],
+    [{ title: long(81) }, [["title", "שם החדר ארוך מ-80 תווים"]]],
+    [{ players: long(81) }, [["players", "השדה \"למי\" ארוך מ-80 תווים"]]],
+    [{ story: long(2001) }, [["story", "סיפור הפתיחה ארוך מ-2000 תווים"]]],
+    [{ goal: long(601), message: long(601) }, [["goal", "המשימה ארוכה מ-600 תווים"], ["message", "הודעת הניצחון ארוכה מ-600 תווים"]]],
+    [{ finalClue: long(201) }, [["finalClue", "הרמז למילה ארוך מ-200 תווים"]]],
+    // the final word counts its Hebrew letters, which is what the kit deals out
+    [{ finalWord: hebrew(30) }, []],
+    [{ finalWord: "נֵס גָּדוֹל ".repeat(5) }, []], // 30 letters with marks and spaces
+    [{ finalWord: hebrew(31) }, [["finalWord", "המילה הסודית ארוכה מ-30 אותיות"]]],
+    [{ finalWord: "x".repeat(500) }, []], // no Hebrew letter: no final word at all
+    [{ stations: Array(21).fill(station("question")) }, [["stations", "בחדר יש יותר מ-20 תחנות"]]],
+    [{ title: 12345678 }, []],
+  ];
+  for (const [fields, want] of cases) {
+    assert.deepEqual(plain(EZ.roomCheck(fields)).map((p) => [p.field, p.text]), want, JSON.stringify(fields).slice(0, 90));
+  }
+  assert.deepEqual(plain(EZ.roomCheck(null)), []);
 });
 
 test("answerOf: the trimmed answer, else the secret's words; gematria always computes", () => {

@@ -26,6 +26,22 @@
     return typeof key === "string" && has.call(table, key);
   }
 
+  // Every limit on a room that the program keeps, in one place. The editor marks what goes over
+  // them, and the program refuses a kit that breaks its share of them (texts counted in characters,
+  // that is code points). The kit builder itself keeps what the organizer cannot type: at most 4
+  // hints, grids of at most 14 columns, instructions of one line.
+  var LIMITS = {
+    stations: 20,
+    minutes: { min: 5, max: 180 },
+    room: { title: 80, players: 80, story: 2000, goal: 600, message: 600, finalClue: 200 },
+    finalLetters: 30,
+    station: { title: 80, hide: 200, clue: 600, secret: 120, answer: 120, hint: 300 },
+    gridLetters: 24,
+    scrambleLetters: 30,
+    messageLetters: 80,
+    numbersWords: 40,
+  };
+
   // Any value as text; never throws (an object without toString gives "").
   function text(v) {
     if (v === undefined || v === null) return "";
@@ -41,6 +57,11 @@
     return text(v).trim();
   }
 
+  // The length of a text in characters (code points), as the program counts it.
+  function chars(v) {
+    return Array.from(text(v)).length;
+  }
+
   function base(ch) {
     return own(FINALS, ch) ? FINALS[ch] : ch;
   }
@@ -52,13 +73,40 @@
     return (v ? text(v) : "").replace(MARKS, "");
   }
 
-  // The comparison form of an answer: only Hebrew letters (regular form), a-z and 0-9 remain.
+  // Latin letters that have no decomposition of their own, and the Greek final sigma.
+  var FOLD = {
+    "ß": "ss", "æ": "ae", "œ": "oe", "ø": "o", "ł": "l", "đ": "d", "ð": "d", "þ": "th",
+    "ı": "i", "ħ": "h", "ŀ": "l", "ŧ": "t", "ŋ": "n", "ĸ": "k", "ſ": "s", "ƒ": "f", "ς": "σ",
+  };
+  var LETTER = /\p{L}/u;
+  var MARK = /\p{M}/gu;
+  // The Hebrew block and Hebrew presentation forms: only the 22 letters count there, as always.
+  var HEBREW = /[\u0590-\u05FF\uFB1D-\uFB4F]/;
+  var TATWEEL = "\u0640";
+
+  // A letter of a script other than Hebrew, in its comparison form: without marks (é is e, ё is е),
+  // lower-cased, with the few Latin letters that do not decompose spelled out (ß is ss).
+  function foldLetter(ch) {
+    var out = "";
+    var parts = Array.from(ch.normalize("NFKD").replace(MARK, "").toLowerCase());
+    for (var i = 0; i < parts.length; i++) {
+      var c = parts[i];
+      if ((c >= "a" && c <= "z") || (c >= "0" && c <= "9")) out += c;
+      else if (own(FOLD, c)) out += FOLD[c];
+      else if (LETTER.test(c) && !HEBREW.test(c) && c !== TATWEEL) out += c;
+    }
+    return out;
+  }
+
+  // The comparison form of an answer: Hebrew letters in regular form, 0-9, and the letters of every
+  // other script lower-cased and without marks (Latin ones folded to a-z where they have a base).
   function normalize(v) {
-    var s = stripMarks(v).toLowerCase();
+    var s = Array.from(stripMarks(v).toLowerCase());
     var out = "";
     for (var i = 0; i < s.length; i++) {
       var c = base(s[i]);
       if (LETTERS.indexOf(c) >= 0 || (c >= "0" && c <= "9") || (c >= "a" && c <= "z")) out += c;
+      else if (c > "\u007f" && LETTER.test(c) && !HEBREW.test(c)) out += foldLetter(c);
     }
     return out;
   }
@@ -322,7 +370,9 @@
     return answer;
   }
 
-  // "" when the station is complete, else one sentence that says what it still lacks.
+  // "" when the station is complete, else one sentence that says what it still lacks or what is
+  // too long. Every limit the program keeps on a kit station is tested here, so that a station the
+  // editor calls ready is never refused later.
   function check(st) {
     st = st || {};
     var type = st.type;
@@ -332,10 +382,62 @@
     if (type === "question" && !trimmed(st.clue)) return "כתבו את השאלה";
     if (type !== "gematria" && !normalize(answerOf(st))) return "כתבו את התשובה";
     var n = secret.join("").length;
-    if (type === "grid" && n > 24) return "בלוח אותיות אפשר להסתיר עד 24 אותיות";
-    if (type === "scramble" && n > 30) return "אפשר לערבב עד 30 אותיות";
-    if ((type === "atbash" || type === "numbers" || type === "mirror") && n > 80) return "ההודעה ארוכה מדי (עד 80 אותיות)";
+    if (type === "grid" && n > LIMITS.gridLetters) return "בלוח אותיות אפשר להסתיר עד " + LIMITS.gridLetters + " אותיות";
+    if (type === "scramble" && n > LIMITS.scrambleLetters) return "אפשר לערבב עד " + LIMITS.scrambleLetters + " אותיות";
+    if ((type === "atbash" || type === "numbers" || type === "mirror") && n > LIMITS.messageLetters)
+      return "ההודעה ארוכה מדי (עד " + LIMITS.messageLetters + " אותיות)";
+    if (type === "numbers" && secret.length > LIMITS.numbersWords) return "ההודעה ארוכה מדי (עד " + LIMITS.numbersWords + " מילים)";
+    return tooLong(st);
+  }
+
+  // The station's own texts against their limits, counted in characters as the program counts them.
+  function tooLong(st) {
+    var max = LIMITS.station;
+    var type = st.type;
+    var over = function (v, limit) {
+      return chars(trimmed(v)) > limit;
+    };
+    if (over(st.title, max.title)) return "כותרת התחנה ארוכה מ-" + max.title + " תווים";
+    if (over(st.hide, max.hide)) return "מקום ההחבאה ארוך מ-" + max.hide + " תווים";
+    if (over(st.clue, max.clue))
+      return (type === "question" ? "השאלה ארוכה" : "השאלה או הרמז שמעל החידה ארוכים") + " מ-" + max.clue + " תווים";
+    if (hasSecret(type) && over(st.secret, max.secret)) return TYPES[type].label + " ארוכה מ-" + max.secret + " תווים";
+    if (over(answerOf(st), max.answer)) return "התשובה ארוכה מ-" + max.answer + " תווים";
+    var hints = Array.isArray(st.hints) ? st.hints : [];
+    for (var i = 0; i < hints.length; i++) {
+      if (over(hints[i], max.hint)) return "רמז " + (i + 1) + " ארוך מ-" + max.hint + " תווים";
+    }
     return "";
+  }
+
+  // What is wrong with the room's own members (not its stations), each as { field, text }, where
+  // field is the room member: texts over their limits, a final word of too many letters, too many
+  // stations. Empty when nothing is.
+  function roomCheck(room) {
+    room = room && typeof room === "object" ? room : {};
+    var out = [];
+    var max = LIMITS.room;
+    var texts = [
+      ["title", "שם החדר ארוך"],
+      ["players", "השדה \"למי\" ארוך"],
+      ["story", "סיפור הפתיחה ארוך"],
+      ["goal", "המשימה ארוכה"],
+      ["message", "הודעת הניצחון ארוכה"],
+    ];
+    texts.forEach(function (t) {
+      if (chars(trimmed(room[t[0]])) > max[t[0]]) out.push({ field: t[0], text: t[1] + " מ-" + max[t[0]] + " תווים" });
+    });
+    if (finalLetters(room.finalWord) > LIMITS.finalLetters)
+      out.push({ field: "finalWord", text: "המילה הסודית ארוכה מ-" + LIMITS.finalLetters + " אותיות" });
+    if (chars(trimmed(room.finalClue)) > max.finalClue)
+      out.push({ field: "finalClue", text: "הרמז למילה ארוך מ-" + max.finalClue + " תווים" });
+    var list = Array.isArray(room.stations) ? room.stations : [];
+    if (list.length > LIMITS.stations) out.push({ field: "stations", text: "בחדר יש יותר מ-" + LIMITS.stations + " תחנות" });
+    return out;
+  }
+
+  function finalLetters(v) {
+    return words(v).join("").length;
   }
 
   // The organizer's own hints first, then the type's hint and the first letter; at most 4.
@@ -346,7 +448,7 @@
       .filter(function (h) {
         return h.length > 0;
       });
-    var first = normalize(answer).charAt(0);
+    var first = Array.from(normalize(answer))[0] || "";
     var secret = words(st.secret);
     if (type === "scramble") {
       var letter = secret.length ? base(secret[0][0]) : withFinals(first);
@@ -395,7 +497,7 @@
     if (!m || m !== m) return 45;
     // a kit carries whole minutes: a typed 7.5 must not make every output refuse the room
     m = Math.round(m);
-    return Math.min(180, Math.max(5, m));
+    return Math.min(LIMITS.minutes.max, Math.max(LIMITS.minutes.min, m));
   }
 
   function build(room) {
@@ -668,6 +770,7 @@
     TYPES: freeze(TYPES),
     TYPE_ORDER: freeze(TYPE_ORDER),
     THEMES: freeze(THEMES),
+    LIMITS: freeze(LIMITS),
     normalize: normalize,
     words: words,
     withFinals: withFinals,
@@ -679,6 +782,8 @@
     grid: grid,
     reverse: reverse,
     check: check,
+    roomCheck: roomCheck,
+    chars: chars,
     answerOf: answerOf,
     build: build,
     game: game,
