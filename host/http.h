@@ -23,6 +23,9 @@ struct Response {
   std::string contentType;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // The reply is the presence stream of /api/live: the headers, then a line feed at once and another
+  // every presence period for as long as the page keeps the connection open. The body stays empty.
+  bool presence = false;
 };
 
 // Writes a page: HTML, never cached, not to be framed by other sites.

@@ -56,7 +56,7 @@ struct Route {
 };
 
 // The API, in the order the routes are registered.
-constexpr std::array<Route, 14> kApi{{
+constexpr std::array<Route, 15> kApi{{
     {"/api/state", apiState},
     {"/api/ping", apiPing},
     {"/api/accept", apiAccept},
@@ -71,6 +71,7 @@ constexpr std::array<Route, 14> kApi{{
     {"/api/docx", apiDocx},
     {"/api/pdf", apiPdf},
     {"/api/open", apiOpen},
+    {"/api/live", apiLive},
 }};
 
 std::string queryValue(const Request &req, const char *name) {

@@ -40,6 +40,7 @@ Error apiRoomsDelete(App &, const Request &, Response &);
 Error apiDocx(App &, const Request &, Response &);
 Error apiPdf(App &, const Request &, Response &);
 Error apiOpen(App &, const Request &, Response &);
+Error apiLive(App &, const Request &, Response &); // http_presence.cpp
 
 // The first JSON value of the body, read through a limit: it must end within the first `limit`
 // bytes; whatever follows it is never looked at.

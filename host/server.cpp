@@ -8,6 +8,7 @@
 
 #include "app.h"
 #include "folders.h"
+#include "http_presence.h"
 #include "platform/platform.h"
 #include "routes.h"
 #include "startup.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr auto kWindowDelay = std::chrono::milliseconds(150);
-constexpr auto kWatchdogPeriod = std::chrono::seconds(5);
-constexpr auto kIdleLimit = std::chrono::seconds(45);
 constexpr size_t kPayloadLimit = 4 * 1048576; // above every route's own limit, which decides first
 
 Request toRequest(const httplib::Request &in) {
@@ -39,7 +38,25 @@ void answer(App &app, const httplib::Request &in, httplib::Response &out) {
   Response res = dispatch(app, toRequest(in));
   out.status = res.status;
   for (const auto &[name, value] : res.headers) out.set_header(name, value);
-  out.set_content(std::move(res.body), res.contentType.c_str());
+  if (!res.presence) {
+    out.set_content(std::move(res.body), res.contentType.c_str());
+    return;
+  }
+  // The presence stream: a line feed at once, then one every period until a write fails.
+  presenceOpened(app);
+  out.set_chunked_content_provider(
+      res.contentType,
+      [](size_t offset, httplib::DataSink &sink) {
+        if (offset > 0) {
+          const auto until = Clock::now() + presencePeriod();
+          while (Clock::now() < until) {
+            if (!sink.is_writable()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          }
+        }
+        return sink.write("\n", 1);
+      },
+      [&app](bool) { presenceClosed(app); });
 }
 
 // Only a POST that passes the guard has a body worth reading. Everything else (pages, refused
@@ -52,7 +69,8 @@ httplib::Server::HandlerResponse answerEarly(App &app, const httplib::Request &i
     return httplib::Server::HandlerResponse::Unhandled;
   answer(app, in, out);
   // A body we did not read must not be taken for the next request on this connection.
-  if (in.has_header("Transfer-Encoding") || (in.has_header("Content-Length") && in.get_header_value("Content-Length") != "0"))
+  if (in.has_header("Transfer-Encoding") ||
+      (in.has_header("Content-Length") && in.get_header_value("Content-Length") != "0"))
     out.set_header("Connection", "close");
   return httplib::Server::HandlerResponse::Handled;
 }
@@ -60,13 +78,8 @@ httplib::Server::HandlerResponse answerEarly(App &app, const httplib::Request &i
 // Ends the process once no page has shown a sign of life for longer than the idle limit.
 void watchdog(App &app) {
   for (;;) {
-    std::this_thread::sleep_for(kWatchdogPeriod);
-    Clock::duration idle;
-    {
-      std::lock_guard lock(app.mu);
-      idle = Clock::now() - app.ping;
-    }
-    if (idle > kIdleLimit) std::_Exit(0);
+    std::this_thread::sleep_for(watchdogPeriod());
+    if (pagesSilent(app, Clock::now())) std::_Exit(0);
   }
 }
 

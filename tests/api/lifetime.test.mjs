@@ -1,12 +1,14 @@
 // The program's life as a process: one copy at a time (a second start hands over to the first), the
-// idle exit when no page shows a sign of life, and a settings file that survives a hard kill.
+// idle exit when no page shows a sign of life (a guarded request or an open presence stream), and a
+// settings file that survives a hard kill.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, EXE, sleep } from '../pages/harness.mjs';
+import { startHost, EXE, PORT, sleep } from '../pages/harness.mjs';
 
 // The environment the harness gives the program, for starting a second copy beside it.
 function envOf(host, bin) {
@@ -141,5 +143,77 @@ test('the settings file survives a kill in the middle of a burst of saves', asyn
       killed = true;
       await host.stop();
     }
+  }
+});
+
+// Opens a presence stream as a page does; resolves once its headers came, and notes every line feed.
+function openPresence(host, { token = host.token, method = 'POST', hostHeader } = {}) {
+  return new Promise((resolve, reject) => {
+    const headers = { 'Content-Type': 'application/json', ...(token === null ? {} : { 'X-Token': token }) };
+    if (hostHeader) headers.Host = hostHeader;
+    const req = http.request({ host: '127.0.0.1', port: PORT, method, path: '/api/live', headers }, (res) => {
+      const stream = { status: res.statusCode, headers: res.headers, text: '', beats: [], close: () => req.destroy() };
+      res.setEncoding('utf8');
+      res.on('data', (d) => { stream.text += d; for (const c of d) if (c === '\n') stream.beats.push(Date.now()); });
+      res.on('error', () => {});
+      resolve(stream);
+    });
+    req.on('error', reject);
+    req.end(method === 'GET' ? undefined : '{}');
+  });
+}
+
+// The limits shortened for the test: 4 s of silence ends the program, a line feed every second.
+const quick = { keepAlive: false, env: { RIDDLEHALL_IDLE_SECONDS: '4', RIDDLEHALL_LIVE_SECONDS: '1' } };
+
+test('an open presence stream keeps the program alive without any request; it ends once the last closes', async () => {
+  const host = await startHost(quick);
+  try {
+    const first = await openPresence(host);
+    const second = await openPresence(host);
+    assert.equal(first.status, 200);
+    assert.equal(first.headers['content-type'], 'text/plain; charset=utf-8');
+    // Nothing else comes for three idle limits: a page frozen by its print dialog.
+    await sleep(12000);
+    assert.equal(host.proc.exitCode, null, 'still running while its pages hold their streams');
+    assert.match(first.text, /^\n+$/);
+    assert.ok(first.beats.length >= 10, `a line feed at once and then every second (${first.beats.length})`);
+    first.close();
+    await sleep(7000);
+    assert.equal(host.proc.exitCode, null, 'one window is still open');
+    second.close();
+    const closed = Date.now();
+    const { code, signal } = await host.exited;
+    const seconds = (Date.now() - closed) / 1000;
+    assert.equal(signal, null);
+    assert.equal(code, 0);
+    assert.ok(seconds >= 3.5 && seconds <= 8, `ended ${seconds} s after the last window closed`);
+  } finally {
+    await host.stop();
+  }
+});
+
+test('a refused presence stream is answered at once and keeps nothing alive', async () => {
+  const host = await startHost(quick);
+  try {
+    const cases = [
+      ['no token', { token: null }, 403, 'forbidden\n'],
+      ['wrong token', { token: 'f'.repeat(48) }, 403, 'forbidden\n'],
+      ['GET', { method: 'GET' }, 405, 'method\n'],
+      ['a foreign Host', { hostHeader: 'evil.example:47823' }, 403, 'forbidden\n'],
+    ];
+    const started = Date.now();
+    for (const [what, opts, status, text] of cases) {
+      const res = await openPresence(host, opts);
+      await new Promise((r) => setTimeout(r, 200));
+      assert.equal(res.status, status, what);
+      assert.equal(res.text, text, what);
+    }
+    const { code } = await host.exited;
+    const seconds = (Date.now() - started) / 1000;
+    assert.equal(code, 0);
+    assert.ok(seconds <= 8, `ended ${seconds} s after start`);
+  } finally {
+    await host.stop();
   }
 });
