@@ -8,6 +8,7 @@ extern const std::string_view printPage;  // web/print/print.html
 extern const std::string_view gamePage;   // web/game/game.html
 extern const std::string_view engineJs;   // web/engine/engine.js: the global EZ
 extern const std::string_view drawJs;     // web/draw/draw.js: the global EZR
+extern const std::string_view aliveJs;    // web/draw/alive.js: ALIVE, the pages' presence and its notice
 extern const std::string_view artJs;      // web/draw/art.js: ART and artSVG
 extern const std::string_view kitCss;     // web/draw/kit.css: the puzzle style sheet
 extern const std::string_view emblemPng;  // assets/emblem.png, 192 x 192

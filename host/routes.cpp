@@ -79,11 +79,35 @@ std::string queryValue(const Request &req, const char *name) {
   return it == req.query.end() ? "" : it->second;
 }
 
+// The answer to /print or /play opened with the address of an earlier run (or none): a small page
+// in the program's own words, since a person is looking at it, not a script.
+void refusalPage(Response &res, bool print) {
+  std::string text =
+      "<!doctype html>\n<html lang=\"he\" dir=\"rtl\" translate=\"no\" class=\"notranslate\">\n<head>\n"
+      "<meta charset=\"utf-8\">\n<meta name=\"google\" content=\"notranslate\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta name=\"color-scheme\" content=\"dark\">\n"
+      "<title>התוכנה נסגרה</title>\n<style>\n"
+      "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;padding:16px;"
+      "box-sizing:border-box;background:#071331;color:#f4f6fc;"
+      "font:17px/1.6 \"Segoe UI\",Arial,\"Nachlieli CLM\",\"DejaVu Sans\",sans-serif}\n"
+      "main{max-width:560px;padding:24px 26px;border:1px solid #f0c04f;border-radius:20px;"
+      "background:linear-gradient(180deg,#10265a,#0b1d49)}\n"
+      "h1{margin:0 0 10px;font:700 28px/1.25 David,\"David CLM\",\"Frank Ruehl CLM\",serif;color:#f0c04f}\n"
+      "p{margin:0 0 8px;color:#c3cde6}\n</style>\n</head>\n<body>\n<main>\n<h1>התוכנה נסגרה</h1>\n"
+      "<p>הדף הזה נפתח בהפעלה קודמת של Riddlehall, ולכן אי אפשר להציג אותו שוב.</p>\n<p>";
+  text += print ? "חזרו לחלון של Riddlehall ולחצו שוב על \"הדפסת הערכה\". אם התוכנה לא פתוחה, הפעילו אותה קודם."
+                : "חזרו לחלון של Riddlehall ולחצו שוב על \"לשחק עכשיו על המסך\". אם התוכנה לא פתוחה, הפעילו אותה קודם.";
+  text += "</p>\n</main>\n</body>\n</html>\n";
+  page(res, std::move(text));
+  res.status = 403;
+}
+
 // /print and /play: the stored kit or game written into its page.
 Response storedPage(App &app, const Request &req, bool print) {
   Response res;
   if (!sameToken(queryValue(req, "k"), app.token)) {
-    errorReply(res, 403, "forbidden");
+    refusalPage(res, print);
     return res;
   }
   std::string stored;
@@ -150,7 +174,8 @@ std::string fill(const App &app, std::string text) {
       {"__KITCSS__", std::string(assets::kitCss)},
       {"__ENGINE__", std::string(assets::engineJs)},
       {"__ART__", std::string(assets::artJs)},
-      {"__RENDER__", std::string(assets::drawJs)},
+      // The presence script rides with the drawing script, which every page already loads.
+      {"__RENDER__", std::string(assets::drawJs) + "\n" + std::string(assets::aliveJs)},
       {"__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng)},
       {"__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp)},
       {"__CREDITJSON__", credit},

@@ -117,7 +117,7 @@ test('pages: the editor at /, nothing else, and /print and /play only with k and
     for (const query of ['', '?k=', `?k=${wrong}`, `?k=${host.token.slice(0, 47)}`, `?K=${host.token}`]) {
       const res = await fetch(`${host.url}${path}${query}`);
       assert.equal(res.status, 403, `${path}${query}`);
-      assert.equal(await res.text(), 'forbidden\n');
+      assert.match(await res.text(), /<h1>התוכנה נסגרה<\/h1>/, 'a Hebrew page, not the English word');
     }
     // The header does not stand in for k on a page.
     const withHeader = await fetch(`${host.url}${path}`, { headers: { 'X-Token': host.token } });

@@ -173,13 +173,19 @@ TEST(Pages, PrintAndPlayNeedKAndAStoredValue) {
   ASSERT_EQ(post(*app, "/api/play", kitRequest(kit())).status, 200);
   std::string wrong = app->token;
   wrong.back() = wrong.back() == '0' ? '1' : '0';
+  // A person looks at these: the refusal is a small Hebrew page, still with status 403.
+  const refused = [](const Response &res) {
+    EXPECT_EQ(res.status, 403);
+    EXPECT_EQ(res.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(res.body.find("<h1>התוכנה נסגרה</h1>"), std::string::npos);
+  };
   for (const std::string path : {"/print", "/play"}) {
     Request req = request("GET", path, app->token); // the header does not count here, only k
-    expectError(dispatch(*app, req), 403, "forbidden");
+    refused(dispatch(*app, req));
     req.query["k"] = wrong;
-    expectError(dispatch(*app, req), 403, "forbidden");
+    refused(dispatch(*app, req));
     req.query["k"] = app->token.substr(0, 47);
-    expectError(dispatch(*app, req), 403, "forbidden");
+    refused(dispatch(*app, req));
     req.query["k"] = app->token;
     req.method = "POST";
     EXPECT_EQ(dispatch(*app, req).status, 200) << path << " answers any method";

@@ -20,23 +20,41 @@ const ED = {
   // ---------------------------------------------------------------- requests
 
   // Every request of the page: a POST with the token. Resolves with the parsed reply; rejects with
-  // the host's message (or "שגיאה" for an empty one), or with the browser's own error.
+  // the host's Hebrew message (or "שגיאה" for an empty one). No reply at all, or a refusal of this
+  // page's token, means the program has ended or runs anew: the program-closed notice shows and
+  // the request rejects with its short sentence. A text without a Hebrew word (a protocol answer,
+  // the browser's own words) never reaches the organizer.
   function call(path, body) {
     return fetch(path, {
       method: "POST",
       headers: { "X-Token": TOKEN, "Content-Type": "application/json" },
       body: JSON.stringify(body === undefined ? {} : body),
-    }).then((res) => {
-      if (res.ok) return res.json();
-      return res.text().then(
-        (text) => {
-          throw new Error(text.trim() || "שגיאה");
-        },
-        () => {
-          throw new Error("שגיאה");
+    }).then(
+      (res) => {
+        if (res.ok) {
+          return res.json().catch(() => {
+            throw new Error("משהו השתבש");
+          });
         }
-      );
-    });
+        if (res.status === 403) {
+          ALIVE.lost("stale");
+          throw new Error(ALIVE.message);
+        }
+        return res.text().then(
+          (text) => {
+            const t = text.trim();
+            throw new Error(!t ? "שגיאה" : /[\u05d0-\u05ea]/.test(t) ? t : "משהו השתבש");
+          },
+          () => {
+            throw new Error("שגיאה");
+          }
+        );
+      },
+      () =>
+        ALIVE.failed(TOKEN).then((gone) => {
+          throw new Error(gone ? ALIVE.message : "משהו השתבש");
+        })
+    );
   }
 
   // ---------------------------------------------------------------- dialogs and inertness
@@ -222,10 +240,13 @@ const ED = {
     $("startBtn").addEventListener("click", accept);
   }
 
-  // The program ends itself 45 s after the last ping. A minimized window's own timers may slow
-  // down to once a minute, so the beat comes from a small worker, whose clock is not slowed; the
-  // request itself still goes through call. Without workers, the page's own timer beats.
+  // The program lives while a page holds its presence stream (ALIVE), which a print dialog that
+  // freezes this page's script does not break. The pings go on beside it as a second sign of life,
+  // and a ping that finds the program gone brings up the notice. A minimized window's own timers
+  // may slow down to once a minute, so the beat comes from a small worker, whose clock is not
+  // slowed; the request itself still goes through call. Without workers, the page's own timer beats.
   function startPing() {
+    ALIVE.hold(TOKEN, "editor");
     const ping = () => {
       call("/api/ping", {}).catch(() => {});
     };

@@ -420,6 +420,7 @@
   // ---------------------------------------------------------------- printing by itself
 
   if (/[?&]auto=1/.test(location.search)) {
+    ALIVE.hold("", "print"); // the print window keeps the program alive, and says when it has ended
     window.addEventListener("afterprint", function () {
       window.close();
     });
