@@ -2,21 +2,27 @@
 # Builds what the benchmarks need (Release, in build-bench/) and runs every benchmark, then writes
 # bench/RESULTS.md: the machine, the date, and each figure with its median, spread and goal.
 #
-#   bench/run.sh            the full run (about 10 minutes on a quiet 2-core machine)
+#   bench/run.sh            the full run (about 15 minutes on a quiet 2-core machine)
 #   BENCH_QUICK=1 bench/run.sh   fewer samples, to check that everything runs
+#   BENCH_BEFORE=<git ref> bench/run.sh   also builds that commit's program (with today's benchmark
+#                           programs) and measures it beside this one, in the same run: the keystroke,
+#                           Word and size figures then have a "(before)" row each
+#   BENCH_WINDOWS=0         skips the Windows build (its size is then not measured)
 #
 # The program listens on the fixed port 127.0.0.1:47823: the steps that start it take the port lock
-# (/tmp/riddlehall-port.lock) for as long as they run, and wait for it while others hold it.
-# Figures are only as quiet as the machine: run it when nothing else does.
+# (/tmp/riddlehall-port.lock, or RIDDLEHALL_PORT_LOCK) for as long as they run, and wait for it while
+# others hold it. Figures are only as quiet as the machine: run it when nothing else does.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 
-export BENCH_BUILD="$ROOT/${BENCH_BUILD_DIR:-build-bench}"
+BENCH_BUILD=${BENCH_BUILD_DIR:-build-bench}
+case $BENCH_BUILD in /*) ;; *) BENCH_BUILD="$ROOT/$BENCH_BUILD" ;; esac
+export BENCH_BUILD
 export BENCH_OUT="$BENCH_BUILD/results"
 export RIDDLEHALL_EXE="$BENCH_BUILD/riddlehall"
 
-for tool in cmake ninja node wrk soffice chromium pdftotext strip flock; do
+for tool in cmake ninja node wrk soffice chromium pdftotext flock; do
   command -v "$tool" >/dev/null || echo "run.sh: $tool is missing (scripts/setup.sh installs it); its steps will fail" >&2
 done
 if [ ! -d node_modules/playwright-core ]; then
@@ -28,14 +34,44 @@ echo "== build ($BENCH_BUILD, Release)"
 cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null || exit 1
 cmake --build "$BENCH_BUILD" -j "$(nproc)" || exit 1
 
+# The Windows executable as shipped (cross-built with mingw-w64), for its size.
+windows_build() { # source folder, build folder
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DRIDDLEHALL_TESTS=OFF -DZLIB_USE_STATIC_LIBS=ON >/dev/null && cmake --build "$2" -j "$(nproc)" --target riddlehall
+}
+if [ "${BENCH_WINDOWS:-1}" != 0 ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  echo "== build (Windows, $BENCH_BUILD-windows)"
+  windows_build "$ROOT" "$BENCH_BUILD-windows" && export BENCH_WINDOWS_EXE="$BENCH_BUILD-windows/Riddlehall.exe"
+fi
+
+# The build to compare with: that commit's sources with today's bench/ folder, so both builds run
+# the same benchmark programs.
+if [ -n "${BENCH_BEFORE:-}" ]; then
+  commit=$(git rev-parse --verify "$BENCH_BEFORE^{commit}") || exit 1
+  src="$BENCH_BUILD-before-src"
+  export BENCH_BEFORE_BUILD="$BENCH_BUILD-before"
+  export BENCH_BEFORE="$BENCH_BEFORE (${commit:0:7})"
+  echo "== build (before: $BENCH_BEFORE, $BENCH_BEFORE_BUILD)"
+  if [ "$(cat "$src/.commit" 2>/dev/null)" != "$commit" ]; then
+    rm -rf "$src" && mkdir -p "$src" && git archive "$commit" | tar -x -C "$src" && echo "$commit" >"$src/.commit"
+  fi
+  [ -e "$src/.deps" ] || ln -s "$ROOT/.deps" "$src/.deps"
+  rm -rf "$src/bench" && cp -a bench "$src/bench"
+  cmake -S "$src" -B "$BENCH_BEFORE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null &&
+    cmake --build "$BENCH_BEFORE_BUILD" -j "$(nproc)" --target riddlehall bench_word_docx || exit 1
+  if [ -n "${BENCH_WINDOWS_EXE:-}" ]; then
+    windows_build "$src" "$BENCH_BEFORE_BUILD-windows" && export BENCH_BEFORE_WINDOWS_EXE="$BENCH_BEFORE_BUILD-windows/Riddlehall.exe"
+  fi
+fi
+
 rm -rf "$BENCH_OUT"
 mkdir -p "$BENCH_OUT"
 
 # Samples per step: full, or quick.
 if [ "${BENCH_QUICK:-}" = 1 ]; then
-  KEYS=5 WORDREPS=5 PYRUNS=3 PDFWARM=2 PDFCOLD=1 STARTS=5 WRKRUNS=1 PRINTS=10 BUILDS=300
+  KEYS=5 WORDREPS=5 PYRUNS=3 FIRSTS=5 PDFWARM=2 PDFCOLD=1 STARTS=5 WRKRUNS=1 PRINTS=10 BUILDS=300
 else
-  KEYS=30 WORDREPS=20 PYRUNS=9 PDFWARM=5 PDFCOLD=3 STARTS=30 WRKRUNS=3 PRINTS=40 BUILDS=2000
+  KEYS=30 WORDREPS=20 PYRUNS=9 FIRSTS=20 PDFWARM=5 PDFCOLD=3 STARTS=30 WRKRUNS=3 PRINTS=40 BUILDS=2000
 fi
 
 node -e '
@@ -68,7 +104,8 @@ step() { # name, command...: runs one benchmark; a failure is noted in the resul
 }
 
 step keystroke node bench/pages/keystroke.mjs "$KEYS"
-step word node bench/host/word.mjs "$WORDREPS" "$PYRUNS"
+[ -n "${BENCH_BEFORE_BUILD:-}" ] && step look node bench/pages/look.mjs
+step word node bench/host/word.mjs "$WORDREPS" "$PYRUNS" "$FIRSTS"
 step pdf node bench/pdf/pdf.mjs "$PDFWARM" "$PDFCOLD"
 step host node bench/host/host.mjs "$STARTS"
 step api node bench/api/api.mjs "$WRKRUNS" "$PRINTS"

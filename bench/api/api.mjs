@@ -1,6 +1,7 @@
 // The loopback API under load: /api/ping with keep-alive for 10 s per run (wrk from Debian with
-// ping.lua, which sets the token header and POST), and /api/print with a kit request of 1 MiB, the
-// route's limit, one request at a time.
+// ping.lua, which sets the token header and POST), and /api/print with kit requests of 1 MiB, the
+// route's limit, in four shapes (one long string, many small objects, numbers, short strings), one
+// request at a time.
 //
 //   node bench/api/api.mjs [wrk runs] [print requests]
 import { spawnSync } from "node:child_process";
@@ -8,7 +9,7 @@ import http from "node:http";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import fs from "node:fs";
-import { BUILD, releasePort, startHost, fullRoom, kitRequest, memory, figure, stats, writeGroup, fmt } from "../host/lib.mjs";
+import { BUILD, releasePort, startHost, fullRoom, limitRoom, kitRequest, memory, figure, stats, writeGroup, fmt, sleep } from "../host/lib.mjs";
 import { gbench } from "../host/gbench.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -57,13 +58,39 @@ try {
   const req = await kitRequest(await fullRoom());
   const plainBody = JSON.stringify(req);
   // Pad the kit with a member the host ignores, up to the route's limit: the kit is the part the
-  // route decodes and re-encodes, so this is its heaviest request.
-  const padUnit = "אבגדה הוזחט ";
+  // route decodes and re-encodes, so this is its heaviest request. The padding comes in the shapes
+  // a parser meets: one long string (the cheapest to parse), many small objects, many numbers, many
+  // short strings.
   const base = Buffer.byteLength(JSON.stringify({ ...req, kit: { ...req.kit, note: "" } }));
-  let note = padUnit.repeat(Math.ceil((LIMIT - base) / Buffer.byteLength(padUnit)));
-  while (Buffer.byteLength(note) > LIMIT - base - 8) note = note.slice(0, -1);
-  const bigBody = JSON.stringify({ ...req, kit: { ...req.kit, note } });
-  if (Buffer.byteLength(bigBody) > LIMIT) throw new Error("padding overshot");
+  const room = LIMIT - base - 8;
+  const units = {
+    "one long string": null,
+    "many small objects": (i) => ({ n: i, t: "אב", ok: true }),
+    "many numbers": (i) => (i % 2 ? i * 7919 : i / 8),
+    "many short strings": (i) => "תחנה " + (i % 100),
+  };
+  const padded = (shape) => {
+    const unit = units[shape];
+    let note;
+    if (!unit) {
+      const padUnit = "אבגדה הוזחט ";
+      note = padUnit.repeat(Math.ceil(room / Buffer.byteLength(padUnit)));
+      while (Buffer.byteLength(note) > room) note = note.slice(0, -1);
+    } else {
+      // the same unit over and over, one per element, until the next one would pass the limit
+      note = [];
+      for (let i = 0, size = 2; ; i++) {
+        const next = Buffer.byteLength(JSON.stringify(unit(i))) + (i ? 1 : 0);
+        if (size + next > room) break;
+        note.push(unit(i));
+        size += next;
+      }
+    }
+    const body = JSON.stringify({ ...req, kit: { ...req.kit, note } });
+    if (Buffer.byteLength(body) > LIMIT) throw new Error("padding overshot");
+    return body;
+  };
+  const bigBody = padded("one long string");
 
   const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
   const post = (body) =>
@@ -92,20 +119,47 @@ try {
     for (let i = 0; i < n; i++) xs.push(await post(body));
     return xs;
   };
-  figures.push(
-    figure("/api/print with a 1 MiB kit request", "ms", await time(bigBody, prints), {
-      below: 30,
-      detail: `${Buffer.byteLength(bigBody)} bytes; full 20-station kit padded inside the kit`,
-    }),
-  );
+  // Resident memory a moment after a load, when the program should have given back what it took.
+  const settled = async () => {
+    await sleep(1000);
+    return memory(host.proc.pid);
+  };
+  const memoryFigures = [];
+  for (const shape of Object.keys(units)) {
+    const body = shape === "one long string" ? bigBody : padded(shape);
+    figures.push(
+      figure(`/api/print with a 1 MiB kit request, ${shape}`, "ms", await time(body, prints), {
+        below: 30,
+        detail: `${Buffer.byteLength(body)} bytes; full 20-station kit padded inside the kit with ${shape}`,
+      }),
+    );
+    const m = await settled();
+    memoryFigures.push(figure(`memory (RSS) 1 s after ${prints + 5} requests of 1 MiB, ${shape}`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB; ${m.threads} threads` }));
+  }
+
+  // /api/docx, the Word export as the editor asks for it: the room with every text at its limit.
+  const docxBody = JSON.stringify(await kitRequest(await limitRoom(20)));
+  const exportTimes = [];
+  for (let i = 0; i < Math.max(5, prints / 4); i++) {
+    const t0 = process.hrtime.bigint();
+    const r = await host.api("/api/docx", docxBody);
+    if (r.status !== 200) throw new Error(`/api/docx answered ${r.status}: ${r.text}`);
+    exportTimes.push(Number(process.hrtime.bigint() - t0) / 1e6);
+  }
+  figures.push(figure("/api/docx, 20 stations every text at its limit, at the client", "ms", exportTimes, { detail: `${Buffer.byteLength(docxBody)}-byte request; includes writing the file` }));
+  {
+    const m = await settled();
+    memoryFigures.push(figure(`memory (RSS) 1 s after ${exportTimes.length} Word exports`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB` }));
+  }
+  figures.push(...memoryFigures);
   figures.push(
     figure("/api/print with the full kit request alone", "ms", await time(plainBody, prints), {
       detail: `${Buffer.byteLength(plainBody)} bytes`,
     }),
   );
   agent.destroy();
-  const m = memory(host.proc.pid);
-  figures.push(figure("memory (RSS) after this load", "MiB", [m.rss / 1024], { detail: `peak ${fmt(m.hwm / 1024)} MiB` }));
+  const m = await settled();
+  figures.push(figure("memory (RSS) 1 s after all of this load", "MiB", [m.rss / 1024], { below: 8, detail: `peak ${fmt(m.hwm / 1024)} MiB` }));
 } finally {
   await host.stop();
   releasePort();
@@ -117,12 +171,15 @@ const program = path.join(BUILD, "bench", "bench_api_print");
 if (fs.existsSync(program)) {
   const rows = gbench(program, { repetitions: 5 });
   const cpu = (name) => rows[name].map((r) => r.cpu);
-  figures.push(figure("/api/print 1 MiB, the route in process (dispatch), CPU", "ms", cpu("BM_route/1048576"), { detail: "no socket" }));
-  figures.push(figure("one JSON parse (parseJson) of that request, CPU", "ms", cpu("BM_oneParse")));
+  const shapes = ["one long string", "many small objects", "many numbers", "many short strings"];
+  shapes.forEach((shape, i) => {
+    figures.push(figure(`/api/print 1 MiB, ${shape}, the route in process (dispatch), CPU`, "ms", cpu(`BM_route/1048576/${i}`), { below: 30, detail: "no socket" }));
+  });
+  shapes.forEach((shape, i) => figures.push(figure(`one JSON parse (parseJson) of that request, ${shape}, CPU`, "ms", cpu(`BM_oneParse/${i}`))));
   const med = (name) => fmt(stats(cpu(name)).median);
   notes.push(
-    `/api/print in process, 1 MiB request, CPU medians: the whole route ${med("BM_route/1048576")} ms; its two steps readKit ${med("BM_readKit")} ms and withOptions ${med("BM_withOptions")} ms. ` +
-      `For scale, on the same text: one parseJson ${med("BM_oneParse")} ms (nlohmann's parse alone ${med("BM_nlohmannParseOnly")} ms), readBody ${med("BM_readBody")}, rawMembers ${med("BM_rawMembers")}, decodeKit of the kit ${med("BM_decodeKit")} ms. The full kit alone (20 KB): ${med("BM_route/0")} ms.`,
+    `/api/print in process, 1 MiB request of one long string, CPU medians: the whole route ${med("BM_route/1048576/0")} ms; its two steps readKit ${med("BM_readKit")} ms and withOptions ${med("BM_withOptions")} ms. ` +
+      `For scale, on the same text: nlohmann's parse alone ${med("BM_nlohmannParseOnly")} ms, readBody ${med("BM_readBody")}, rawMembers ${med("BM_rawMembers")}, decodeKit of the kit ${med("BM_decodeKit")} ms. The full kit alone (20 KB): ${med("BM_route/0/0")} ms.`,
   );
 } else {
   notes.push(`bench_api_print is missing (${program}).`);

@@ -1,5 +1,5 @@
-// Where /api/print spends its time, without the socket: the whole route through dispatch() for a
-// kit request of 1 MiB (the route's limit) and for the plain full kit; the route's two steps on the
+// Where /api/print spends its time, without the socket: the whole route through dispatch() for kit
+// requests of 1 MiB (the route's limit) in four shapes and for the plain full kit; the route's two steps on the
 // 1 MiB request (readKit: read and decode; withOptions: the stored kit with its options); and, for
 // scale, the JSON helpers on the same text (first value, members, one parse, nlohmann alone).
 //
@@ -27,18 +27,38 @@ std::string fixture() {
 const char *kOptions = R"({"guide":true,"pages":true,"keys":true,"hints":true,"labels":true,"diploma":true})";
 const char *kGame = R"({"title":"חדר","stations":[]})";
 
-// A kit request of `size` bytes (0: no padding).
-std::string kitRequest(size_t size) {
+// The shapes of the padding, as a parser meets them: one long string (the cheapest), many small
+// objects, many numbers, many short strings.
+enum Shape { kString, kObjects, kNumbers, kStrings };
+
+// One element of an array padding.
+std::string unit(Shape shape, size_t i) {
+  if (shape == kObjects) return R"({"n":)" + std::to_string(i) + R"(,"t":"אב","ok":true})";
+  if (shape == kNumbers) return i % 2 ? std::to_string(i * 7919) : std::to_string(i / 8) + ".125";
+  return "\"תחנה " + std::to_string(i % 100) + "\"";
+}
+
+// A kit request of `size` bytes (0: no padding), padded inside the kit in the given shape.
+std::string kitRequest(size_t size, Shape shape = kString) {
   std::string kit = fixture();
   while (!kit.empty() && kit.back() != '}') kit.pop_back();
   kit.pop_back();
   const std::string head = R"({"kit":)", tail = std::string(R"(,"game":)") + kGame + R"(,"options":)" + kOptions + "}";
   if (size == 0) return head + kit + "}" + tail;
-  const std::string open = kit + R"(,"note":")", close = "\"}";
-  const std::string unit = "אבגדה הוזחט ";
-  std::string pad;
+  const bool text = shape == kString;
+  const std::string open = kit + (text ? R"(,"note":")" : R"(,"note":[)"), close = text ? "\"}" : "]}";
   const size_t room = size - head.size() - open.size() - close.size() - tail.size();
-  while (pad.size() + unit.size() <= room) pad += unit;
+  std::string pad;
+  if (text) {
+    const std::string piece = "אבגדה הוזחט ";
+    while (pad.size() + piece.size() <= room) pad += piece;
+  } else {
+    for (size_t i = 0;; ++i) {
+      const std::string next = (i ? "," : "") + unit(shape, i);
+      if (pad.size() + next.size() > room) break;
+      pad += next;
+    }
+  }
   while (pad.size() < room) pad += ' ';
   return head + open + pad + close + tail;
 }
@@ -53,18 +73,18 @@ App &app() {
   return *a;
 }
 
-Request printRequest(size_t size) {
+Request printRequest(size_t size, Shape shape = kString) {
   Request req;
   req.method = "POST";
   req.path = "/api/print";
   req.host = "127.0.0.1:47823";
   req.token = app().token;
-  req.body = kitRequest(size);
+  req.body = kitRequest(size, shape);
   return req;
 }
 
 void BM_route(benchmark::State &state) {
-  const Request req = printRequest(static_cast<size_t>(state.range(0)));
+  const Request req = printRequest(static_cast<size_t>(state.range(0)), static_cast<Shape>(state.range(1)));
   for (auto _ : state) {
     Response res = dispatch(app(), req);
     if (res.status != 200) state.SkipWithError(("status " + std::to_string(res.status) + ": " + res.body).c_str());
@@ -72,7 +92,13 @@ void BM_route(benchmark::State &state) {
   }
   state.counters["request_bytes"] = static_cast<double>(req.body.size());
 }
-BENCHMARK(BM_route)->Arg(0)->Arg(1048576)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_route)
+    ->Args({0, kString})
+    ->Args({1048576, kString})
+    ->Args({1048576, kObjects})
+    ->Args({1048576, kNumbers})
+    ->Args({1048576, kStrings})
+    ->Unit(benchmark::kMillisecond);
 
 constexpr size_t kMiB = 1048576;
 
@@ -126,13 +152,13 @@ void BM_withOptions(benchmark::State &state) {
 BENCHMARK(BM_withOptions)->Unit(benchmark::kMillisecond);
 
 void BM_oneParse(benchmark::State &state) {
-  const std::string body = kitRequest(kMiB);
+  const std::string body = kitRequest(kMiB, static_cast<Shape>(state.range(0)));
   for (auto _ : state) {
     json v;
     benchmark::DoNotOptimize(parseJson(body, v));
   }
 }
-BENCHMARK(BM_oneParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_oneParse)->Arg(kString)->Arg(kObjects)->Arg(kNumbers)->Arg(kStrings)->Unit(benchmark::kMillisecond);
 
 void BM_nlohmannParseOnly(benchmark::State &state) {
   const std::string body = kitRequest(kMiB);

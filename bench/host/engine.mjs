@@ -16,6 +16,6 @@ for (const line of lines) {
   const m = line.match(/^(\S+)\s+median\s+([\d.]+) µs\s+p10\s+([\d.]+)\s+p90\s+([\d.]+)\s+min\s+([\d.]+)\s+max\s+([\d.]+)/);
   if (!m) continue;
   const [median, p10, p90, min, max] = m.slice(2).map((x) => Number(x) / 1000);
-  figures.push({ name: `${m[1]} in node, full 20-station room`, unit: "ms", n: Number(builds), median, p10, p90, min, max, goal: "", ok: null, detail: "" });
+  figures.push({ name: `${m[1]} in node, full 20-station room`, unit: "ms", n: Number(builds), median, p10, p90, min, max, goal: "", ok: null, detail: `one call of ${m[1]} on the full room in node's V8, ${builds} calls after a warm-up` });
 }
 writeGroup("engine.json", { group: "Engine in node (bench/engine)", order: 6, figures, notes: [lines[0]] });

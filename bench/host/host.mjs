@@ -1,13 +1,13 @@
 // The program itself: start to the first byte of "/" (bench_host_startup, one start per sample),
-// resident memory when idle, and the size of the stripped executable with every page and image
-// inside it.
+// resident memory when idle, and the size of the executables as shipped (Linux and Windows) with
+// every page and image inside them.
 //
 //   node bench/host/host.mjs [starts]
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { BUILD, EXE, lockPort, releasePort, startHost, memory, figure, writeGroup, sleep } from "./lib.mjs";
+import { BUILD, BEFORE, EXE, lockPort, releasePort, startHost, memory, figure, beforeFigure, writeGroup, sleep } from "./lib.mjs";
 
 const starts = Number(process.argv[2]) || 30;
 const figures = [];
@@ -49,20 +49,56 @@ figures.push(figure("idle memory (RSS) after serving / and a ping", "MiB", rss, 
 figures.push(figure("peak memory (VmHWM) at that point", "MiB", hwm));
 
 // ---------------------------------------------------------------- executable size
+// The files as shipped: the Linux build's riddlehall and the Windows Riddlehall.exe (bench/run.sh
+// cross-builds it), exactly as the build leaves them; every page and image is inside.
+const MiB = 1048576;
+const sizeFigure = (name, file, detail, goal = true) =>
+  figure(name, "MiB", [fs.statSync(file).size / MiB], { ...(goal ? { below: 4 } : {}), detail: `${fs.statSync(file).size.toLocaleString("en-US")} bytes${detail ? "; " + detail : ""}` });
+const linuxDetail = (file) => {
+  const sections = execFileSync("size", ["-A", file], { encoding: "utf8" });
+  const section = (name) => Number((sections.match(new RegExp(`^\\${name}\\s+(\\d+)`, "m")) || [])[1] || 0) / MiB;
+  const symbols = /\.symtab/.test(execFileSync("readelf", ["-S", "-W", file], { encoding: "utf8" }));
+  return `.text ${section(".text").toFixed(2)} MiB, .rodata ${section(".rodata").toFixed(2)} MiB; ${symbols ? "with" : "without"} a symbol table`;
+};
+// What the Windows file holds besides code: its resources (icon, version information), and whether
+// it still carries a symbol table.
+const windowsDetail = (file) => {
+  const parts = [];
+  try {
+    const dump = execFileSync("x86_64-w64-mingw32-objdump", ["-p", file], { encoding: "utf8", maxBuffer: 64 << 20 });
+    const count = dump.match(/^NumberOfSymbols\s+([0-9a-f]+)/m);
+    const symbols = count ? parseInt(count[1], 16) : 0;
+    const rsrc = /Resource Directory/.test(dump) || /\.rsrc/.test(dump);
+    parts.push(`${symbols ? symbols.toLocaleString("en-US") + " symbols" : "no symbol table"}`, rsrc ? "resource directory present" : "NO resource directory");
+  } catch {
+    parts.push("objdump missing");
+  }
+  try {
+    const list = execFileSync("wrestool", ["-l", file], { encoding: "utf8" });
+    const types = (t) => (list.match(new RegExp(`--type=${t}\\b`, "g")) || []).length;
+    parts.push(`resources (wrestool): ${types(14)} icon group, ${types(3)} icon images, ${types(16)} version information`);
+  } catch {
+    parts.push("wrestool missing");
+  }
+  return parts.join("; ");
+};
+figures.push(sizeFigure("Linux executable as shipped (build/riddlehall)", EXE, linuxDetail(EXE)));
+if (BEFORE && fs.existsSync(BEFORE.exe)) figures.push(beforeFigure(sizeFigure("Linux executable as shipped (build/riddlehall)", BEFORE.exe, linuxDetail(BEFORE.exe))));
+const win = process.env.BENCH_WINDOWS_EXE;
+if (win && fs.existsSync(win)) {
+  figures.push(sizeFigure("Windows executable as shipped (Riddlehall.exe)", win, windowsDetail(win)));
+  const winBefore = process.env.BENCH_BEFORE_WINDOWS_EXE;
+  if (winBefore && fs.existsSync(winBefore)) figures.push(beforeFigure(sizeFigure("Windows executable as shipped (Riddlehall.exe)", winBefore, windowsDetail(winBefore))));
+} else {
+  notes.push("The Windows executable was not built in this run (BENCH_WINDOWS=0 or no mingw-w64): its size is not measured.");
+}
+// For comparison with earlier runs, which measured a stripped copy of the Linux file.
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "riddlehall-size-"));
 const stripped = path.join(tmp, "riddlehall");
 fs.copyFileSync(EXE, stripped);
 execFileSync("strip", ["--strip-all", stripped]);
-const size = fs.statSync(stripped).size / 1048576;
-const sections = execFileSync("size", ["-A", stripped], { encoding: "utf8" });
-const section = (name) => Number((sections.match(new RegExp(`^\\${name}\\s+(\\d+)`, "m")) || [])[1] || 0) / 1048576;
+figures.push(sizeFigure("Linux executable, a stripped copy (not what ships)", stripped, "", false));
 fs.rmSync(tmp, { recursive: true, force: true });
-figures.push(
-  figure("executable, stripped, assets inside", "MiB", [size], {
-    below: 4,
-    detail: `.text ${section(".text").toFixed(2)} MiB, .rodata ${section(".rodata").toFixed(2)} MiB`,
-  }),
-);
 const libs = execFileSync("ldd", [EXE], { encoding: "utf8" })
   .split("\n")
   .map((l) => l.trim().split(" ")[0])

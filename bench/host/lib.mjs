@@ -18,6 +18,20 @@ export const BUILD = process.env.BENCH_BUILD || path.join(ROOT, "build-bench");
 export const EXE = process.env.RIDDLEHALL_EXE || path.join(BUILD, "riddlehall");
 export const OUT = process.env.BENCH_OUT || path.join(BUILD, "results");
 
+/**
+ * The build to compare with, when bench/run.sh was given BENCH_BEFORE=<git ref>: the same
+ * benchmarks built from that commit's program ({ ref, build, exe }), else null. Each script then
+ * measures both in the same run and names the earlier figures "… (before)".
+ */
+export const BEFORE = process.env.BENCH_BEFORE_BUILD
+  ? { ref: process.env.BENCH_BEFORE || "?", build: process.env.BENCH_BEFORE_BUILD, exe: path.join(process.env.BENCH_BEFORE_BUILD, "riddlehall") }
+  : null;
+
+/** A figure of the earlier build: the same name with " (before)", and no goal. */
+export function beforeFigure(f) {
+  return { ...f, name: `${f.name} (before)`, goal: f.goal ? `was: ${f.goal}` : "", ok: null, detail: [`${BEFORE ? BEFORE.ref : ""}`, f.detail].filter(Boolean).join("; ") };
+}
+
 /** Order statistics of a list of numbers (nearest rank). */
 export function stats(values) {
   const v = Float64Array.from(values).sort();
@@ -103,13 +117,15 @@ async function portFree() {
 
 /**
  * Starts the program with a home folder of its own (settings: terms accepted), under the port
- * lock, which it takes when this process does not hold it yet. opts.path: folders put on PATH
+ * lock, which it takes when this process does not hold it yet. opts.exe: another build of the
+ * program (default EXE); opts.path: folders put on PATH
  * (by default PATH holds only an empty folder, so no browser opens); opts.env: more variables.
  * Returns
  * { url, token, dirs, proc, api(route, body), stop() }.
  */
 export async function startHost(opts = {}) {
-  if (!fs.existsSync(EXE)) throw new Error(`no program at ${EXE}: build it first (bench/run.sh does)`);
+  const exe = opts.exe || EXE;
+  if (!fs.existsSync(exe)) throw new Error(`no program at ${exe}: build it first (bench/run.sh does)`);
   await lockPort();
   for (let i = 0; i < 100 && !(await portFree()); i++) await sleep(100);
   if (!(await portFree())) throw new Error("port 47823 is taken by a program that nobody locked");
@@ -128,7 +144,7 @@ export async function startHost(opts = {}) {
     ...JSON.parse(process.env.BENCH_HOST_ENV || "{}"), // to try a changed build's switches
     ...(opts.env || {}),
   };
-  const proc = spawn(EXE, [], { env, stdio: "ignore" });
+  const proc = spawn(exe, [], { env, stdio: "ignore" });
   const exited = new Promise((resolve) => proc.once("exit", resolve));
   let token = "";
   for (let i = 0; i < 200 && !token && proc.exitCode === null; i++) {
@@ -211,6 +227,47 @@ export async function fullRoom() {
   return room(
     Array.from({ length: 20 }, (_, i) => ({ ...kinds[i % kinds.length](i), title: "תחנה מספר " + (i + 1) })),
     { title: "חדר מלא", level: "easy", finalWord: message(30), seed: 424242, story: "סיפור ".repeat(300) },
+  );
+}
+
+/**
+ * A room of `n` stations (1–20) with every text at its limit: the room's and each station's texts
+ * at the length the editor's fields allow (title 80, story 2000, goal and message 600, players 80,
+ * final clue 200; station title 80, clue 600, answer 120, hide 200, two hints of 300), each secret
+ * at its type's letter limit, a 30-letter final word. The heaviest document the editor can ask for.
+ */
+export async function limitRoom(n) {
+  const { station, room, hebrew } = await engine();
+  const text = (length) => {
+    let s = "";
+    for (let i = 0; s.length < length; i++) s += i % 6 === 5 ? " " : hebrew(22)[(i * 7) % 22];
+    return s.slice(0, length - 1) + "א";
+  };
+  const message = (letters) => hebrew(letters).replace(/(.{5})(?=.)/g, "$1 ");
+  const common = { clue: text(600), answer: text(120), hide: text(200), hints: [text(300), text(300)] };
+  const kinds = [
+    () => station("question", common),
+    () => station("scramble", { ...common, secret: hebrew(30) }),
+    () => station("atbash", { ...common, secret: message(80) }),
+    () => station("numbers", { ...common, secret: message(80) }),
+    () => station("gematria", { ...common, secret: message(80) }),
+    () => station("grid", { ...common, secret: message(24) }),
+    () => station("mirror", { ...common, secret: message(80) }),
+  ];
+  return room(
+    Array.from({ length: n }, (_, i) => ({ ...kinds[i % kinds.length](), title: text(80) })),
+    {
+      title: text(80),
+      level: "easy",
+      minutes: 180,
+      players: text(80),
+      story: text(2000),
+      goal: text(600),
+      finalWord: message(30),
+      finalClue: text(200),
+      message: text(600),
+      seed: 424242,
+    },
   );
 }
 

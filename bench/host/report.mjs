@@ -13,7 +13,7 @@ const read = (f) => JSON.parse(fs.readFileSync(path.join(OUT, f), "utf8"));
 const run = fs.existsSync(path.join(OUT, "run.json")) ? read("run.json") : {};
 const groups = fs
   .readdirSync(OUT)
-  .filter((f) => f.endsWith(".json") && !["run.json", "keystroke-trace.json"].includes(f))
+  .filter((f) => f.endsWith(".json") && f !== "run.json" && !f.startsWith("keystroke-trace"))
   .map(read)
   .filter((g) => g.group)
   .sort((a, b) => a.order - b.order);
@@ -22,9 +22,15 @@ const failed = fs.readdirSync(OUT).filter((f) => f.endsWith(".failed"));
 // What limits a goal that is missed, and what would reach it; keyed by the start of the figure's name.
 const LIMITS = {
   "keystroke:": [
-    "The page's script is the smaller part: `ED.refresh()` (EZ.build plus the preview's DOM) takes 0.6–1 ms. The rest is the browser's work for the keystroke: the text field's own editing with two layouts of the whole document (about 2 ms; a bare text field on an empty page already costs the \"floor\" figure above), then style and a layout of the whole document with the preview's ~230 new layout objects, and the frame: pre-paint, paint of the page's single layer (1280 × 3300 px, everything is in it), layerize and commit (about 3 ms).",
-    "The preview is rebuilt from nothing on every keystroke (`replaceChildren` of the whole paper, the puzzle drawn again by `EZR.show` even when only the station's title changed); the grid and numbers stations, whose puzzles are the largest, cost the most (see the rows by open station).",
-    "Measured fix (web/editor/preview.js, not bench/): keep the paper's elements and change their texts in place, and draw the puzzle again only when the station's `show` changed (compare its JSON with the last one drawn). Tried on the page with `BENCH_EDITOR_JS=bench/pages/inplace-preview.js`, in the same conditions: the station-field input event with layout fell from 6.3 to 1.8 ms (median), the whole key to its frame from 10.3 to 6.9 ms of CPU. `contain: layout paint` on the paper and the station list alone changed little (measured the same way). The rest is the browser's per-keystroke floor plus the paint of the whole page; whether the whole key then gets under 4 ms needs a quiet machine to tell, since here a bare text field alone costs the floor figure.",
+    "The key's cost is mostly the browser's: the text field's own editing with layouts of the whole document (a bare text field on an empty page already costs the \"floor\" figure above), style and layout of what the key changed, and the frame (pre-paint, paint, layerize, commit). See the breakdown by event above.",
+    "The preview is drawn in place (web/editor/preview.js): only the texts that changed are written and the puzzle is drawn again only when its drawing changed; the theme pictures pause while the organizer types (the `typing` class). What is left is the station list's card head update and the text field itself.",
+    "Latency adds to the CPU time whatever the main thread waits for: on a shared, loaded machine the renderer waits for a core, so the share of keys over one frame is the figure most inflated by the load; compare it with the floor's latency in the same run.",
+  ],
+  "/api/docx path": [
+    "The deflate writes into a 16 KiB buffer on the stack and appends the pieces (host/word/zip.cpp); before, each entry's output was sized to deflateBound and zero-filled, which for the 20-station document meant mapping and faulting in several hundred KiB on every request. What is left is the document text (documentXML, see its row) and deflate itself at zlib's fastest level.",
+  ],
+  "Windows executable": [
+    "The Windows build links with -s (CMakeLists.txt): without its symbol tables the file is about half the size; the icon and version information are resources and stay (see the row's detail).",
   ],
   "start to first byte": [
     "Start-up on this machine: loading the shared libraries, then filling the three page templates (about 1 MB of scripts, style and Base64 images) and creating the 16 pool threads before the first accept. On a loaded machine the process also waits for a core.",
@@ -45,6 +51,7 @@ const LIMITS = {
     "LibreOffice needs about as long as our PDF path for this kit; the ratio follows the /api/pdf figure and the browser's start (above).",
   ],
   "buildDocx": ["buildDocx's CPU time is the steadier figure on a busy machine (see its row); bench/word/README.md: deflating the document text is most of it."],
+  "ratio python-docx": ["The ratio compares wall times; on a busy machine both stretch. The CPU ratio is in the row's detail."],
 };
 const limitsFor = (name) => Object.entries(LIMITS).find(([k]) => name.startsWith(k))?.[1] || [];
 
@@ -84,6 +91,19 @@ const goals = groups.flatMap((g) => g.figures.filter((f) => f.ok !== null));
 lines.push("## Goals", "", head);
 for (const f of goals) lines.push(row(f));
 lines.push("");
+// Each figure measured on the before build too (bench/run.sh with BENCH_BEFORE), side by side.
+const all = groups.flatMap((g) => g.figures);
+const pairs = all
+  .filter((f) => f.name.endsWith(" (before)"))
+  .map((b) => [b, all.find((f) => f.name === b.name.slice(0, -" (before)".length))])
+  .filter(([, a]) => a);
+if (pairs.length) {
+  const ref = (pairs[0][0].detail || "").split(";")[0];
+  lines.push(`## Before and after, in this run`, "", `Before: the program built from ${ref}, with the same benchmark programs; after: this tree.`, "");
+  lines.push("| figure | before (median) | after (median) | after ÷ before | goal | |", "|---|---|---|---|---|---|");
+  for (const [b, a] of pairs) lines.push(`| ${a.name} | ${fmt(b.median)} ${b.unit} | ${fmt(a.median)} ${a.unit} | ${fmt(a.median / b.median)} × | ${a.goal || ""} | ${met(a)} |`);
+  lines.push("");
+}
 if (failed.length) {
   lines.push("Steps that failed in this run:", "");
   for (const f of failed) lines.push(`- ${f.replace(/\.failed$/, "")}: ${fs.readFileSync(path.join(OUT, f), "utf8").trim().split("\n").slice(-3).join(" ")}`);
@@ -103,6 +123,7 @@ for (const g of groups) {
   };
   bd("Trace, median CPU time per keystroke by event (nested events overlap)", g.breakdown);
   bd("The same with the theme pictures still", g.breakdownStill);
+  bd("The same for the before build", g.breakdownBefore);
   for (const n of g.notes || []) lines.push(`- ${n}`);
   const missed = g.figures.filter((f) => f.ok === false);
   const said = new Set();

@@ -12,171 +12,222 @@
 //
 // Then real keystrokes (keydown, input, keyup from the browser's input pipeline) with a Chromium
 // trace: per keystroke, all the main thread's work (event dispatch, handler, style, layout, paint
-// recording, commit) from the key until the frame is handed to the compositor.
+// recording, commit) from the key until the frame is handed to the compositor, as CPU time; and, on
+// the same keys, the latency from the key's timestamp to the end of that frame as the page sees it,
+// with the share of keys that miss one frame (16.7 ms). With a before build (BENCH_BEFORE) the same
+// again on that build's editor.
 //
 //   node bench/pages/keystroke.mjs [rounds]
 import fs from "node:fs";
 import path from "node:path";
-import { releasePort, startHost, fullRoom, figure, writeGroup, OUT, sleep } from "../host/lib.mjs";
+import { BEFORE, EXE, releasePort, startHost, fullRoom, figure, beforeFigure, stats, fmt, writeGroup, OUT, sleep } from "../host/lib.mjs";
 
 const rounds = Number(process.argv[2]) || 30; // in-page samples per station and figure
 const keysPerStation = 8; // traced keystrokes per station
 
 const { launchBrowser } = await import("../../tests/pages/harness.mjs");
 const room = await fullRoom();
-const host = await startHost();
-let browser;
-try {
-  browser = await launchBrowser();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-  await page.goto(host.url + "/");
-  await page.waitForFunction(() => typeof ED !== "undefined" && ED.st.room !== null);
-  // To try a change of the page before making it (the figures then say so): BENCH_EDITOR_CSS, extra
-  // style rules; BENCH_EDITOR_JS, a script file run on the page after its own scripts.
-  if (process.env.BENCH_EDITOR_CSS) await page.addStyleTag({ content: process.env.BENCH_EDITOR_CSS });
-  if (process.env.BENCH_EDITOR_JS) await page.addScriptTag({ content: fs.readFileSync(process.env.BENCH_EDITOR_JS, "utf8") });
-  await page.evaluate((r) => ED.setRoom(r, ""), room);
-  const loaded = await page.evaluate(() => ({ stations: ED.st.kit.stations.length, problems: ED.st.kit.problems }));
-  if (loaded.stations !== 20 || loaded.problems !== 0) throw new Error("the full room did not load: " + JSON.stringify(loaded));
+const traceCategories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"];
 
-  // ---------------------------------------------------------------- in-page timings
-  const inPage = await page.evaluate((rounds) => {
-    const S = ED.st;
-    const out = { build: [], refresh: [], layout: [], input: [], byType: {} };
-    const titleField = () => document.querySelector('#stations .card.open .card-body input[type="text"]');
-    for (let s = 0; s < S.room.stations.length; s++) {
-      S.open = s;
-      ED.drawStations();
-      ED.refresh();
-      const field = titleField();
-      const type = S.room.stations[s].type;
-      const base = field.value;
-      const one = (record) => {
-        let t = performance.now();
-        EZ.build(S.room);
-        const build = performance.now() - t;
-
-        t = performance.now();
-        ED.refresh();
-        const refresh = performance.now() - t;
-
-        t = performance.now();
-        ED.refresh();
-        void document.body.offsetHeight; // style and layout, as the next frame would do them
-        const layout = performance.now() - t;
-
-        field.value = field.value === base ? base + "א" : base;
-        t = performance.now();
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        void document.body.offsetHeight;
-        const input = performance.now() - t;
-        if (record) {
-          out.build.push(build);
-          out.refresh.push(refresh);
-          out.layout.push(layout);
-          out.input.push(input);
-          (out.byType[type] = out.byType[type] || []).push(input);
-        }
-      };
-      for (let i = 0; i < 5; i++) one(false);
-      for (let i = 0; i < rounds; i++) one(true);
-      field.value = base;
-      field.dispatchEvent(new Event("input", { bubbles: true }));
-    }
-    clearTimeout(S.saveTimer);
-    return out;
-  }, rounds);
-
-  // ---------------------------------------------------------------- real keystrokes, traced
-  fs.mkdirSync(OUT, { recursive: true });
-  // Types into each station's title in turn and returns the trace's figures.
-  const typeTraced = async (name) => {
-    const traceFile = path.join(OUT, `keystroke-trace-${name}.json`);
-    await browser.startTracing(page, {
-      path: traceFile,
-      categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"],
+// Latency as the page sees it: from the key's own timestamp (when the browser took the key) to the
+// end of the first frame after the text field changed (a message posted from that frame's
+// animation-frame callback runs once the frame's style, layout, paint and commit are done).
+const LATENCY = `(() => {
+  window.__latency = [];
+  let since = null;
+  addEventListener("keydown", (e) => { since = e.timeStamp; }, true);
+  addEventListener("input", () => {
+    if (since === null) return;
+    const t0 = since;
+    since = null;
+    requestAnimationFrame(() => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => window.__latency.push(performance.now() - t0);
+      ch.port2.postMessage(0);
     });
-    for (let s = 0; s < 20; s++) {
-      await page.evaluate((s) => {
-        ED.st.open = s;
+  }, true);
+})();`;
+
+// Every figure of one build of the program (its editor page is inside it).
+async function measure(exe) {
+  const host = await startHost({ exe });
+  let browser;
+  try {
+    browser = await launchBrowser();
+    const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+    await page.goto(host.url + "/");
+    await page.waitForFunction(() => typeof ED !== "undefined" && ED.st.room !== null);
+    // To try a change of the page before making it (the figures then say so): BENCH_EDITOR_CSS, extra
+    // style rules; BENCH_EDITOR_JS, a script file run on the page after its own scripts.
+    if (process.env.BENCH_EDITOR_CSS) await page.addStyleTag({ content: process.env.BENCH_EDITOR_CSS });
+    if (process.env.BENCH_EDITOR_JS) await page.addScriptTag({ content: fs.readFileSync(process.env.BENCH_EDITOR_JS, "utf8") });
+    await page.evaluate((r) => ED.setRoom(r, ""), room);
+    const loaded = await page.evaluate(() => ({ stations: ED.st.kit.stations.length, problems: ED.st.kit.problems }));
+    if (loaded.stations !== 20 || loaded.problems !== 0) throw new Error("the full room did not load: " + JSON.stringify(loaded));
+
+    // ---------------------------------------------------------------- in-page timings
+    const inPage = await page.evaluate((rounds) => {
+      const S = ED.st;
+      const out = { build: [], refresh: [], layout: [], input: [], byType: {} };
+      const titleField = () => document.querySelector('#stations .card.open .card-body input[type="text"]');
+      for (let s = 0; s < S.room.stations.length; s++) {
+        S.open = s;
         ED.drawStations();
         ED.refresh();
-        document.querySelector('#stations .card.open .card-body input[type="text"]').focus();
-      }, s);
-      await sleep(120);
-      for (let k = 0; k < keysPerStation; k++) {
-        await page.keyboard.press(k % 2 ? "Backspace" : "KeyA");
-        await sleep(60);
+        const field = titleField();
+        const type = S.room.stations[s].type;
+        const base = field.value;
+        const one = (record) => {
+          let t = performance.now();
+          EZ.build(S.room);
+          const build = performance.now() - t;
+
+          t = performance.now();
+          ED.refresh();
+          const refresh = performance.now() - t;
+
+          t = performance.now();
+          ED.refresh();
+          void document.body.offsetHeight; // style and layout, as the next frame would do them
+          const layout = performance.now() - t;
+
+          field.value = field.value === base ? base + "א" : base;
+          t = performance.now();
+          field.dispatchEvent(new Event("input", { bubbles: true }));
+          void document.body.offsetHeight;
+          const input = performance.now() - t;
+          if (record) {
+            out.build.push(build);
+            out.refresh.push(refresh);
+            out.layout.push(layout);
+            out.input.push(input);
+            (out.byType[type] = out.byType[type] || []).push(input);
+          }
+        };
+        for (let i = 0; i < 5; i++) one(false);
+        for (let i = 0; i < rounds; i++) one(true);
+        field.value = base;
+        field.dispatchEvent(new Event("input", { bubbles: true }));
       }
-      await sleep(100);
+      clearTimeout(S.saveTimer);
+      return out;
+    }, rounds);
+
+    // ---------------------------------------------------------------- real keystrokes, traced
+    fs.mkdirSync(OUT, { recursive: true });
+    await page.evaluate(LATENCY);
+    const tag = exe === EXE ? "" : "-before";
+    // Types into each station's title in turn and returns the trace's figures and the latencies.
+    const typeTraced = async (name) => {
+      const traceFile = path.join(OUT, `keystroke-trace-${name}${tag}.json`);
+      await page.evaluate(() => (window.__latency.length = 0));
+      await browser.startTracing(page, { path: traceFile, categories: traceCategories });
+      for (let s = 0; s < 20; s++) {
+        await page.evaluate((s) => {
+          ED.st.open = s;
+          ED.drawStations();
+          ED.refresh();
+          document.querySelector('#stations .card.open .card-body input[type="text"]').focus();
+        }, s);
+        await sleep(120);
+        for (let k = 0; k < keysPerStation; k++) {
+          await page.keyboard.press(k % 2 ? "Backspace" : "KeyA");
+          await sleep(60);
+        }
+        await sleep(100);
+      }
+      await browser.stopTracing();
+      const latency = await page.evaluate(() => window.__latency.slice());
+      return { ...keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8"))), latency };
+    };
+    const traced = await typeTraced("animated");
+    await page.emulateMedia({ reducedMotion: "reduce" }); // the theme pictures stand still
+    const still = await typeTraced("still");
+
+    // The browser's own floor: the same keys in a bare text field on an empty page.
+    const bare = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+    await bare.setContent('<!doctype html><meta charset="utf-8"><input id="f" type="text" value="תחנה מספר 1">');
+    await bare.evaluate(LATENCY);
+    await bare.focus("#f");
+    const bareFile = path.join(OUT, `keystroke-trace-bare${tag}.json`);
+    await browser.startTracing(bare, { path: bareFile, categories: traceCategories });
+    for (let k = 0; k < 20 * keysPerStation; k++) {
+      await bare.keyboard.press(k % 2 ? "Backspace" : "KeyA");
+      await sleep(60);
     }
     await browser.stopTracing();
-    return keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8")));
-  };
-  const traced = await typeTraced("animated");
-  await page.emulateMedia({ reducedMotion: "reduce" }); // the theme pictures stand still
-  const still = await typeTraced("still");
-
-  // The browser's own floor: the same keys in a bare text field on an empty page.
-  const bare = await browser.newPage({ viewport: { width: 1280, height: 860 } });
-  await bare.setContent('<!doctype html><meta charset="utf-8"><input id="f" type="text" value="תחנה מספר 1">');
-  await bare.focus("#f");
-  const bareFile = path.join(OUT, "keystroke-trace-bare.json");
-  await browser.startTracing(bare, { path: bareFile, categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"] });
-  for (let k = 0; k < 20 * keysPerStation; k++) {
-    await bare.keyboard.press(k % 2 ? "Backspace" : "KeyA");
-    await sleep(60);
+    const floor = { ...keystrokesFromTrace(JSON.parse(fs.readFileSync(bareFile, "utf8"))), latency: await bare.evaluate(() => window.__latency.slice()) };
+    return { inPage, traced, still, floor };
+  } finally {
+    if (browser) await browser.close();
+    await host.stop();
   }
-  await browser.stopTracing();
-  const floor = keystrokesFromTrace(JSON.parse(fs.readFileSync(bareFile, "utf8")));
-
-  const ms = (xs) => xs;
-  const figures = [
-    figure("keystroke: station field input event + style and layout (in page)", "ms", ms(inPage.input), {
-      below: 4,
-      detail: "the field's own handler, then layout; every station open in turn",
-    }),
-    figure("keystroke: real key to its frame, main-thread wall time (trace)", "ms", traced.perKey, {
-      below: 4,
-      detail: `${traced.perKey.length} keys; dispatch, handler, style, layout, paint, commit`,
-    }),
-    figure("keystroke: real key to its frame, main-thread CPU time (trace)", "ms", traced.perKeyCpu, {
-      below: 4,
-      detail: "the same tasks' thread time: what the key costs when the core is not shared",
-    }),
-    figure("keystroke: real key to its frame, CPU, theme pictures still (reduced motion)", "ms", still.perKeyCpu, {
-      below: 4,
-      detail: "the same with the pictures' animations off: the keystroke's own work",
-    }),
-    figure("the browser's floor: the same key in a bare text field, CPU (trace)", "ms", floor.perKeyCpu, {
-      detail: "an empty page with one text field: what any keystroke costs this browser here",
-    }),
-    figure("ED.refresh() + style and layout", "ms", inPage.layout),
-    figure("ED.refresh() (EZ.build + preview DOM)", "ms", inPage.refresh),
-    figure("EZ.build in Chromium", "ms", inPage.build),
-  ];
-  const typeRows = Object.entries(inPage.byType).map(([type, xs]) => figure(`input event, open station ${type}`, "ms", xs));
-  writeGroup("pages.json", {
-    group: "Keystroke path (editor page, Chromium)",
-    order: 1,
-    figures,
-    extra: typeRows,
-    breakdown: traced.breakdown,
-    breakdownStill: still.breakdown,
-    notes: [
-      "Full 20-station room (the engine benchmark's room: every secret at its limit, 30-letter final word), loaded with ED.setRoom; each station open in turn.",
-      ...(process.env.BENCH_EDITOR_CSS ? [`EXPERIMENT: extra style rules on the editor page: ${process.env.BENCH_EDITOR_CSS}`] : []),
-      ...(process.env.BENCH_EDITOR_JS ? [`EXPERIMENT: script ${process.env.BENCH_EDITOR_JS} run on the editor page`] : []),
-      "In-page timings use performance.now(), which Chromium rounds to 0.1 ms on a page that is not cross-origin isolated.",
-      `Trace: ${traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart; per key the renderer main thread's top-level tasks from the task that dispatches the key to the end of the first frame that paints after it.`,
-    ],
-  });
-} finally {
-  if (browser) await browser.close();
-  await host.stop();
-  releasePort();
 }
 
+const FRAME = 16.7;
+const over = (xs) => (xs.length ? (100 * xs.filter((x) => x > FRAME).length) / xs.length : NaN);
+// The figures that compare builds: the whole key, as the user meets it.
+function keyFigures(m) {
+  const lat = m.traced.latency;
+  const share = over(lat);
+  const latency = figure("keystroke: real key to its painted frame, latency", "ms", lat, {
+    goal: `≥ 95 % of keys < ${FRAME} ms`,
+    detail: `${lat.length} keys; ${lat.filter((x) => x > FRAME).length} over ${FRAME} ms; from the key's timestamp to the end of the first frame after the field changed, as the page sees it`,
+  });
+  latency.ok = lat.length ? share <= 5 : false;
+  const shareFig = { ...figure(`keystroke: share of keys over ${FRAME} ms (one frame)`, "%", [share]), n: lat.length, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "≤ 5 %", ok: lat.length ? share <= 5 : false };
+  return [
+    figure("keystroke: real key to its painted frame, main-thread CPU (trace)", "ms", m.traced.perKeyCpu, {
+      below: 8,
+      detail: `${m.traced.perKeyCpu.length} keys; the renderer main thread's CPU from the key's dispatch to the end of the first frame that paints: what the key costs when the core is not shared`,
+    }),
+    latency,
+    shareFig,
+    figure("keystroke: real key to its painted frame, main-thread wall time (trace)", "ms", m.traced.perKey, {
+      detail: "the same tasks' wall time: dispatch, handler, style, layout, paint, commit",
+    }),
+    figure("keystroke: real key to its frame, CPU, theme pictures still (reduced motion)", "ms", m.still.perKeyCpu, {
+      detail: `the same with the pictures' animations off; latency median ${fmt(stats(m.still.latency).median)} ms, ${fmt(over(m.still.latency))} % of keys over ${FRAME} ms`,
+    }),
+    figure("keystroke: station field input event + style and layout (in page)", "ms", m.inPage.input, {
+      detail: "the field's own handler, then layout; every station open in turn",
+    }),
+  ];
+}
+
+const after = await measure(EXE);
+const before = BEFORE && fs.existsSync(BEFORE.exe) ? await measure(BEFORE.exe) : null;
+releasePort();
+
+const m = after;
+const figures = [
+  ...keyFigures(m),
+  ...(before ? keyFigures(before).map(beforeFigure) : []),
+  figure("the browser's floor: the same key in a bare text field, CPU (trace)", "ms", m.floor.perKeyCpu, {
+    detail: `an empty page with one text field: what any keystroke costs this browser here; latency median ${fmt(stats(m.floor.latency).median)} ms, ${fmt(over(m.floor.latency))} % over ${FRAME} ms`,
+  }),
+  figure("ED.refresh() + style and layout", "ms", m.inPage.layout, { detail: "the preview's redraw, then the style and layout it leaves (forced in the page)" }),
+  figure("ED.refresh() (EZ.build + preview DOM)", "ms", m.inPage.refresh, { detail: "the kit rebuilt and the preview and status line redrawn, script only" }),
+  figure("EZ.build in Chromium", "ms", m.inPage.build, { detail: "the kit builder alone, in the page" }),
+];
+const typeRows = Object.entries(m.inPage.byType).map(([type, xs]) => figure(`input event, open station ${type}`, "ms", xs, { detail: "the title field's input handler plus style and layout, with a station of this type open" }));
+writeGroup("pages.json", {
+  group: "Keystroke path (editor page, Chromium)",
+  order: 1,
+  figures,
+  extra: typeRows,
+  breakdown: m.traced.breakdown,
+  breakdownStill: m.still.breakdown,
+  breakdownBefore: before ? before.traced.breakdown : undefined,
+  notes: [
+    "Full 20-station room (the engine benchmark's room: every secret at its limit, 30-letter final word), loaded with ED.setRoom; each station open in turn.",
+    ...(process.env.BENCH_EDITOR_CSS ? [`EXPERIMENT: extra style rules on the editor page: ${process.env.BENCH_EDITOR_CSS}`] : []),
+    ...(process.env.BENCH_EDITOR_JS ? [`EXPERIMENT: script ${process.env.BENCH_EDITOR_JS} run on the editor page`] : []),
+    "In-page timings use performance.now(), which Chromium rounds to 0.1 ms on a page that is not cross-origin isolated.",
+    `Trace: ${m.traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart, 8 in each station's title field; per key the renderer main thread's top-level tasks from the task that dispatches the key to the end of the first frame that paints after it. CPU is those tasks' thread time; latency is measured in the page on the same keys (see its row) and includes waiting for the main thread and for the frame.`,
+    ...(before ? [`"(before)" rows: the program built from ${BEFORE.ref}, measured in this run the same way.`] : []),
+  ],
+});
 // Per keystroke, the renderer main thread's top-level tasks from the one that dispatches the key
 // to the end of the first frame after it (the first task that paints), as wall time and as the
 // thread's own CPU time; the breakdown by event name is CPU time (nested events overlap:

@@ -313,7 +313,7 @@ def main():
           f"(median of {args.runs}, CPU {median_cpu:.1f} ms, {size} bytes)")
     if args.bench:
         result = subprocess.run(
-            [args.bench, "--benchmark_filter=BM_buildDocx", "--benchmark_repetitions=5",
+            [args.bench, "--benchmark_filter=^BM_docxFresh/full$", "--benchmark_repetitions=5",
              "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
             capture_output=True, text=True, check=True)
         rows = json.loads(result.stdout)["benchmarks"]

@@ -32,21 +32,26 @@ void put32(std::string &out, uint32_t v) {
   put16(out, static_cast<uint16_t>(v >> 16));
 }
 
-// Raw deflate (no zlib header) of `data`, appended to `out`.
+// Raw deflate (no zlib header) of `data`, appended to `out`. The output goes through a small
+// buffer on the stack and is appended piece by piece: sizing `out` to deflateBound first would
+// zero-fill (and, for a large document, map and fault in) about as many bytes as the input on
+// every call, for an output twenty times smaller. The bytes are the same either way.
 bool deflateInto(std::string &out, std::string_view data) {
   z_stream z{};
   if (deflateInit2(&z, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   const size_t start = out.size();
-  const uLong bound = deflateBound(&z, static_cast<uLong>(data.size()));
-  out.resize(start + bound);
   z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef *>(out.data() + start);
-  z.avail_out = static_cast<uInt>(bound);
-  const int status = deflate(&z, Z_FINISH);
-  const uLong written = z.total_out;
+  unsigned char piece[16384];
+  int status;
+  do { // Z_OK: the piece is full and more is to come
+    z.next_out = piece;
+    z.avail_out = sizeof piece;
+    status = deflate(&z, Z_FINISH);
+    out.append(reinterpret_cast<const char *>(piece), sizeof piece - z.avail_out);
+  } while (status == Z_OK);
   deflateEnd(&z);
-  out.resize(start + (status == Z_STREAM_END ? written : 0));
+  if (status != Z_STREAM_END) out.resize(start);
   return status == Z_STREAM_END;
 }
 
@@ -62,8 +67,8 @@ Error ZipWriter::add(std::string_view name, std::string_view data) {
   e.name = std::string(name);
   e.offset = static_cast<uint32_t>(out_.size());
   e.size = static_cast<uint32_t>(data.size());
-  e.crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.data()),
-                                      static_cast<uInt>(data.size())));
+  e.crc = static_cast<uint32_t>(
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(data.data()), static_cast<uInt>(data.size())));
 
   put32(out_, kLocalSignature);
   put16(out_, kVersion);

@@ -1,6 +1,12 @@
 // Riddlehall editor, the preview: rebuilds the kit from the room and draws one station on the white
 // paper of the side panel (the open one, else the first) the way it will be printed, with the status
 // line under it.
+//
+// The preview is redrawn on every keystroke, so it is drawn in place: the paper keeps its elements
+// and only the texts that changed are written, an element is added or removed only when the station
+// gains or loses it (a clue, a problem, a puzzle), and the puzzle is drawn again only when its
+// drawing changed. While the organizer types, the theme pictures stand still, so that their
+// animations do not compete with the keystrokes for frames.
 
 (function () {
   "use strict";
@@ -10,57 +16,98 @@
   const el = ED.el;
 
   let artTheme = null; // the theme whose picture the paper shows, so it is drawn only when it changes
+  let colors = ""; // the theme colours the paper holds
+  let parts = null; // the paper's elements, made on the first refresh
+  let drawn = null; // the `show` (as JSON) of the puzzle in parts.puzzle
+
+  function makeParts() {
+    return {
+      empty: el("p", "pv-empty", "הוסיפו תחנה, ותראו כאן איך היא תיראה."),
+      pill: el("div", "pv-pill"),
+      title: el("h3", "pv-title"),
+      type: el("div", "pv-type"),
+      how: el("p", "pv-how"),
+      clue: el("div", "pv-clue"),
+      bad: el("div", "pv-bad"),
+      puzzle: el("div", "pv-puzzle"),
+      ok: el("div", "pv-ok"),
+    };
+  }
+
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+  }
+
+  // Makes `nodes` the children of `box`, touching it only when they differ from what it holds.
+  function place(box, nodes) {
+    const now = box.children;
+    if (now.length === nodes.length && nodes.every((n, i) => now[i] === n)) return;
+    box.replaceChildren(...nodes);
+  }
 
   function refresh() {
     if (!S.room) return;
     const kit = (S.kit = EZ.build(S.room));
     const paper = $("paper");
-    const colors = kit.colors;
-    ["a", "b", "c", "soft"].forEach((k) => paper.style.setProperty("--" + k, colors[k]));
-    paper.style.setProperty("--ink", colors.b);
+    const theme = kit.colors;
+    const key = [theme.a, theme.b, theme.c, theme.soft].join(" ");
+    if (key !== colors) {
+      ["a", "b", "c", "soft"].forEach((k) => paper.style.setProperty("--" + k, theme[k]));
+      paper.style.setProperty("--ink", theme.b);
+      colors = key;
+    }
 
     const body = $("pvBody");
     const art = $("pvArt");
-    body.replaceChildren();
+    if (!parts) parts = makeParts();
     const index = S.open >= 0 && S.open < kit.stations.length ? S.open : 0;
     const ks = kit.stations[index];
     if (!ks) {
-      art.hidden = true;
-      body.append(el("p", "pv-empty", "הוסיפו תחנה, ותראו כאן איך היא תיראה."));
+      if (!art.hidden) art.hidden = true;
+      place(body, [parts.empty]);
     } else {
-      art.hidden = false;
+      if (art.hidden) art.hidden = false;
       if (artTheme !== kit.theme) {
         art.innerHTML = artSVG(kit.theme); // the theme picture: our own markup
         artTheme = kit.theme;
       }
-      body.append(
-        el("div", "pv-pill", "תחנה " + ks.n + " מתוך " + kit.stations.length),
-        el("h3", "pv-title", ks.title),
-        el("div", "pv-type", ks.icon + " " + ks.typeName),
-        el("p", "pv-how", ks.how)
-      );
-      if (ks.clue) body.append(el("div", "pv-clue", ks.clue));
+      setText(parts.pill, "תחנה " + ks.n + " מתוך " + kit.stations.length);
+      setText(parts.title, ks.title);
+      setText(parts.type, ks.icon + " " + ks.typeName);
+      setText(parts.how, ks.how);
+      const nodes = [parts.pill, parts.title, parts.type, parts.how];
+      if (ks.clue) {
+        setText(parts.clue, ks.clue);
+        nodes.push(parts.clue);
+      }
       if (ks.problem) {
-        body.append(el("div", "pv-bad", "⚠ " + ks.problem));
+        setText(parts.bad, "⚠ " + ks.problem);
+        nodes.push(parts.bad);
       } else {
         if (ks.show && ks.show.kind !== "none") {
-          const puzzle = el("div", "pv-puzzle");
-          puzzle.append(EZR.show(ks));
-          body.append(puzzle);
+          const show = JSON.stringify(ks.show);
+          if (show !== drawn) {
+            parts.puzzle.replaceChildren(EZR.show(ks));
+            drawn = show;
+          }
+          nodes.push(parts.puzzle);
         }
         let ok = "✓ התשובה: " + ks.answer;
         if (ks.piece && ks.piece.length) ok += " · האות הסודית: " + ks.piece.join(" ");
-        body.append(el("div", "pv-ok", ok));
+        setText(parts.ok, ok);
+        nodes.push(parts.ok);
       }
+      place(body, nodes);
     }
 
     const status = $("status");
+    let className = "status";
+    let text;
     if (kit.problems > 0) {
-      status.className = "status bad";
-      status.textContent = "⚠ " + kit.problems + " תחנות עוד לא מוכנות";
+      className = "status bad";
+      text = "⚠ " + kit.problems + " תחנות עוד לא מוכנות";
     } else {
-      status.className = "status";
-      status.textContent =
+      text =
         "✓ " +
         kit.stations.length +
         " תחנות מוכנות · " +
@@ -68,7 +115,26 @@
         " דקות" +
         (kit.final ? " · מילה סודית: " + kit.final.word : "");
     }
+    if (status.className !== className) status.className = className;
+    setText(status, text);
   }
+
+  // The theme pictures (the tiles' and the paper's) pause from the first keystroke in a text field
+  // until typing has stopped for a moment.
+  const root = document.documentElement;
+  let typingTimer = 0;
+  document.addEventListener(
+    "input",
+    (e) => {
+      const t = e.target;
+      if (!t || (t.tagName !== "TEXTAREA" && !(t.tagName === "INPUT" && t.type !== "radio" && t.type !== "checkbox")))
+        return;
+      if (!root.classList.contains("typing")) root.classList.add("typing");
+      clearTimeout(typingTimer);
+      typingTimer = setTimeout(() => root.classList.remove("typing"), 1200);
+    },
+    true
+  );
 
   Object.assign(ED, { refresh });
 })();
