@@ -109,7 +109,7 @@ test('game, print, game file and Word: the kit request, the windows and the file
     const kit = await page.evaluate(() => ED.st.kit);
     assert.deepEqual(req.kit, kit);
     assert.deepEqual(req.game, plain(EZ.game(kit)));
-    assert.deepEqual(req.options, { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true });
+    assert.deepEqual(req.options, { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true, ink: false });
     assert.equal(await play.evaluate(() => window.name), 'play');
 
     // print with two options unticked
@@ -117,7 +117,7 @@ test('game, print, game file and Word: the kit request, the windows and the file
     await page.getByLabel('תעודת "ברחתם!"').uncheck();
     const [print] = await Promise.all([page.waitForEvent('popup'), btn(page, 'הדפסת הערכה').click()]);
     assert.equal(print.url(), `${host.url}/print?k=${host.token}&auto=1`);
-    assert.deepEqual(sent(calls, '/api/print')[0].body.options, { guide: false, pages: true, keys: true, hints: true, labels: true, diploma: false });
+    assert.deepEqual(sent(calls, '/api/print')[0].body.options, { guide: false, pages: true, keys: true, hints: true, labels: true, diploma: false, ink: false });
 
     // the game file: a file toast whose buttons open the file and the folder, and stay
     await btn(page, '📤 קובץ משחק לשליחה (בלי התקנה)').click();

@@ -139,7 +139,7 @@ test('station fields update the open card head and the preview in place', async 
     assert.match(await card(page, 0).getAttribute('class'), /\bbad\b/);
     assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
     assert.equal(await page.locator('#pvBody .pv-bad').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
-    assert.equal(await status(page), '⚠ 1 תחנות עוד לא מוכנות');
+    assert.equal(await status(page), '⚠ תחנה אחת עוד לא מוכנה');
     await secret.fill('נרות');
     assert.doesNotMatch(await card(page, 0).getAttribute('class'), /\bbad\b/);
     assert.equal(await card(page, 0).locator('.card-sub').textContent(), '🔀 אותיות מבולבלות · תשובה: נרות');
@@ -240,7 +240,7 @@ test('deleting the only station leaves one blank question station, marked not re
     assert.deepEqual((await room(page)).stations, [blank('question')]);
     assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את השאלה');
     assert.equal(await card(page, 0).locator('.card-title').textContent(), 'שאלה או חידה');
-    assert.equal(await status(page), '⚠ 1 תחנות עוד לא מוכנות');
+    assert.equal(await status(page), '⚠ תחנה אחת עוד לא מוכנה');
     assert.equal(await page.locator('.card.open').count(), 1);
   });
 });

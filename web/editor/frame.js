@@ -161,8 +161,8 @@ const ED = {
   }
 
   // One toast at a time: a new one replaces the old one and restarts the timer. buttons is a list
-  // of { label, run, gold }.
-  function toast(text, bad, buttons) {
+  // of { label, run, gold }. A toast that must stay (stay true) has no timer: only its "×" closes it.
+  function toast(text, bad, buttons, stay) {
     const list = Array.isArray(buttons) ? buttons : [];
     const box = $("toast");
     clearTimeout(S.toastTimer);
@@ -181,7 +181,34 @@ const ED = {
     x.addEventListener("click", hideToast);
     box.append(x);
     box.hidden = false;
-    S.toastTimer = setTimeout(hideToast, list.length ? 15000 : 6000);
+    S.toastTimer = stay ? 0 : setTimeout(hideToast, list.length ? 15000 : 6000);
+  }
+
+  // ---------------------------------------------------------------- icons
+
+  // Small line icons drawn as inline SVG, so that every system shows them (few fonts carry ⧉, and
+  // an emoji needs an emoji font). Each is a list of path data on a 24 x 24 grid.
+  const ICONS = {
+    up: ["M6 15l6-6 6 6"],
+    down: ["M6 9l6 6 6-6"],
+    copy: ["M9 9h10v10H9z", "M5 15V5h10"],
+    trash: ["M4 7h16", "M10 7V4h4v3", "M6 7l1 13h10l1-13", "M10 11v6M14 11v6"],
+    plus: ["M12 5v14M5 12h14"],
+  };
+  const SVG = "http://www.w3.org/2000/svg";
+
+  function icon(name) {
+    const svg = document.createElementNS(SVG, "svg");
+    svg.setAttribute("class", "ico ico-" + name);
+    svg.setAttribute("viewBox", "0 0 24 24");
+    svg.setAttribute("aria-hidden", "true");
+    svg.setAttribute("focusable", "false");
+    (ICONS[name] || []).forEach((d) => {
+      const path = document.createElementNS(SVG, "path");
+      path.setAttribute("d", d);
+      svg.append(path);
+    });
+    return svg;
   }
 
   // busy("text") shows the overlay above everything; busy() hides it.
@@ -267,6 +294,7 @@ const ED = {
   Object.assign(ED, {
     $,
     el,
+    icon,
     call,
     toast,
     hideToast,

@@ -11,13 +11,42 @@
 
   const OPTIONS = ["guide", "pages", "keys", "hints", "labels", "diploma"];
   const NOT_A_ROOM = "הקובץ הזה לא נראה כמו קובץ חדר של התוכנה";
+  const INK_KEY = "riddlehall:ink"; // the ink-saving choice, kept in this browser between runs
 
+  // The six sections, each from its box, and the ink-saving choice.
   function options() {
     const out = {};
     OPTIONS.forEach((k) => {
       out[k] = $("opt-" + k).checked;
     });
+    out.ink = $("opt-ink").checked;
     return out;
+  }
+
+  // Storage that is not there (or refuses) leaves the box unticked and forgets quietly.
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function wireInk() {
+    const box = $("opt-ink");
+    const store = storage();
+    try {
+      box.checked = !!store && store.getItem(INK_KEY) === "1";
+    } catch (e) {
+      box.checked = false;
+    }
+    box.addEventListener("change", () => {
+      try {
+        if (store) store.setItem(INK_KEY, box.checked ? "1" : "0");
+      } catch (e) {
+        // full or refused: the choice holds for this window only
+      }
+    });
   }
 
   // The body of every output request: the kit just built, its game and the print options.
@@ -29,18 +58,31 @@
     return S.room.title === undefined || S.room.title === null ? "" : String(S.room.title).trim();
   }
 
-  // Outputs run only when every station is ready; otherwise the first station that is not is
-  // opened and named, and nothing is sent.
+  // Outputs run only when every station is ready and every field keeps its limit; otherwise the
+  // first station that is not ready is opened and named (else the first field over its limit gets
+  // the focus and is named), and nothing is sent.
   function ready() {
     if (!S.room) return false;
     ED.refresh();
-    if (!(S.kit.problems > 0)) return true;
+    if (!(S.kit.problems > 0)) return fieldsReady();
     const i = S.kit.stations.findIndex((s) => s.problem);
     S.open = i;
     ED.drawStations();
     ED.refresh();
     ED.toast("תחנה " + (i + 1) + " עוד לא מוכנה: " + S.kit.stations[i].problem, true);
     ED.scrollToOpen();
+    return false;
+  }
+
+  function fieldsReady() {
+    const wrong = EZ.roomCheck(S.room);
+    if (!wrong.length) return true;
+    const input = document.getElementById(wrong[0].field);
+    if (input) {
+      input.focus({ preventScroll: true });
+      input.scrollIntoView({ behavior: "auto", block: "center" });
+    }
+    ED.toast("עוד לא אפשר להפיק את החדר: " + wrong[0].text + ".", true);
     return false;
   }
 
@@ -136,7 +178,8 @@
       const open = el("button", "btn open", "פתיחה");
       open.type = "button";
       open.addEventListener("click", () => openSaved(item));
-      const del = el("button", "tool del", "🗑");
+      const del = el("button", "tool del");
+      del.append(ED.icon("trash"));
       del.type = "button";
       del.title = "מחיקת " + item.name;
       del.setAttribute("aria-label", "מחיקת " + item.name);
@@ -211,9 +254,21 @@
     file
       .text()
       .then((text) => {
-        ED.setRoom(roomOfFile(text), "");
+        const room = roomOfFile(text);
+        ED.setRoom(room, "");
         ED.closeDialog("roomsDlg");
-        ED.toast("החדר נפתח. כדי לשמור אותו אצלכם, לחצו על \"שמירה\".");
+        const extra = room.stations.length - ED.MAX_STATIONS;
+        if (extra > 0) {
+          // a room holds at most 20 stations: say which were left out rather than drop them silently
+          ED.toast(
+            "החדר נפתח עם 20 התחנות הראשונות שבקובץ (" +
+              (extra === 1 ? "תחנה אחת נשארה בחוץ" : extra + " תחנות נשארו בחוץ") +
+              "). כדי לשמור אותו אצלכם, לחצו על \"שמירה\".",
+            true
+          );
+        } else {
+          ED.toast("החדר נפתח. כדי לשמור אותו אצלכם, לחצו על \"שמירה\".");
+        }
       })
       .catch(() => ED.toast(NOT_A_ROOM, true));
   }
@@ -243,6 +298,7 @@
     on("fileSaveBtn", saveFile);
     on("fileOpenBtn", () => $("fileInput").click());
     $("fileInput").addEventListener("change", fileChosen);
+    wireInk();
   }
 
   Object.assign(ED, { options, req, ready, wireOutputs });

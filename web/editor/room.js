@@ -99,7 +99,96 @@
   function changed(typing) {
     if (!S.room) return;
     ED.refresh();
+    markForm();
     scheduleSave(typing ? 700 : 150);
+  }
+
+  // ---------------------------------------------------------------- limits at the fields
+
+  // The length of a text as the program counts it (trimmed, in characters) when it is over max,
+  // else 0.
+  function over(v, max) {
+    const n = EZ.chars(asText(v).trim());
+    return n > max ? n : 0;
+  }
+
+  // Marks a field whose text is count units long, over its limit of max (count 0: not over), with
+  // a line under it that says so. The text stays whole; the room is not ready until it is shortened.
+  function markLength(input, count, max, unit) {
+    const box = input.closest(".fld");
+    let line = box.querySelector(":scope > .lim");
+    if (!count) {
+      if (line) {
+        line.remove();
+        input.removeAttribute("aria-invalid");
+        describe(input, line.id, false);
+      }
+      return;
+    }
+    if (!line) {
+      line = el("p", "lim");
+      line.id = (input.id || "f" + Math.random().toString(36).slice(2, 10)) + "-lim";
+      line.setAttribute("aria-live", "polite");
+      input.after(line);
+      input.setAttribute("aria-invalid", "true");
+      describe(input, line.id, true);
+    }
+    const text = "⚠ עד " + max + " " + unit + ", ועכשיו יש " + count + ". צריך לקצר.";
+    if (line.textContent !== text) line.textContent = text;
+  }
+
+  function describe(input, id, on) {
+    const ids = (input.getAttribute("aria-describedby") || "").split(/\s+/).filter((x) => x && x !== id);
+    if (on) ids.push(id);
+    if (ids.length) input.setAttribute("aria-describedby", ids.join(" "));
+    else input.removeAttribute("aria-describedby");
+  }
+
+  // The room form's own fields against the program's limits, and what the minutes field becomes.
+  function markForm() {
+    const room = S.room;
+    if (!room) return;
+    const max = EZ.LIMITS.room;
+    ["title", "players", "story", "goal", "message", "finalClue"].forEach((k) => {
+      markLength($(k), over(room[k], max[k]), max[k], "תווים");
+    });
+    const letters = EZ.words(room.finalWord).join("").length;
+    markLength($("finalWord"), letters > EZ.LIMITS.finalLetters ? letters : 0, EZ.LIMITS.finalLetters, "אותיות");
+    markMinutes();
+  }
+
+  // Minutes outside 5..180 (or not whole, or none) are held to what the game will really use; the
+  // field says so instead of changing silently.
+  function markMinutes() {
+    const input = $("minutes");
+    const box = input.closest(".fld");
+    let line = box.querySelector(":scope > .fix");
+    const typed = input.value.trim();
+    const used = S.kit ? S.kit.minutes : null;
+    const lim = EZ.LIMITS.minutes;
+    let text = "";
+    if (used !== null && (typed === "" || Number(typed) !== used)) {
+      const n = Number(typed);
+      if (typed === "" || !n) text = "בלי זמן, המשחק יהיה " + used + " דקות.";
+      else if (n > lim.max) text = "אפשר עד " + lim.max + " דקות, ולכן המשחק יהיה " + used + " דקות.";
+      else if (n < lim.min) text = "צריך לפחות " + lim.min + " דקות, ולכן המשחק יהיה " + used + " דקות.";
+      else text = "המשחק יהיה " + used + " דקות.";
+    }
+    if (!text) {
+      if (line) {
+        line.remove();
+        describe(input, line.id, false);
+      }
+      return;
+    }
+    if (!line) {
+      line = el("p", "fix");
+      line.id = "minutesFix";
+      line.setAttribute("aria-live", "polite");
+      input.after(line);
+      describe(input, line.id, true);
+    }
+    if (line.textContent !== text) line.textContent = text;
   }
 
   function scheduleSave(ms) {
@@ -159,6 +248,7 @@
     });
     ED.drawStations();
     ED.refresh();
+    markForm();
   }
 
   function wireForm() {
@@ -189,6 +279,8 @@
     cleanRoom,
     setRoom,
     changed,
+    over,
+    markLength,
     scheduleSave,
     fillForm,
     buildTiles,

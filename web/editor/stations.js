@@ -129,7 +129,8 @@
 
     const tools = el("div", "card-tools");
     const tool = (mark, label, cls, disabled, run) => {
-      const b = el("button", "tool " + cls, mark);
+      const b = el("button", "tool " + cls);
+      b.append(ED.icon(mark));
       b.type = "button";
       b.title = label;
       b.setAttribute("aria-label", label + " " + (i + 1));
@@ -140,10 +141,10 @@
       });
       tools.append(b);
     };
-    tool("▲", "להזיז למעלה את תחנה", "up", i === 0, () => move(i, -1));
-    tool("▼", "להזיז למטה את תחנה", "down", i === count - 1, () => move(i, 1));
-    tool("⧉", "שכפול תחנה", "dup", count >= ED.MAX_STATIONS, () => duplicate(i));
-    tool("🗑", "מחיקת תחנה", "del", false, () => remove(i));
+    tool("up", "להזיז למעלה את תחנה", "up", i === 0, () => move(i, -1));
+    tool("down", "להזיז למטה את תחנה", "down", i === count - 1, () => move(i, 1));
+    tool("copy", "שכפול תחנה", "dup", count >= ED.MAX_STATIONS, () => duplicate(i));
+    tool("trash", "מחיקת תחנה", "del", false, () => remove(i));
 
     head.append(toggle, tools);
     head.addEventListener("click", (e) => {
@@ -166,7 +167,9 @@
   // ---------------------------------------------------------------- the open card
 
   // A labelled control bound to target[key]; every keystroke writes the room and refreshes the head.
-  function field(target, key, label, max, placeholder, multiline) {
+  // max is the program's limit on the text: the field takes any length (a pasted phrase is never cut)
+  // and says so under itself when the text goes over it. note is an optional line under the label.
+  function field(target, key, label, max, placeholder, multiline, note) {
     const box = el("div", "fld");
     const id = "f" + Math.random().toString(36).slice(2, 10);
     const lab = el("label", "", label);
@@ -179,15 +182,23 @@
       input.rows = 3;
     }
     input.id = id;
-    input.maxLength = max;
     if (placeholder) input.placeholder = placeholder;
     input.value = target[key] === undefined || target[key] === null ? "" : String(target[key]);
+    box.append(lab, input);
+    if (note) {
+      const p = el("p", "note", note);
+      p.id = id + "-note";
+      input.setAttribute("aria-describedby", p.id);
+      box.append(p);
+    }
+    const mark = () => ED.markLength(input, ED.over(input.value, max), max, "תווים");
     input.addEventListener("input", () => {
       target[key] = input.value;
       ED.changed(true);
       updateHead();
+      mark();
     });
-    box.append(lab, input);
+    mark();
     return box;
   }
 
@@ -212,11 +223,16 @@
     });
     body.append(picker, el("p", "type-desc", row.desc));
 
+    const max = EZ.LIMITS.station;
     const pair = el("div", "row");
-    pair.append(
-      field(st, "title", "כותרת התחנה", 80, "למשל: הפתק בארכיון"),
-      field(st, "hide", "איפה מחביאים את התחנה הזו (למארגן)", 200, "למשל: מתחת לשטיח")
-    );
+    // Station 1 is not hidden: the players get it at the start with the opening page, and the
+    // guide says so ("נותנים בהתחלה"), with what is written here in brackets.
+    const hide =
+      S.open === 0
+        ? field(st, "hide", "איך נותנים את תחנה 1 בהתחלה (למארגן)", max.hide, "למשל: ביד, יחד עם דף הפתיחה", false,
+            "את תחנה 1 לא מחביאים: המשתתפים מקבלים אותה בהתחלה, יחד עם דף הפתיחה.")
+        : field(st, "hide", "איפה מחביאים את התחנה הזו (למארגן)", max.hide, "למשל: מתחת לשטיח");
+    pair.append(field(st, "title", "כותרת התחנה", max.title, "למשל: הפתק בארכיון"), hide);
     body.append(pair);
 
     const isQuestion = st.type === "question";
@@ -225,24 +241,24 @@
         st,
         "clue",
         isQuestion ? "השאלה או החידה" : "שאלה או רמז שמופיעים מעל החידה (לא חובה)",
-        600,
+        max.clue,
         CLUE_PLACEHOLDER[st.type] || "",
         true
       )
     );
-    if (row.label) body.append(field(st, "secret", row.label, 120, SECRET_PLACEHOLDER[st.type] || ""));
+    if (row.label) body.append(field(st, "secret", row.label, max.secret, SECRET_PLACEHOLDER[st.type] || ""));
     if (st.type === "gematria") {
       const gem = el("div", "gem", "הקוד (הגימטריה) מחושב לבד: ");
       gem.append(el("b", "", gemText(st)));
       body.append(gem);
     } else {
       const label = isQuestion ? "התשובה" : "התשובה (אם ריק, התשובה היא " + row.label + ")";
-      body.append(field(st, "answer", label, 120, isQuestion ? "למשל: 8" : ""));
+      body.append(field(st, "answer", label, max.answer, isQuestion ? "למשל: 8" : ""));
     }
 
     if (!Array.isArray(st.hints)) st.hints = ["", ""];
     const hints = el("div", "row");
-    hints.append(field(st.hints, 0, "רמז 1 (לא חובה)", 300), field(st.hints, 1, "רמז 2 (לא חובה)", 300));
+    hints.append(field(st.hints, 0, "רמז 1 (לא חובה)", max.hint), field(st.hints, 1, "רמז 2 (לא חובה)", max.hint));
     body.append(hints, el("p", "auto-note", "התוכנה מוסיפה לבד עוד רמז מתאים לסוג החידה."));
     return body;
   }
@@ -295,5 +311,31 @@
     $("addBtn").addEventListener("click", addStation);
   }
 
-  Object.assign(ED, { drawStations, updateHead, scrollToOpen, wireStations });
+  // ---------------------------------------------------------------- the status line
+
+  // The status line under the preview: what still keeps the room from being made, counted in proper
+  // Hebrew (one station, 2 stations), or that it is ready. { bad, text }.
+  function statusLine(kit) {
+    const fields = S.room ? EZ.roomCheck(S.room) : [];
+    const n = kit.problems;
+    const parts = [];
+    if (n === 1) parts.push("תחנה אחת עוד לא מוכנה");
+    else if (n > 1) parts.push(n + " תחנות עוד לא מוכנות");
+    if (fields.length === 1) parts.push(fields[0].text);
+    else if (fields.length > 1) parts.push(fields.length + " שדות ארוכים מדי");
+    if (parts.length) return { bad: true, text: "⚠ " + parts.join(" · ") };
+    const count = kit.stations.length;
+    return {
+      bad: false,
+      text:
+        "✓ " +
+        (count === 1 ? "תחנה אחת מוכנה" : count + " תחנות מוכנות") +
+        " · " +
+        kit.minutes +
+        " דקות" +
+        (kit.final ? " · מילה סודית: " + kit.final.word : ""),
+    };
+  }
+
+  Object.assign(ED, { drawStations, updateHead, scrollToOpen, wireStations, statusLine });
 })();
