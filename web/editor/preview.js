@@ -101,20 +101,9 @@
     }
 
     const status = $("status");
-    let className = "status";
-    let text;
-    if (kit.problems > 0) {
-      className = "status bad";
-      text = "⚠ " + kit.problems + " תחנות עוד לא מוכנות";
-    } else {
-      text =
-        "✓ " +
-        kit.stations.length +
-        " תחנות מוכנות · " +
-        kit.minutes +
-        " דקות" +
-        (kit.final ? " · מילה סודית: " + kit.final.word : "");
-    }
+    const line = ED.statusLine(kit);
+    const className = line.bad ? "status bad" : "status";
+    const text = line.text;
     if (status.className !== className) status.className = className;
     setText(status, text);
   }
