@@ -63,7 +63,7 @@ template <class T> bool member(const json &obj, const char *name, T &out) {
 bool read(const json &v, Grid &g) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "size", g.size) && member(v, "cells", g.cells) && member(v, "cols", g.cols) &&
-         member(v, "coords", g.coords);
+         member(v, "coords", g.coords) && member(v, "breaks", g.breaks);
 }
 
 bool read(const json &v, Show &s) {

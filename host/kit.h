@@ -16,6 +16,7 @@ struct Grid {
   std::vector<std::vector<std::string>> cells; // row 1 first; within a row, column א first
   std::vector<std::string> cols;                // column names, laid out from the right
   std::vector<std::string> coords;              // hidden letters in reading order, e.g. "ג4"
+  std::vector<int64_t> breaks;                  // word ends: how many coords come before each
 };
 
 struct Show {

@@ -52,9 +52,9 @@ struct Kind {
 
 constexpr Kind kHeading{40, true, kDarkBlue, 160, kCenter};
 constexpr Kind kSub{24, false, kGold, 200, kCenter};
-constexpr Kind kBody{22, false, kInk, 120, kRight};
-constexpr Kind kSmall{18, false, kGrey, 80, kRight};
-constexpr Kind kLabel{24, true, kGold, 80, kRight};
+constexpr Kind kBody{22, false, kInk, 120, kStart};
+constexpr Kind kSmall{18, false, kGrey, 80, kStart};
+constexpr Kind kLabel{24, true, kGold, 80, kStart};
 
 void named(std::string &out, const Kind &k, std::string_view text) {
   paragraph(out, k.after, k.jc, text, k.size, k.bold, k.color);
@@ -66,6 +66,33 @@ template <class F> std::string collect(F &&write) {
   return out;
 }
 
+// Which font draws a character: the text fonts, or one of the two symbol fonts for what they lack.
+enum class Face { Text, Symbol, Emoji };
+
+constexpr std::string_view kFaceFonts[] = {
+    "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"David\"/>",
+    "<w:r><w:rPr><w:rFonts w:ascii=\"Segoe UI Symbol\" w:hAnsi=\"Segoe UI Symbol\" w:eastAsia=\"Segoe UI Symbol\" "
+    "w:cs=\"Segoe UI Symbol\"/>",
+    "<w:r><w:rPr><w:rFonts w:ascii=\"Segoe UI Emoji\" w:hAnsi=\"Segoe UI Emoji\" w:eastAsia=\"Segoe UI Emoji\" "
+    "w:cs=\"Segoe UI Emoji\"/>",
+};
+
+Face faceOf(char32_t c) {
+  if ((c >= 0x2190 && c <= 0x21FF) || (c >= 0x25A0 && c <= 0x25FF) || (c >= 0x27F0 && c <= 0x27FF) ||
+      (c >= 0x2900 && c <= 0x297F))
+    return Face::Symbol; // arrows and geometric shapes
+  if ((c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
+      (c >= 0x1F000 && c <= 0x1FAFF))
+    return Face::Emoji; // clocks, dingbats, pictographs
+  return Face::Text;
+}
+
+// Marks that belong to the character before them: the zero-width joiner, variation selectors, the
+// combining keycap and the tag characters of flag sequences.
+bool joins(char32_t c) {
+  return c == 0x200D || c == 0xFE0E || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 constexpr std::string_view kTableStart = "<w:tbl><w:tblPr><w:bidiVisual/><w:jc w:val=\"center\"/><w:tblBorders>";
 constexpr std::string_view kBorders[] = {"top", "left", "bottom", "right", "insideH", "insideV"};
 // tblLayout follows tblBorders: ECMA-376 fixes the order of the table properties.
@@ -73,6 +100,16 @@ constexpr std::string_view kTableAfterBorders =
     "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top w:w=\"60\" w:type=\"dxa\"/><w:left "
     "w:w=\"90\" w:type=\"dxa\"/><w:bottom w:w=\"60\" w:type=\"dxa\"/><w:right w:w=\"90\" "
     "w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+// A table of boxes has no borders of its own: each box draws its four sides, so the gaps between
+// words stay blank.
+constexpr std::string_view kBoxTableStart =
+    "<w:tbl><w:tblPr><w:bidiVisual/><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:top "
+    "w:w=\"60\" w:type=\"dxa\"/><w:left w:w=\"40\" w:type=\"dxa\"/><w:bottom w:w=\"60\" w:type=\"dxa\"/><w:right "
+    "w:w=\"40\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid>";
+constexpr std::string_view kBoxBorders =
+    "<w:tcBorders><w:top w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"9CA3AF\"/><w:left w:val=\"single\" "
+    "w:sz=\"8\" w:space=\"0\" w:color=\"9CA3AF\"/><w:bottom w:val=\"single\" w:sz=\"8\" w:space=\"0\" "
+    "w:color=\"9CA3AF\"/><w:right w:val=\"single\" w:sz=\"8\" w:space=\"0\" w:color=\"9CA3AF\"/></w:tcBorders>";
 constexpr std::string_view kHeaderShading = "<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"0B1D49\"/>";
 
 } // namespace
@@ -114,11 +151,21 @@ void escape(std::string &out, std::string_view text) {
     std::string_view entity;
     size_t skip = 1;
     switch (c) {
-    case '&': entity = "&amp;"; break;
-    case '\'': entity = "&#39;"; break;
-    case '<': entity = "&lt;"; break;
-    case '>': entity = "&gt;"; break;
-    case '"': entity = "&#34;"; break;
+    case '&':
+      entity = "&amp;";
+      break;
+    case '\'':
+      entity = "&#39;";
+      break;
+    case '<':
+      entity = "&lt;";
+      break;
+    case '>':
+      entity = "&gt;";
+      break;
+    case '"':
+      entity = "&#34;";
+      break;
     case 0xEF: // U+FFFE and U+FFFF are not XML characters
       if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
           (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
@@ -143,17 +190,33 @@ std::string escape(std::string_view text) {
 }
 
 void run(std::string &out, std::string_view text, int size, bool bold, std::string_view color) {
-  out += "<w:r><w:rPr><w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\" w:cs=\"David\"/>";
-  if (bold) out += "<w:b/><w:bCs/>";
-  out += "<w:color w:val=\"";
-  out += color;
-  out += "\"/><w:sz w:val=\"";
-  appendInt(out, size);
-  out += "\"/><w:szCs w:val=\"";
-  appendInt(out, size);
-  out += "\"/><w:rtl/></w:rPr><w:t xml:space=\"preserve\">";
-  escape(out, text);
-  out += "</w:t></w:r>";
+  const auto write = [&](std::string_view piece, Face face) {
+    out += kFaceFonts[static_cast<int>(face)];
+    if (bold) out += "<w:b/><w:bCs/>";
+    out += "<w:color w:val=\"";
+    out += color;
+    out += "\"/><w:sz w:val=\"";
+    appendInt(out, size);
+    out += "\"/><w:szCs w:val=\"";
+    appendInt(out, size);
+    out += "\"/><w:rtl/></w:rPr><w:t xml:space=\"preserve\">";
+    escape(out, piece);
+    out += "</w:t></w:r>";
+  };
+  size_t start = 0;
+  Face face = Face::Text;
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const char32_t c = nextCodePoint(text, i);
+    if (joins(c)) continue; // stays with the character before it
+    const Face next = faceOf(c);
+    if (next != face && at > start) {
+      write(text.substr(start, at - start), face);
+      start = at;
+    }
+    face = next;
+  }
+  write(text.substr(start), face);
 }
 
 std::string run(std::string_view text, int size, bool bold, std::string_view color) {
@@ -246,7 +309,7 @@ void table(std::string &out, const std::vector<int> &widths, const std::vector<R
     out += "\"/>";
   }
   out += "</w:tblGrid>";
-  const std::string_view jc = centred ? kCenter : kRight;
+  const std::string_view jc = centred ? kCenter : kStart;
   for (size_t r = 0; r < rows.size(); ++r) {
     const bool head = header && r == 0;
     out += head ? "<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>" : "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
@@ -277,6 +340,79 @@ void table(std::string &out, const std::vector<int> &widths, const std::vector<R
 
 std::string table(const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size, bool centred) {
   return collect([&](std::string &out) { table(out, widths, rows, header, size, centred); });
+}
+
+namespace {
+
+// A word, or the part of a word that fits on one line: `count` cells of `word` from `from`.
+struct Piece {
+  const Row *word;
+  size_t from, count;
+};
+
+std::vector<std::vector<Piece>> boxLayout(const std::vector<Row> &words, int box, int gap) {
+  std::vector<std::vector<Piece>> lines;
+  if (box <= 0) return lines;
+  const size_t perLine = static_cast<size_t>(std::max(1, kTextWidth / box));
+  int used = 0;
+  for (const Row &word : words) {
+    for (size_t from = 0; from < word.size(); from += perLine) {
+      const size_t count = std::min(perLine, word.size() - from);
+      const int width = static_cast<int>(count) * box;
+      if (lines.empty() || used + gap + width > kTextWidth) {
+        lines.emplace_back();
+        used = -gap;
+      }
+      lines.back().push_back({&word, from, count});
+      used += gap + width;
+    }
+  }
+  return lines;
+}
+
+} // namespace
+
+size_t boxLines(const std::vector<Row> &words, int box, int gap) { return boxLayout(words, box, gap).size(); }
+
+void boxRows(std::string &out, const std::vector<Row> &words, int box, int gap, int size, int after) {
+  const auto lines = boxLayout(words, box, gap);
+  for (const auto &line : lines) {
+    out += kBoxTableStart;
+    for (size_t w = 0; w < line.size(); ++w) {
+      if (w > 0) {
+        out += "<w:gridCol w:w=\"";
+        appendInt(out, gap);
+        out += "\"/>";
+      }
+      for (size_t k = 0; k < line[w].count; ++k) {
+        out += "<w:gridCol w:w=\"";
+        appendInt(out, box);
+        out += "\"/>";
+      }
+    }
+    out += "</w:tblGrid><w:tr><w:trPr><w:cantSplit/></w:trPr>";
+    for (size_t w = 0; w < line.size(); ++w) {
+      if (w > 0) {
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"";
+        appendInt(out, gap);
+        out += "\" w:type=\"dxa\"/></w:tcPr>";
+        spacer(out, 0, kCenter);
+        out += "</w:tc>";
+      }
+      const Piece &piece = line[w];
+      for (size_t k = piece.from; k < piece.from + piece.count; ++k) {
+        out += "<w:tc><w:tcPr><w:tcW w:w=\"";
+        appendInt(out, box);
+        out += "\" w:type=\"dxa\"/>";
+        out += kBoxBorders;
+        out += "<w:vAlign w:val=\"center\"/></w:tcPr>";
+        paragraph(out, 0, kCenter, (*piece.word)[k], size, false, kInk);
+        out += "</w:tc>";
+      }
+    }
+    out += "</w:tr></w:tbl>";
+    spacer(out, after, kCenter);
+  }
 }
 
 std::string numbersText(const std::vector<std::vector<int64_t>> &groups) {

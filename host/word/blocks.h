@@ -20,7 +20,9 @@ namespace word {
 inline constexpr int kTextWidth = 9906;
 
 inline constexpr std::string_view kCenter = "center";
-inline constexpr std::string_view kRight = "right";
+// Right-aligned Hebrew. Inside a right-to-left paragraph Word and LibreOffice read "left" and
+// "right" as the leading and the trailing edge, so the right margin of the page is "left".
+inline constexpr std::string_view kStart = "left";
 
 inline constexpr std::string_view kDarkBlue = "0B1D49";
 inline constexpr std::string_view kGold = "B98318";
@@ -36,12 +38,15 @@ std::string escape(std::string_view text);
 void escape(std::string &out, std::string_view text);
 
 // One right-to-left run in Arial (Latin) and David (Hebrew), with the text escaped and its spaces
-// kept. `size` is in half-points; `color` is six hexadecimal digits.
+// kept. `size` is in half-points; `color` is six hexadecimal digits. Symbols that the Hebrew and
+// Latin fonts lack go into runs of their own (same size and colour) in a font that draws them:
+// arrows and shapes in "Segoe UI Symbol", emoji in "Segoe UI Emoji" (on Linux fontconfig takes
+// these names to DejaVu Sans and Noto Color Emoji).
 std::string run(std::string_view text, int size, bool bold, std::string_view color);
 void run(std::string &out, std::string_view text, int size, bool bold, std::string_view color);
 
 // A right-to-left paragraph, single-spaced, with nothing before it, `after` twips after it, and the
-// justification `jc` ("center" or "right"), holding `content` (runs, already built).
+// justification `jc` (kCenter or kStart), holding `content` (runs, already built).
 std::string paragraph(int after, std::string_view jc, std::string_view content);
 void openParagraph(std::string &out, int after, std::string_view jc);
 void closeParagraph(std::string &out);
@@ -76,10 +81,17 @@ using Row = std::vector<std::string>;
 // with white bold text and repeats on every page the table runs onto. A cell's text is split at
 // line feeds into paragraphs of `size` half-points, centred or right-aligned. A row may hold fewer
 // cells than there are widths; cells beyond the widths have no column and are left out.
-std::string table(const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size,
-                  bool centred);
+std::string table(const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size, bool centred);
 void table(std::string &out, const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size,
            bool centred);
+
+// Words laid out as rows of boxes: each entry of `words` is one word, a box (`box` twips wide) for
+// each of its cell texts, in `size` half-points. A word never breaks across lines unless it is
+// longer than a whole line; words on one line stand `gap` twips apart. Each line is a centred
+// right-to-left table of its own, followed by a spacer of `after` twips.
+void boxRows(std::string &out, const std::vector<Row> &words, int box, int gap, int size, int after);
+// How many lines boxRows takes for these words.
+size_t boxLines(const std::vector<Row> &words, int box, int gap);
 
 // The numbers of a numbers puzzle: "1 · 2   /   3", numbers of a word joined by a middle dot, words
 // by a slash.

@@ -44,13 +44,13 @@ void keyCardsSection(std::string &out, const Keys &keys) {
   if (keys.atbash) {
     label(out, "צופן אתב\"ש");
     table(out, kKeyColumns, {letters(kFirstHalf), Row(11, "↕"), letters(kSecondHalf, true)}, false, 30, true);
-    spacer(out, 200, kRight);
+    spacer(out, 200, kStart);
   }
   if (keys.numbers) {
     label(out, "צופן מספרים");
-    table(out, kKeyColumns, {letters(kFirstHalf), values(0, false), letters(kSecondHalf), values(11, false)}, false,
-          26, true);
-    spacer(out, 200, kRight);
+    table(out, kKeyColumns, {letters(kFirstHalf), values(0, false), letters(kSecondHalf), values(11, false)}, false, 26,
+          true);
+    spacer(out, 200, kStart);
   }
   if (keys.gematria) {
     label(out, "גימטריה");
@@ -80,7 +80,7 @@ void labelsSection(std::string &out, const Kit &kit) {
   cards(out, std::move(list), 2, 4953, 30);
 
   if (!kit.final) return;
-  spacer(out, 200, kRight);
+  spacer(out, 200, kStart);
   label(out, "כרטיסי האותיות הסודיות (אחד בכל מעטפה)");
   std::vector<std::string> letterCards;
   for (const Station &st : kit.stations) {

@@ -45,23 +45,28 @@ void guideSection(std::string &out, const Kit &kit) {
   body(out, summary);
 
   label(out, "איך מכינים");
-  body(out, "1. מדפיסים את הערכה וגוזרים את כרטיסי הרמזים, התוויות והאותיות.");
-  body(out, "2. מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.");
-  body(out, kit.final ? "3. בכל מעטפה שמים את דף התחנה ואת כרטיס האות הסודית שלה." : "3. בכל מעטפה שמים את דף התחנה.");
-  body(out, "4. מחביאים את המעטפות לפי הטבלה. את מעטפת תחנה 1 נותנים למשתתפים בהתחלה, יחד עם דף הפתיחה.");
-  body(out, "5. כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים את הרמז למקום של "
-            "המעטפה הבאה.");
+  const std::string steps[] = {
+      std::string("מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות") + (kit.final ? " וכרטיסי האותיות" : "") + ".",
+      "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
+      std::string("בכל מעטפה שמים את דף התחנה") + (kit.final ? " ואת כרטיס האות הסודית שלה" : "") +
+          (needsKeyCards(kit.keys) ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") + ".",
+      "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
+      "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה "
+      "הבאה.",
+      "מפעילים טיימר של " + std::to_string(kit.minutes) + " דקות, ומתחילים!",
+  };
+  for (size_t i = 0; i < std::size(steps); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 
   std::vector<Row> rows;
   rows.reserve(kit.stations.size() + 1);
   rows.push_back({"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"});
   for (const Station &st : kit.stations)
-    rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, st.answer, joined(st.piece, " "),
-                    hidingPlace(st)});
+    rows.push_back(
+        {std::to_string(st.n) + ". " + st.title, st.typeName, st.answer, joined(st.piece, " "), hidingPlace(st)});
   table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
 
   if (kit.final) {
-    spacer(out, 120, kRight);
+    spacer(out, 120, kStart);
     label(out, "החידה האחרונה");
     std::string text = "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: " + kit.final->word;
     if (!kit.final->clue.empty()) text += " (רמז: " + kit.final->clue + ")";
@@ -70,9 +75,8 @@ void guideSection(std::string &out, const Kit &kit) {
 
   label(out, "רמזים לפי תחנה");
   for (const Station &st : kit.stations) {
-    paragraph(out, 40, kRight, "תחנה " + std::to_string(st.n) + " · " + st.title, 22, true, kDarkBlue);
-    for (size_t i = 0; i < st.hints.size(); ++i)
-      small(out, "רמז " + std::to_string(i + 1) + ": " + st.hints[i]);
+    paragraph(out, 40, kStart, "תחנה " + std::to_string(st.n) + " · " + st.title, 22, true, kDarkBlue);
+    for (size_t i = 0; i < st.hints.size(); ++i) small(out, "רמז " + std::to_string(i + 1) + ": " + st.hints[i]);
   }
 
   label(out, "בסוף");

@@ -22,8 +22,7 @@ namespace {
 #define PIC_NS "http://schemas.openxmlformats.org/drawingml/2006/picture"
 #define RELS_NS "http://schemas.openxmlformats.org/package/2006/relationships"
 
-constexpr std::string_view kContentTypes =
-    XML_DECLARATION
+constexpr std::string_view kContentTypes = XML_DECLARATION
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -37,36 +36,31 @@ constexpr std::string_view kContentTypes =
     "</Types>";
 
 constexpr std::string_view kPackageRels =
-    XML_DECLARATION
-    "<Relationships xmlns=\"" RELS_NS "\">"
-    "<Relationship Id=\"rId1\" Type=\"" R_NS "/officeDocument\" Target=\"word/document.xml\"/>"
-    "<Relationship Id=\"rId2\" "
-    "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
-    "Target=\"docProps/core.xml\"/>"
-    "</Relationships>";
+    XML_DECLARATION "<Relationships xmlns=\"" RELS_NS "\">"
+                    "<Relationship Id=\"rId1\" Type=\"" R_NS "/officeDocument\" Target=\"word/document.xml\"/>"
+                    "<Relationship Id=\"rId2\" "
+                    "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
+                    "Target=\"docProps/core.xml\"/>"
+                    "</Relationships>";
 
 constexpr std::string_view kDocumentRels =
-    XML_DECLARATION
-    "<Relationships xmlns=\"" RELS_NS "\">"
-    "<Relationship Id=\"rIdFooter\" Type=\"" R_NS "/footer\" Target=\"footer1.xml\"/>"
-    "</Relationships>";
+    XML_DECLARATION "<Relationships xmlns=\"" RELS_NS "\">"
+                    "<Relationship Id=\"rIdFooter\" Type=\"" R_NS "/footer\" Target=\"footer1.xml\"/>"
+                    "</Relationships>";
 
 constexpr std::string_view kFooterRels =
-    XML_DECLARATION
-    "<Relationships xmlns=\"" RELS_NS "\">"
-    "<Relationship Id=\"rIdEmblem\" Type=\"" R_NS "/image\" Target=\"media/emblem.png\"/>"
-    "</Relationships>";
+    XML_DECLARATION "<Relationships xmlns=\"" RELS_NS "\">"
+                    "<Relationship Id=\"rIdEmblem\" Type=\"" R_NS "/image\" Target=\"media/emblem.png\"/>"
+                    "</Relationships>";
 
-constexpr std::string_view kCoreStart =
-    XML_DECLARATION
+constexpr std::string_view kCoreStart = XML_DECLARATION
     "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
     "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>";
 constexpr std::string_view kCoreEnd = "</dc:title><dc:creator>Riddlehall של Orvalim</dc:creator></cp:coreProperties>";
 
 // The footer paragraph: right to left, centred, a thin gold line above it. pBdr stands before bidi:
 // ECMA-376 fixes the order of the paragraph properties.
-constexpr std::string_view kFooterStart =
-    XML_DECLARATION
+constexpr std::string_view kFooterStart = XML_DECLARATION
     "<w:ftr xmlns:w=\"" W_NS "\" xmlns:r=\"" R_NS "\" xmlns:wp=\"" WP_NS "\">"
     "<w:p><w:pPr><w:pBdr><w:top w:val=\"single\" w:sz=\"6\" w:space=\"6\" w:color=\"E5C66E\"/></w:pBdr><w:bidi/>"
     "<w:spacing w:before=\"120\" w:after=\"0\"/><w:jc w:val=\"center\"/></w:pPr>";
@@ -89,7 +83,10 @@ std::string footerXML() {
   std::string out(kFooterStart);
   out += kEmblemRun;
   run(out, "  ", 18, false, kGrey);
-  std::string credit = "חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ";
+  // A right-to-left mark after the closing quote keeps it, and the dot after it, with the Hebrew:
+  // otherwise both join the Latin name and the web address into one left-to-right stretch, and the
+  // quotes land on the wrong sides of the name.
+  std::string credit = "חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\"\u200F · ";
   credit += ::kMakerAddress; // the host's maker web address, the same one the print page shows
   run(out, credit, 18, false, kGrey);
   out += kFooterEnd;

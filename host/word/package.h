@@ -14,7 +14,7 @@ std::string coreXML(std::string_view title);
 
 // The package's entry names, in the order they are written.
 inline constexpr std::string_view kEntryNames[] = {
-    "[Content_Types].xml",          "_rels/.rels",       "docProps/core.xml",    "word/_rels/document.xml.rels",
-    "word/_rels/footer1.xml.rels", "word/document.xml", "word/footer1.xml",     "word/media/emblem.png"};
+    "[Content_Types].xml",         "_rels/.rels",       "docProps/core.xml", "word/_rels/document.xml.rels",
+    "word/_rels/footer1.xml.rels", "word/document.xml", "word/footer1.xml",  "word/media/emblem.png"};
 
 } // namespace word

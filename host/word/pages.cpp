@@ -1,6 +1,7 @@
 // The puzzle pages of the Word kit, what the players get: the opening page with the story and the
 // time, one page per station with its puzzle drawn in text and tables, and the final-riddle page
-// with empty boxes for the collected letters.
+// with empty boxes for the collected letters. Each of these pages must stay one printed page, so
+// long content is measured roughly first and the parts that may shrink are written smaller.
 #include <algorithm>
 
 #include "blocks.h"
@@ -10,11 +11,39 @@ namespace word {
 
 namespace {
 
-// A row of boxes spanning the text width, one for each entry of `cells`.
-void boxes(std::string &out, Row cells, int size) {
-  if (cells.empty()) return; // a table with no columns cannot be written
-  const std::vector<int> widths(cells.size(), kTextWidth / static_cast<int>(cells.size()));
-  table(out, widths, {std::move(cells)}, false, size, true);
+// ---------------------------------------------------------------- rough measures, in twips
+
+// The height of the text area: A4 less the top and bottom margins, less a tenth for what the
+// rough measures below miss (fonts differ between word processors).
+constexpr int kPageBudget = (16838 - 1000 - 1200) * 9 / 10;
+
+// A line of `size` half-points is about 12 twips a half-point tall (single spacing); an average
+// character, Hebrew or digit, about 5.5 twips a half-point wide.
+int lineHeight(int size) { return size * 12; }
+
+int textLines(std::string_view text, int size, int width = kTextWidth) {
+  const size_t perLine = static_cast<size_t>(std::max(1, width * 2 / (size * 11)));
+  const size_t chars = characters(text).size();
+  return static_cast<int>(std::max<size_t>(1, (chars + perLine - 1) / perLine));
+}
+
+int textHeight(std::string_view text, int size, int after) { return textLines(text, size) * lineHeight(size) + after; }
+
+int scaled(int size, int percent) { return std::max(1, (size * percent + 50) / 100); }
+
+// The sizes a shrinking part tries in turn, largest first.
+constexpr int kScales[] = {100, 85, 70, 60, 50, 40};
+
+// ---------------------------------------------------------------- puzzles
+
+// Boxes of a word's letters, or of the letters still to be found: a box is about as wide as it is
+// tall, twelve fit on a line, and words stand half a box apart.
+constexpr int kBox = 780, kGap = 390;
+
+std::vector<Row> wordCells(std::string_view text) {
+  std::vector<Row> words;
+  for (const std::string_view word : splitWords(text)) words.push_back(characters(word));
+  return words;
 }
 
 // The numbers of one word held together with no-break spaces, so that a long message wraps only
@@ -32,15 +61,42 @@ std::string unbrokenGroups(const std::string &text) {
   return out;
 }
 
-void scramble(std::string &out, const Show &show) {
-  for (const std::string_view word : splitWords(show.text)) {
-    boxes(out, characters(word), 44);
-    spacer(out, 160, kCenter);
+// The hidden letters' coordinates in reading order: those of one word joined by a middle dot and
+// held together, words apart by a slash, as the grid's word breaks say.
+std::string coordsText(const Grid &grid) {
+  std::string out;
+  for (size_t i = 0; i < grid.coords.size(); ++i) {
+    if (i > 0)
+      out += std::find(grid.breaks.begin(), grid.breaks.end(), static_cast<int64_t>(i)) != grid.breaks.end()
+                 ? "   /   "
+                 : "\u00A0\u00A0\u00B7\u00A0\u00A0";
+    out += grid.coords[i];
   }
+  return out;
+}
+
+const char *const kMirrorNote = "בקובץ ה-Word ההודעה כתובה מהסוף להתחלה. בהדפסה מה-PDF היא בכתב ראי אמיתי.";
+
+// The height a puzzle takes at `percent` of its full size.
+int puzzleHeight(const Show &show, int percent) {
+  if (show.kind == "cipher") return textHeight(show.text, scaled(56, percent), 240);
+  if (show.kind == "mirror")
+    return textHeight(show.reversed, scaled(52, percent), 120) + textHeight(kMirrorNote, 18, 80);
+  if (show.kind == "numbers") return textHeight(unbrokenGroups(numbersText(show.groups)), scaled(40, percent), 240);
+  if (show.kind == "scramble") {
+    const int lines = static_cast<int>(boxLines(wordCells(show.text), scaled(kBox, percent), scaled(kGap, percent)));
+    return lines * (lineHeight(scaled(44, percent)) + 120 + 160);
+  }
+  if (show.kind == "grid" && show.grid) {
+    const Grid &grid = *show.grid;
+    return static_cast<int>(grid.size + 1) * (lineHeight(scaled(30, percent)) + 120) + 160 + lineHeight(24) + 80 +
+           textHeight(coordsText(grid), scaled(32, percent), 200);
+  }
+  return 0;
 }
 
 // Column names across the top, row numbers down the right; the coordinates below name the letters.
-void letterGrid(std::string &out, const Grid &grid) {
+void letterGrid(std::string &out, const Grid &grid, int percent) {
   if (grid.size <= 0) return;
   const auto size = static_cast<size_t>(grid.size);
   const std::vector<int> widths(size + 1, size <= 6 ? 640 : 520);
@@ -54,32 +110,47 @@ void letterGrid(std::string &out, const Grid &grid) {
     row.insert(row.end(), grid.cells[r].begin(), grid.cells[r].end());
     rows.push_back(std::move(row));
   }
-  table(out, widths, rows, false, 30, true);
+  table(out, widths, rows, false, scaled(30, percent), true);
   spacer(out, 160, kCenter);
   label(out, "המשבצות:");
-  std::string coords;
-  for (size_t i = 0; i < grid.coords.size(); ++i) {
-    if (i > 0) coords += "  \u00B7  ";
-    coords += grid.coords[i];
-  }
-  paragraph(out, 200, kCenter, coords, 32, true, kDarkBlue);
+  paragraph(out, 200, kCenter, coordsText(grid), scaled(32, percent), true, kDarkBlue);
 }
 
-void puzzle(std::string &out, const Show &show) {
+void puzzle(std::string &out, const Show &show, int percent) {
   if (show.kind == "cipher") {
-    paragraph(out, 240, kCenter, show.text, 56, true, kDarkBlue);
+    paragraph(out, 240, kCenter, show.text, scaled(56, percent), true, kDarkBlue);
   } else if (show.kind == "mirror") {
-    paragraph(out, 120, kCenter, show.reversed, 52, true, kDarkBlue);
-    small(out, "בקובץ ה-Word ההודעה כתובה מהסוף להתחלה. בהדפסה מה-PDF היא בכתב ראי אמיתי.");
+    paragraph(out, 120, kCenter, show.reversed, scaled(52, percent), true, kDarkBlue);
+    small(out, kMirrorNote);
   } else if (show.kind == "numbers") {
-    paragraph(out, 240, kCenter, unbrokenGroups(numbersText(show.groups)), 40, true, kDarkBlue);
+    paragraph(out, 240, kCenter, unbrokenGroups(numbersText(show.groups)), scaled(40, percent), true, kDarkBlue);
   } else if (show.kind == "scramble") {
-    scramble(out, show);
+    boxRows(out, wordCells(show.text), scaled(kBox, percent), scaled(kGap, percent), scaled(44, percent), 160);
   } else if (show.kind == "grid" && show.grid) {
-    letterGrid(out, *show.grid);
+    letterGrid(out, *show.grid, percent);
   }
   // "none" (questions, gematria) and unknown kinds have no puzzle body; so has a grid station
   // without a grid, which cannot be drawn.
+}
+
+// The story, one paragraph a line that holds text; smaller and closer when it is long.
+void story(std::string &out, std::string_view text, int room) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view piece = text.substr(start, end - start);
+    if (!splitWords(piece).empty()) pieces.push_back(piece);
+    start = end + 1;
+  }
+  constexpr struct { int size, after; } steps[] = {{22, 120}, {20, 100}, {18, 80}, {16, 60}, {14, 40}};
+  auto step = std::begin(steps);
+  for (; step + 1 != std::end(steps); ++step) {
+    int height = 0;
+    for (const auto piece : pieces) height += textHeight(piece, step->size, step->after);
+    if (height <= room) break;
+  }
+  for (const auto piece : pieces) paragraph(out, step->after, kStart, piece, step->size, false, kInk);
 }
 
 } // namespace
@@ -90,7 +161,17 @@ void stationPage(std::string &out, const Station &st) {
   sub(out, st.icon + " " + st.typeName);
   body(out, st.how);
   if (!st.clue.empty()) paragraph(out, 240, kCenter, st.clue, 28, true, kDarkBlue);
-  puzzle(out, st.show);
+
+  const int fixed = lineHeight(22) + 40 + textHeight(st.title, 40, 160) + lineHeight(24) + 200 +
+                    textHeight(st.how, 22, 120) + (st.clue.empty() ? 0 : textHeight(st.clue, 28, 240)) +
+                    lineHeight(28) + 120;
+  int percent = kScales[std::size(kScales) - 1];
+  for (const int p : kScales)
+    if (fixed + puzzleHeight(st.show, p) <= kPageBudget) {
+      percent = p;
+      break;
+    }
+  puzzle(out, st.show, percent);
   paragraph(out, 120, kCenter, "התשובה: ________________________", 28, false, kDarkBlue);
 }
 
@@ -103,7 +184,9 @@ std::string stationPage(const Station &st) {
 void puzzlePagesSection(std::string &out, const Kit &kit) {
   heading(out, kit.title);
   sub(out, "חדר בריחה");
-  if (!kit.story.empty()) lines(out, kit.story);
+  const int others = textHeight(kit.title, 40, 160) + lineHeight(24) + 200 +
+                     (kit.goal.empty() ? 0 : textHeight(kit.goal, 26, 200)) + lineHeight(28) + 120;
+  if (!kit.story.empty()) story(out, kit.story, kPageBudget - others);
   if (!kit.goal.empty()) paragraph(out, 200, kCenter, kit.goal, 26, true, kDarkBlue);
   paragraph(out, 120, kCenter, "⏱ יש לכם " + std::to_string(kit.minutes) + " דקות. בהצלחה!", 28, true, kGold);
 
@@ -117,9 +200,17 @@ void puzzlePagesSection(std::string &out, const Kit &kit) {
     heading(out, "החידה האחרונה");
     body(out, "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
     if (!kit.final->clue.empty()) paragraph(out, 200, kCenter, "רמז: " + kit.final->clue, 26, true, kDarkBlue);
-    // The boxes hold a no-break space: an empty cell would be only as tall as a default line, too
-    // small to write a letter in.
-    boxes(out, Row(kit.final->letters.size(), "\u00A0"), 60);
+    // A box for each letter, in the words of the final word when they hold exactly its letters. The
+    // boxes hold a no-break space: an empty cell would be only as tall as a default line, too small
+    // to write a letter in.
+    std::vector<Row> words;
+    size_t letters = 0;
+    for (const std::string_view word : splitWords(kit.final->word)) {
+      words.emplace_back(characters(word).size(), "\u00A0");
+      letters += words.back().size();
+    }
+    if (letters != kit.final->letters.size()) words.assign(1, Row(kit.final->letters.size(), "\u00A0"));
+    boxRows(out, words, kBox, kGap, 60, 160);
   }
 }
 

@@ -1,6 +1,8 @@
 // The Word building blocks, byte for byte: escape, run, paragraphs, lines, table, numbersText.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support.h"
 #include "word/blocks.h"
 
@@ -40,7 +42,13 @@ TEST(Escape, ReplacesTheFiveMarkupCharactersAndKeepsEverythingElse) {
 
 TEST(Escape, DropsCharactersThatXmlCannotCarry) {
   // A vertical tab or form feed pasted into a text field would make the whole document unreadable.
-  EXPECT_EQ(escape(std::string("a\x01" "b\x0B" "c\x0C" "d\x1F" "e", 9)), "abcde");
+  EXPECT_EQ(escape(std::string("a\x01"
+                               "b\x0B"
+                               "c\x0C"
+                               "d\x1F"
+                               "e",
+                               9)),
+            "abcde");
   EXPECT_EQ(escape(std::string("x\0y", 3)), "xy");
   EXPECT_EQ(escape("a\uFFFEb\uFFFFc\uFFFDd"), "abc\uFFFDd");
 }
@@ -51,6 +59,33 @@ TEST(Run, IsExactWithAndWithoutBold) {
   EXPECT_EQ(count(run("x", 22, false, "1F2937"), "<w:b"), 0u);
   EXPECT_EQ(run("", 18, false, "6B7280"), expectedRun("", "6B7280", 18, "")); // blank cells rely on it
   EXPECT_EQ(run("  a  ", 18, false, "6B7280"), expectedRun("", "6B7280", 18, "  a  "));
+}
+
+TEST(Run, SymbolsTheTextFontsLackGetAFontThatDrawsThem) {
+  const auto face = [](const std::string &font, const std::string &text) {
+    std::string r = expectedRun("", "1F2937", 22, text);
+    if (!font.empty())
+      r.replace(r.find(kFonts), kFonts.size(),
+                "<w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:eastAsia=\"" + font + "\" w:cs=\"" +
+                    font + "\"/>");
+    return r;
+  };
+  const std::string symbol = "Segoe UI Symbol", emoji = "Segoe UI Emoji";
+  const struct {
+    std::string text, xml;
+  } cases[] = {
+      {"שלום, world · — 12", face("", "שלום, world · — 12")},
+      {"", face("", "")},
+      {"א↔ת, ב↔ש", face("", "א") + face(symbol, "↔") + face("", "ת, ב") + face(symbol, "↔") + face("", "ש")},
+      {"↕", face(symbol, "↕")},
+      {"⏱ יש לכם", face(emoji, "⏱") + face("", " יש לכם")},
+      {"🔠 לוח", face(emoji, "🔠") + face("", " לוח")},
+      {"🏆", face(emoji, "🏆")},
+      {"🗺️🪞", face(emoji, "🗺️🪞")},                          // a variation selector stays with its emoji
+      {"👨\u200D👩\u200D👧!", face(emoji, "👨\u200D👩\u200D👧") + face("", "!")}, // so does a joined family
+      {"❓<", face(emoji, "❓") + face("", "&lt;")},
+  };
+  for (const auto &c : cases) EXPECT_EQ(run(c.text, 22, false, "1F2937"), c.xml) << c.text;
 }
 
 TEST(Paragraph, PlainSpacerAndPageBreakAreExact) {
@@ -71,13 +106,13 @@ TEST(Paragraph, NamedKindsFollowTheStyleTable) {
     int after;
   } cases[] = {
       {heading, 40, true, "0B1D49", "center", 160}, {sub, 24, false, "B98318", "center", 200},
-      {body, 22, false, "1F2937", "right", 120},    {small, 18, false, "6B7280", "right", 80},
-      {label, 24, true, "B98318", "right", 80},
+      {body, 22, false, "1F2937", "left", 120},     {small, 18, false, "6B7280", "left", 80},
+      {label, 24, true, "B98318", "left", 80},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(c.kind("טקסט <1>"),
-              expectedParagraph(c.after, c.jc, expectedRun(c.bold ? "<w:b/><w:bCs/>" : "", c.color, c.size,
-                                                           "טקסט &lt;1&gt;")));
+              expectedParagraph(c.after, c.jc,
+                                expectedRun(c.bold ? "<w:b/><w:bCs/>" : "", c.color, c.size, "טקסט &lt;1&gt;")));
   }
   EXPECT_EQ(heading(""), expectedParagraph(160, "center", expectedRun("<w:b/><w:bCs/>", "0B1D49", 40, "")));
 }
@@ -96,8 +131,8 @@ TEST(Table, IsExactForAHeaderTable) {
   const std::string vAlign = R"(<w:vAlign w:val="center"/></w:tcPr>)";
   const auto cell = [&](int w, bool head, const std::string &text) {
     return cellStart + std::to_string(w) + R"(" w:type="dxa"/>)" + (head ? shading : "") + vAlign +
-           expectedParagraph(0, "right", expectedRun(head ? "<w:b/><w:bCs/>" : "", head ? "FFFFFF" : "1F2937", 20,
-                                                     text)) +
+           expectedParagraph(0, "left",
+                             expectedRun(head ? "<w:b/><w:bCs/>" : "", head ? "FFFFFF" : "1F2937", 20, text)) +
            "</w:tc>";
   };
   std::string borders;
@@ -169,4 +204,43 @@ TEST(Words, SplitAtUnicodeWhiteSpaceAndIntoCodePoints) {
   EXPECT_EQ(splitWords("  אבג\u00A0 דה\tו "), (std::vector<std::string_view>{"אבג", "דה", "ו"}));
   EXPECT_TRUE(splitWords(" \u2003 ").empty());
   EXPECT_EQ(characters("אב😀c"), (std::vector<std::string>{"א", "ב", "😀", "c"}));
+}
+
+// Words as rows of boxes: a word never breaks unless it is longer than a line, words on a line
+// stand a gap apart, and every line is a table of its own followed by a spacer.
+TEST(BoxRows, KeepWordsWholeWithAGapBetweenThem) {
+  const auto word = [](size_t letters) { return Row(letters, "א"); };
+  const struct {
+    std::vector<Row> words;
+    std::vector<std::vector<int>> lines; // each line's columns: 1 for a box, 0 for a gap
+  } cases[] = {
+      {{word(3)}, {{1, 1, 1}}},
+      {{word(2), word(3)}, {{1, 1, 0, 1, 1, 1}}},
+      // 5 + gap + 5 fill 4290 of 9906 twips; the third word still fits, the fourth does not
+      {{word(5), word(5), word(5)}, {{1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}},
+      {{word(12)}, {std::vector<int>(12, 1)}},
+      // longer than a line: cut where the line ends
+      {{word(15), word(1)}, {std::vector<int>(12, 1), {1, 1, 1, 0, 1}}},
+      {{}, {}},
+  };
+  for (const auto &c : cases) {
+    std::string out;
+    boxRows(out, c.words, 780, 390, 44, 160);
+    const auto list = wordtest::items(out);
+    ASSERT_EQ(list.size(), 2 * c.lines.size());
+    EXPECT_EQ(boxLines(c.words, 780, 390), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      const auto &t = list[2 * i].table;
+      std::vector<int> kinds, widths;
+      for (const int box : c.lines[i]) widths.push_back(box ? 780 : 390);
+      EXPECT_EQ(t.widths, widths);
+      ASSERT_EQ(t.cells.size(), 1u);
+      for (const auto &cell : t.cells[0]) kinds.push_back(cell.empty() ? 0 : 1);
+      EXPECT_EQ(kinds, c.lines[i]);
+      // boxes draw their own frame; gaps have none
+      EXPECT_EQ(count(t.xml, "<w:tcBorders>"), static_cast<size_t>(std::count(kinds.begin(), kinds.end(), 1)));
+      EXPECT_EQ(list[2 * i + 1].kind, wordtest::Item::Paragraph);
+      EXPECT_EQ(wordtest::spacingAfter(list[2 * i + 1]), "160");
+    }
+  }
 }

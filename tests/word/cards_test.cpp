@@ -59,7 +59,7 @@ TEST(KeyCards, OnlyAtbash) {
 TEST(KeyCards, AllThreeKeys) {
   const auto list = keyCards({.atbash = true, .numbers = true, .gematria = true});
   EXPECT_EQ(outline(list), (std::vector<std::string>{"כרטיסי מפתח", "צופן אתב\"ש", "[table]", "", "צופן מספרים",
-                                                      "[table]", "", "גימטריה", "[table]"}));
+                                                     "[table]", "", "גימטריה", "[table]"}));
   EXPECT_EQ(list[5].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), kSecond,
                                         numbers({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22})}));
   EXPECT_EQ(list[8].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}), kSecond,
@@ -75,8 +75,8 @@ TEST(HintCards, TwoToARow) {
   kit.stations[0].hints = {"ראשון", "שני"};
   kit.stations[2].hints = {"שלישי"};
   auto list = section(kit, word::hintCardsSection);
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"כרטיסי רמזים", "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.",
-                                                      "[table]"}));
+  EXPECT_EQ(outline(list),
+            (std::vector<std::string>{"כרטיסי רמזים", "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.", "[table]"}));
   const Table &t = list[2].table;
   EXPECT_EQ(t.widths, (std::vector<int>{4953, 4953}));
   EXPECT_EQ(t.cells, (Cells{{"תחנה 1 · רמז 1\nראשון", "תחנה 1 · רמז 2\nשני"}, {"תחנה 3 · רמז 1\nשלישי", ""}}));
@@ -109,7 +109,7 @@ TEST(Labels, SecretLetterCards) {
   kit.final = Final{{"נ", "ס", "ג", "ד", "ו", "ל"}, "נס גדול", ""};
   const auto list = section(kit, word::labelsSection);
   EXPECT_EQ(outline(list), (std::vector<std::string>{"תוויות למעטפות", "[table]", "",
-                                                      "כרטיסי האותיות הסודיות (אחד בכל מעטפה)", "[table]"}));
+                                                     "כרטיסי האותיות הסודיות (אחד בכל מעטפה)", "[table]"}));
   EXPECT_EQ(spacingAfter(list[2]), "200");
   const Table &t = list[4].table;
   EXPECT_EQ(t.widths, std::vector<int>(4, 2476));
@@ -122,16 +122,15 @@ TEST(Diploma, EightCentredParagraphs) {
   kit.title = "החדר \"הגדול\" & <שלנו>";
   kit.message = "כל הכבוד!";
   const auto list = section(kit, word::diplomaSection);
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"", "🏆", "ברחתם!", "תעודת הצטיינות",
-                                                      "מוענקת ל: ______________________",
-                                                      "על פתרון חדר הבריחה \"החדר \"הגדול\" & <שלנו>\"",
-                                                      "בזמן: ______ דקות", "כל הכבוד!"}));
+  EXPECT_EQ(outline(list), (std::vector<std::string>{
+                               "", "🏆", "ברחתם!", "תעודת הצטיינות", "מוענקת ל: ______________________",
+                               "על פתרון חדר הבריחה \"החדר \"הגדול\" & <שלנו>\"", "בזמן: ______ דקות", "כל הכבוד!"}));
   EXPECT_EQ(count(list[5].xml, "על פתרון חדר הבריחה &#34;החדר &#34;הגדול&#34; &amp; &lt;שלנו&gt;&#34;"), 1u);
   const struct {
     int size;
     bool bold;
     std::string color, after;
-  } rows[] = {{96, false, "B98318", "200"}, {80, true, "0B1D49", "200"}, {36, true, "B98318", "400"},
+  } rows[] = {{96, false, "B98318", "200"}, {80, true, "0B1D49", "200"},  {36, true, "B98318", "400"},
               {32, false, "0B1D49", "300"}, {30, false, "0B1D49", "200"}, {30, false, "0B1D49", "400"},
               {28, true, "B98318", "200"}};
   EXPECT_EQ(spacingAfter(list[0]), "1400");

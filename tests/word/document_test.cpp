@@ -71,8 +71,8 @@ TEST(Document, SectionsComeInOrderEachAfterTheFirstOnANewPage) {
   ASSERT_TRUE(sample.final);
   // the puzzle pages hold one break before each station page and one before the final page
   const size_t pageBreaks = sample.stations.size() + 1;
-  const std::string starts[] = {"מדריך למארגן · לא להראות למשתתפים!", "חדר בריחה", "כרטיסי מפתח",
-                                "כרטיסי רמזים", "תוויות למעטפות", "ברחתם!"};
+  const std::string starts[] = {
+      "מדריך למארגן · לא להראות למשתתפים!", "חדר בריחה", "כרטיסי מפתח", "כרטיסי רמזים", "תוויות למעטפות", "ברחתם!"};
   const struct {
     Options options;
     std::vector<int> sections; // indices into starts, in the order they must appear
@@ -121,21 +121,17 @@ TEST(Document, PuzzlePagesBreakBeforeEveryStationAndTheFinalPage) {
   EXPECT_EQ(breaks(items(document(kit, {false, true, false, false, false, false}))), 4u);
 }
 
-TEST(Guide, SummaryStepsAndClosing) {
+TEST(Guide, SummaryAndClosing) {
   Kit kit = smallKit();
   auto list = items(guide(kit));
   const auto text = outline(list);
-  ASSERT_GE(text.size(), 10u);
+  ASSERT_GE(text.size(), 12u);
   EXPECT_EQ(text[0], "חדר קטן");
   EXPECT_EQ(text[1], "מדריך למארגן · לא להראות למשתתפים!");
   EXPECT_EQ(text[2], "3 תחנות · 30 דקות"); // no players: the line ends with the minutes
   EXPECT_EQ(text[3], "איך מכינים");
-  EXPECT_EQ(text[4], "1. מדפיסים את הערכה וגוזרים את כרטיסי הרמזים, התוויות והאותיות.");
-  EXPECT_EQ(text[6], "3. בכל מעטפה שמים את דף התחנה.");
-  EXPECT_EQ(text[8], "5. כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים את הרמז "
-                     "למקום של המעטפה הבאה.");
-  EXPECT_EQ(text[9], "[table]");
-  EXPECT_EQ(text[10], "רמזים לפי תחנה"); // no final word: no spacer and no final-word paragraph
+  EXPECT_EQ(text[10], "[table]");
+  EXPECT_EQ(text[11], "רמזים לפי תחנה"); // no final word: no spacer and no final-word paragraph
   EXPECT_EQ(text[text.size() - 2], "בסוף");
   EXPECT_EQ(text.back(), "כל הכבוד!");
 
@@ -143,15 +139,62 @@ TEST(Guide, SummaryStepsAndClosing) {
   kit.final = Final{{"נ", "ס"}, "נס", ""};
   list = items(guide(kit));
   EXPECT_EQ(list[2].text, "3 תחנות · 30 דקות · כיתה ה'2");
-  EXPECT_EQ(list[6].text, "3. בכל מעטפה שמים את דף התחנה ואת כרטיס האות הסודית שלה.");
-  EXPECT_EQ(outline({list.begin() + 10, list.begin() + 14}),
+  EXPECT_EQ(outline({list.begin() + 11, list.begin() + 15}),
             (std::vector<std::string>{"", "החידה האחרונה",
                                       "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: נס",
                                       "רמזים לפי תחנה"}));
-  EXPECT_EQ(spacingAfter(list[10]), "120");
+  EXPECT_EQ(spacingAfter(list[11]), "120");
   kit.final->clue = "מה קרה?";
-  EXPECT_EQ(items(guide(kit))[12].text,
+  EXPECT_EQ(items(guide(kit))[13].text,
             "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: נס (רמז: מה קרה?)");
+}
+
+// The same six steps as the printed guide: the letter cards and the key cards only when the kit has
+// them, the timer last.
+TEST(Guide, SixStepsAsOnThePrintedGuide) {
+  const std::string fixed[] = {
+      "2. מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
+      "4. מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
+      "5. כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה "
+      "הבאה.",
+  };
+  const struct {
+    bool final;
+    Keys keys;
+    std::string first, third;
+  } cases[] = {
+      {false, {}, "1. מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות.", "3. בכל מעטפה שמים את דף התחנה."},
+      {true,
+       {},
+       "1. מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות וכרטיסי האותיות.",
+       "3. בכל מעטפה שמים את דף התחנה ואת כרטיס האות הסודית שלה."},
+      {false,
+       {false, true, false, false},
+       "1. מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות.",
+       "3. בכל מעטפה שמים את דף התחנה. את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם."},
+      {true,
+       {true, true, true, true},
+       "1. מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות וכרטיסי האותיות.",
+       "3. בכל מעטפה שמים את דף התחנה ואת כרטיס האות הסודית שלה. את כרטיסי המפתח שמים במעטפה של התחנה הראשונה "
+       "שצריכה אותם."},
+      // a letter grid needs no key card
+      {false,
+       {false, false, false, true},
+       "1. מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות.",
+       "3. בכל מעטפה שמים את דף התחנה."},
+  };
+  for (const auto &c : cases) {
+    Kit kit = smallKit();
+    kit.minutes = 45;
+    if (c.final) kit.final = Final{{"נ", "ס"}, "נס", ""};
+    kit.keys = c.keys;
+    const auto text = outline(items(guide(kit)));
+    ASSERT_GE(text.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(text.begin() + 4, text.begin() + 10),
+              (std::vector<std::string>{c.first, fixed[0], c.third, fixed[1], fixed[2],
+                                        "6. מפעילים טיימר של 45 דקות, ומתחילים!"}))
+        << c.final << c.keys.atbash << c.keys.numbers;
+  }
 }
 
 TEST(Guide, StationsTable) {
@@ -160,22 +203,24 @@ TEST(Guide, StationsTable) {
   kit.stations[1].hide = "מתחת לשטיח";
   kit.stations[2].answer = "A&B <\"c\">";
   kit.stations[2].title = "ה'\"שלישית\"";
-  const Table t = items(guide(kit))[9].table;
+  const Table t = items(guide(kit))[10].table;
   EXPECT_EQ(t.widths, (std::vector<int>{2200, 1700, 1900, 700, 3406}));
   ASSERT_EQ(t.cells.size(), 4u);
-  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"}));
+  EXPECT_EQ(t.cells[0],
+            (std::vector<std::string>{"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"}));
   EXPECT_EQ(t.cells[1], (std::vector<std::string>{"1. ראשונה", "שאלה או חידה", "10", "נ ס", "נותנים בהתחלה"}));
   EXPECT_EQ(t.cells[2], (std::vector<std::string>{"2. שנייה", "שאלה או חידה", "20", "", "מתחת לשטיח"}));
   EXPECT_EQ(t.cells[3], (std::vector<std::string>{"3. ה'\"שלישית\"", "שאלה או חידה", "A&B <\"c\">", "", "—"}));
   EXPECT_EQ(count(t.xml, "A&amp;B &lt;&#34;c&#34;&gt;"), 1u); // text, never markup
-  // the header repeats on every page, no row splits, body cells are right-aligned in 10 pt
+  // the header repeats on every page, no row splits, cells sit at the right in 10 pt (the leading
+  // edge of their right-to-left paragraphs)
   EXPECT_EQ(count(t.xml, "<w:tblHeader/>"), 1u);
   EXPECT_EQ(count(t.xml, "<w:cantSplit/>"), 4u);
-  EXPECT_EQ(count(t.xml, R"(<w:jc w:val="right"/></w:pPr>)"), 20u);
+  EXPECT_EQ(count(t.xml, R"(<w:jc w:val="left"/></w:pPr>)"), 20u);
   EXPECT_EQ(sizes(t.xml), std::vector<int>(20, 20));
 
   kit.stations[0].hide = "ביד";
-  EXPECT_EQ(items(guide(kit))[9].table.cells[1][4], "נותנים בהתחלה (ביד)");
+  EXPECT_EQ(items(guide(kit))[10].table.cells[1][4], "נותנים בהתחלה (ביד)");
 }
 
 TEST(Guide, HintsByStation) {

@@ -5,8 +5,8 @@
 #include "app.h"
 #include "assets.h"
 #include "support.h"
-#include "word/docx.h"
 #include "word/document.h"
+#include "word/docx.h"
 #include "word/package.h"
 #include "word/zip.h"
 
@@ -98,14 +98,9 @@ const std::string kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standal
 TEST(Package, EightDeflatedEntriesInOrderWithoutDates) {
   const Kit kit = loadKit("sample.json");
   const auto entries = readZip(build(kit));
-  const std::vector<std::string> names = {"[Content_Types].xml",
-                                          "_rels/.rels",
-                                          "docProps/core.xml",
-                                          "word/_rels/document.xml.rels",
-                                          "word/_rels/footer1.xml.rels",
-                                          "word/document.xml",
-                                          "word/footer1.xml",
-                                          "word/media/emblem.png"};
+  const std::vector<std::string> names = {
+      "[Content_Types].xml",         "_rels/.rels",       "docProps/core.xml", "word/_rels/document.xml.rels",
+      "word/_rels/footer1.xml.rels", "word/document.xml", "word/footer1.xml",  "word/media/emblem.png"};
   ASSERT_EQ(entries.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(entries[i].name, names[i]);
@@ -126,60 +121,65 @@ TEST(Package, EightDeflatedEntriesInOrderWithoutDates) {
 
 TEST(Package, ContentTypesAndRelationships) {
   const auto entries = readZip(build(loadKit("plain.json"), false));
-  EXPECT_EQ(entries[0].data,
-            kDeclaration +
-                R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
-                R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-                R"(<Default Extension="xml" ContentType="application/xml"/>)"
-                R"(<Default Extension="png" ContentType="image/png"/>)"
-                R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
-                R"(<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/>)"
-                R"(<Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)"
-                R"(</Types>)");
+  EXPECT_EQ(
+      entries[0].data,
+      kDeclaration +
+          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+          R"(<Default Extension="xml" ContentType="application/xml"/>)"
+          R"(<Default Extension="png" ContentType="image/png"/>)"
+          R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+          R"(<Override PartName="/word/footer1.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"/>)"
+          R"(<Override PartName="/docProps/core.xml" ContentType="application/vnd.openxmlformats-package.core-properties+xml"/>)"
+          R"(</Types>)");
   const std::string rels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-  EXPECT_EQ(entries[1].data,
-            kDeclaration + rels +
-                R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
-                R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)"
-                R"(</Relationships>)");
-  EXPECT_EQ(entries[3].data,
-            kDeclaration + rels +
-                R"(<Relationship Id="rIdFooter" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="footer1.xml"/>)"
-                R"(</Relationships>)");
-  EXPECT_EQ(entries[4].data,
-            kDeclaration + rels +
-                R"(<Relationship Id="rIdEmblem" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/emblem.png"/>)"
-                R"(</Relationships>)");
+  EXPECT_EQ(
+      entries[1].data,
+      kDeclaration + rels +
+          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+          R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties" Target="docProps/core.xml"/>)"
+          R"(</Relationships>)");
+  EXPECT_EQ(
+      entries[3].data,
+      kDeclaration + rels +
+          R"(<Relationship Id="rIdFooter" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="footer1.xml"/>)"
+          R"(</Relationships>)");
+  EXPECT_EQ(
+      entries[4].data,
+      kDeclaration + rels +
+          R"(<Relationship Id="rIdEmblem" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/emblem.png"/>)"
+          R"(</Relationships>)");
   EXPECT_EQ(count(entries[5].data, R"(r:id="rIdFooter")"), 1u);
 }
 
 TEST(Package, CorePropertiesHoldTheEscapedTitleAndTheCreator) {
   Kit kit = loadKit("plain.json");
   kit.title = "Q&A <1>";
-  EXPECT_EQ(readZip(build(kit))[2].data,
-            kDeclaration +
-                R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
-                R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Q&amp;A &lt;1&gt;</dc:title>)"
-                R"(<dc:creator>Riddlehall של Orvalim</dc:creator></cp:coreProperties>)");
+  EXPECT_EQ(
+      readZip(build(kit))[2].data,
+      kDeclaration +
+          R"(<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
+          R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Q&amp;A &lt;1&gt;</dc:title>)"
+          R"(<dc:creator>Riddlehall של Orvalim</dc:creator></cp:coreProperties>)");
 }
 
 TEST(Package, FooterWithEmblemAndCredit) {
   const std::string footer = word::footerXML();
   EXPECT_TRUE(footer.starts_with(
-      kDeclaration +
-      R"(<w:ftr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
-      R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
-      R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><w:p><w:pPr>)"
-      R"(<w:pBdr><w:top w:val="single" w:sz="6" w:space="6" w:color="E5C66E"/></w:pBdr><w:bidi/>)"
-      R"(<w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr><w:r><w:drawing>)"));
+      kDeclaration + R"(<w:ftr xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+                     R"(xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><w:p><w:pPr>)"
+                     R"(<w:pBdr><w:top w:val="single" w:sz="6" w:space="6" w:color="E5C66E"/></w:pBdr><w:bidi/>)"
+                     R"(<w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr><w:r><w:drawing>)"));
   EXPECT_TRUE(footer.ends_with("</w:p></w:ftr>"));
   EXPECT_EQ(count(footer, R"(<wp:extent cx="260000" cy="260000"/>)"), 1u);
   EXPECT_EQ(count(footer, R"(<a:ext cx="260000" cy="260000"/>)"), 1u);
   EXPECT_EQ(count(footer, R"(<a:blip r:embed="rIdEmblem"/>)"), 1u);
   EXPECT_EQ(count(footer, R"(<wp:docPr id="1" name="Orvalim"/>)"), 1u);
   EXPECT_EQ(count(footer, R"(<pic:cNvPr id="1" name="emblem.png"/>)"), 1u);
-  EXPECT_EQ(textOf(footer), std::string("  חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ") + kMakerAddress);
-  EXPECT_EQ(count(footer, "של &#34;Orvalim&#34; · "), 1u);
+  // a right-to-left mark after the closing quote keeps the quotes around the name, as on the page
+  EXPECT_EQ(textOf(footer), std::string("  חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\"\u200F · ") + kMakerAddress);
+  EXPECT_EQ(count(footer, "של &#34;Orvalim&#34;\u200F · "), 1u);
   EXPECT_EQ(sizes(footer), (std::vector<int>{18, 18}));
   EXPECT_EQ(count(footer, "6B7280"), 2u);
 }

@@ -93,17 +93,19 @@ TEST(StationPage, TextPuzzles) {
   EXPECT_EQ(list.size(), 6u);
 }
 
-TEST(StationPage, ScrambleWordsSpanTheTextWidth) {
+TEST(StationPage, ScrambleWordsStayWholeWithAGapBetweenThem) {
   Station st = base("scramble");
   st.show.text = " מכבים\u00A0 גיבורים ";
   const auto list = page(st);
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"תחנה 4", "הכותרת", "🔠 שם הסוג", "ההוראה", "[table]", "",
-                                                      "[table]", "", kAnswerLine}));
-  EXPECT_EQ(list[4].table.widths, std::vector<int>(5, 1981));
-  EXPECT_EQ(list[4].table.cells, (std::vector<std::vector<std::string>>{{"מ", "כ", "ב", "י", "ם"}}));
-  EXPECT_EQ(list[6].table.widths, std::vector<int>(7, 1415));
-  EXPECT_EQ(list[6].table.cells[0].size(), 7u);
-  EXPECT_EQ(sizes(list[4].table.xml)[0], 44);
+  EXPECT_EQ(outline(list),
+            (std::vector<std::string>{"תחנה 4", "הכותרת", "🔠 שם הסוג", "ההוראה", "[table]", "", kAnswerLine}));
+  std::vector<int> widths(5, 780);
+  widths.push_back(390);
+  widths.insert(widths.end(), 7, 780);
+  EXPECT_EQ(list[4].table.widths, widths);
+  EXPECT_EQ(list[4].table.cells,
+            (std::vector<std::vector<std::string>>{{"מ", "כ", "ב", "י", "ם", "", "ג", "י", "ב", "ו", "ר", "י", "ם"}}));
+  EXPECT_EQ(sizes(list[4].table.xml), std::vector<int>(12, 44));
   EXPECT_EQ(spacingAfter(list[5]), "160");
 }
 
@@ -117,7 +119,7 @@ TEST(StationPage, LetterGrid) {
     st.show.grid = grid(c.size);
     const auto list = page(st);
     ASSERT_EQ(outline(list), (std::vector<std::string>{"תחנה 4", "הכותרת", "🔠 שם הסוג", "ההוראה", "[table]", "",
-                                                        "המשבצות:", "א1  ·  ג4", kAnswerLine}));
+                                                       "המשבצות:", "א1\u00A0\u00A0·\u00A0\u00A0ג4", kAnswerLine}));
     const Table &t = list[4].table;
     EXPECT_EQ(t.widths, std::vector<int>(c.size + 1, c.width)) << c.size;
     ASSERT_EQ(t.cells.size(), size_t(c.size + 1));
@@ -132,6 +134,28 @@ TEST(StationPage, LetterGrid) {
     EXPECT_EQ(sizes(t.xml)[0], 30);
     EXPECT_EQ(sizes(list[7].xml)[0], 32);
   }
+  // the coordinates of one word are held together; a slash stands between words
+  const struct {
+    std::vector<std::string> coords;
+    std::vector<int64_t> breaks;
+    std::string text;
+  } words[] = {
+      {{"ד3", "ו1", "ה3", "ב3", "ה2", "ב2"}, {3}, "ד3  ·  ו1  ·  ה3   /   ב3  ·  ה2  ·  ב2"},
+      {{"א1", "ב2", "ג3"}, {1, 2}, "א1   /   ב2   /   ג3"},
+      {{"א1", "ב2"}, {}, "א1  ·  ב2"},
+      {{"א1"}, {}, "א1"},
+  };
+  for (const auto &w : words) {
+    Station st = base("grid");
+    st.show.grid = grid(6);
+    st.show.grid->coords = w.coords;
+    st.show.grid->breaks = w.breaks;
+    std::string text = page(st)[7].text;
+    for (size_t at; (at = text.find("\u00A0")) != std::string::npos;) text.replace(at, 2, " ");
+    EXPECT_EQ(text, w.text);
+    EXPECT_EQ(count(page(st)[7].text, " ·"), 0u); // never a breaking space inside a word
+  }
+
   // column names beyond the grid's size have no column and are left out
   Station st = base("grid");
   st.show.grid = grid(3);
@@ -167,22 +191,27 @@ TEST(PuzzlePages, FinalRiddlePage) {
   auto list = pagesOf(kit);
   EXPECT_EQ(breaks(list), 2u);
   const auto all = outline(list);
-  const std::vector<std::string> tail(all.end() - 4, all.end());
+  const std::vector<std::string> tail(all.end() - 5, all.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"[break]", "החידה האחרונה",
-                                            "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!",
-                                            "[table]"}));
-  const Table &boxes = list.back().table;
-  EXPECT_EQ(boxes.widths, std::vector<int>(5, 1981));
+                                            "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!", "[table]",
+                                            ""}));
+  const Table &boxes = list[list.size() - 2].table;
+  // a box for each letter, the words of the final word apart
+  EXPECT_EQ(boxes.widths, (std::vector<int>{780, 780, 390, 780, 780, 780}));
   EXPECT_EQ(sizes(boxes.xml), std::vector<int>(5, 60));
   ASSERT_EQ(boxes.cells.size(), 1u);
   // the boxes are blank; a no-break space gives them the height of a 30 pt letter
-  EXPECT_EQ(boxes.cells[0], std::vector<std::string>(5, "\u00A0"));
+  EXPECT_EQ(boxes.cells[0], (std::vector<std::string>{"\u00A0", "\u00A0", "", "\u00A0", "\u00A0", "\u00A0"}));
   EXPECT_EQ(count(boxes.xml, "ס"), 0u); // never the letters themselves
+
+  // a word that does not hold exactly the letters: one word of boxes, one per letter
+  kit.final->word = "נס-גדו";
+  EXPECT_EQ(pagesOf(kit)[list.size() - 2].table.widths, std::vector<int>(5, 780));
 
   kit.final->clue = "מה קרה?";
   list = pagesOf(kit);
-  EXPECT_EQ(list[list.size() - 2].text, "רמז: מה קרה?");
-  EXPECT_EQ(sizes(list[list.size() - 2].xml)[0], 26);
+  EXPECT_EQ(list[list.size() - 3].text, "רמז: מה קרה?");
+  EXPECT_EQ(sizes(list[list.size() - 3].xml)[0], 26);
 
   kit.final->letters.clear(); // a final word without letters: no boxes to draw
   EXPECT_EQ(outline(pagesOf(kit)).back(), "רמז: מה קרה?");
