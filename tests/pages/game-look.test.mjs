@@ -106,7 +106,7 @@ for (const run of runs) {
       await settle(page);
       await page.screenshot({ path: name('5-station-grid'), fullPage: true });
       if (run.axe) await axe(page, 'grid station');
-      await page.getByRole('button', { name: '🗝️ מפתחות' }).click();
+      await page.getByRole('button', { name: 'מפתחות' }).click();
       await settle(page);
       await page.screenshot({ path: name('6-key-cards') });
       await page.keyboard.press('Escape');
@@ -156,3 +156,93 @@ test('confetti flies after a solved station, and nothing flies or slides under r
     }
   }
 });
+
+test('overlays hold the keyboard: Tab goes round inside, the page behind is inert and hidden from screen readers', async () => {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  try {
+    await page.goto(await playUrl({}));
+    await page.locator('.screen--start .btn.gold').click();
+    await page.getByRole('button', { name: 'מפתחות' }).click();
+    await page.locator('.overlay').waitFor();
+    const card = page.locator('.ov-card');
+    assert.equal(await card.getAttribute('role'), 'dialog');
+    assert.equal(await card.getAttribute('aria-modal'), 'true');
+    assert.equal(await card.getAttribute('aria-labelledby'), await page.locator('.ov-title').getAttribute('id'));
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.app, .sig-bar')].map((n) => [n.inert, n.getAttribute('aria-hidden')])),
+      [[true, 'true'], [true, 'true']]);
+    // Forwards and backwards, the focus never leaves the card (the signature link least of all).
+    for (const key of ['Tab', 'Shift+Tab']) {
+      const seen = new Set();
+      for (let i = 0; i < 6; i++) {
+        await page.keyboard.press(key);
+        const at = await page.evaluate(() => {
+          const a = document.activeElement;
+          return { inside: !!a.closest('.ov-card'), name: a.getAttribute('aria-label') || a.textContent };
+        });
+        assert.equal(at.inside, true, `${key} ${i}: ${at.name}`);
+        seen.add(at.name);
+      }
+      assert.ok(seen.has('סגירה'), key);
+    }
+    // Enter on the focused close button closes the overlay, and the page comes back.
+    await page.keyboard.press('Enter');
+    await page.locator('.overlay').waitFor({ state: 'hidden' });
+    assert.equal(context.pages().length, 1, 'no maker site opened');
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.app, .sig-bar')].map((n) => [n.inert, n.getAttribute('aria-hidden')])),
+      [[false, null], [false, null]]);
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'מפתחות', 'the focus goes back to the button');
+  } finally {
+    await context.close();
+  }
+});
+
+for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }, { width: 844, height: 390 }, { width: 1366, height: 768 }]) {
+  test(`at ${viewport.width}x${viewport.height} the header is compact, nothing covers the check button and the icons are drawn`, async () => {
+    const phone = viewport.width <= 600 || viewport.height <= 500;
+    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: phone });
+    const page = await context.newPage();
+    const dir = shotDir('game');
+    try {
+      await page.goto(await playUrl({ theme: 'space' }));
+      await page.locator('.screen--start .btn.gold').click();
+      for (const a of ANSWERS.slice(0, 4)) {
+        await answer(page, a);
+        await next(page);
+      }
+      await settle(page);
+      await page.screenshot({ path: path.join(dir, `header-${viewport.width}x${viewport.height}.png`) });
+      const header = await page.locator('header.bar').boundingBox();
+      assert.ok(header.height / viewport.height <= (phone ? 0.22 : 0.1), `header ${header.height}px high`);
+      if (viewport.width <= 600) assert.ok(header.height <= 84, `header ${header.height}px high`);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), 'no sideways scrolling');
+
+      // Wherever the check button is brought into view, it is the button that takes the tap.
+      const uncovered = () => page.locator('.check').evaluate((b) => {
+        const r = b.getBoundingClientRect();
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return b.contains(hit) ? 'ok' : `${hit && hit.className}`;
+      });
+      for (const block of ['end', 'start']) {
+        await page.locator('.check').evaluate((b, block) => b.scrollIntoView({ block }), block);
+        assert.equal(await uncovered(), 'ok', `scrolled to the ${block}`);
+      }
+      await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      await page.locator('.field').focus();
+      assert.equal(await uncovered(), 'ok', 'at the page end');
+      await page.screenshot({ path: path.join(dir, `check-${viewport.width}x${viewport.height}.png`) });
+
+      // The header's icons are drawn shapes, not glyphs that some systems show as boxes.
+      const icons = await page.evaluate(() => [...document.querySelectorAll('.bar .ico')].map((i) => {
+        const s = getComputedStyle(i);
+        const r = i.getBoundingClientRect();
+        return { mask: /data:image\/svg\+xml/.test(s.maskImage || s.webkitMaskImage), w: r.width, h: r.height };
+      }));
+      assert.equal(icons.length, 2);
+      for (const i of icons) assert.deepEqual(i, { mask: true, w: 20, h: 20 });
+      assert.equal(await page.evaluate(() => document.body.textContent.includes('⛶')), false);
+    } finally {
+      await context.close();
+    }
+  });
+}

@@ -119,7 +119,9 @@ test('the sample room plays from the story to the victory, with a wrong answer, 
     await page.waitForFunction(() => document.activeElement?.classList.contains('field'));
     assert.equal(await page.locator('.field').getAttribute('placeholder'), 'התשובה שלכם');
     assert.equal(await page.getByLabel('התשובה', { exact: true }).count(), 1);
-    assert.equal(await text(page, '.clock'), '⏱ 45:00');
+    assert.equal(await text(page, '.clock-time'), '45:00');
+    assert.equal(await text(page, '.clock-label'), 'נשארו', 'the clock says it counts down the time left');
+    assert.equal(await page.locator('.clock').getAttribute('aria-label'), 'הזמן שנשאר 45:00');
     assert.equal(await page.locator('.slot').count(), 6);
     assert.equal(await page.locator('.slot.filled').count(), 0);
     assert.deepEqual(await page.locator('.pbar').evaluateAll((b) => b.map((x) => x.className)),
@@ -138,7 +140,7 @@ test('the sample room plays from the story to the victory, with a wrong answer, 
     assert.equal(await revealBtn.isVisible(), false, 'the reveal waits for the last hint');
     await hintBtn.click();
     assert.deepEqual(await texts(page, '.hint'), ['💡 רמז 1: יהודה היה אחד מהם.']);
-    assert.equal(await text(page, '.clock'), '⏱ 44:00');
+    assert.equal(await text(page, '.clock-time'), '44:00');
     await hintBtn.click();
     assert.deepEqual(await texts(page, '.hint .hint-label'), ['💡 רמז 1: ', '💡 רמז 2: ']);
     assert.equal(await text(page, '.hint:nth-child(2) .hint-text'), 'המילה מתחילה באות מ.');
@@ -148,7 +150,7 @@ test('the sample room plays from the story to the victory, with a wrong answer, 
     assert.equal(await page.locator('.field').inputValue(), 'מכבים');
     assert.equal(await text(page, '.msg'), 'זו התשובה. לחצו "בדיקה" כדי להמשיך.');
     assert.match(await page.locator('.msg').getAttribute('class'), /\bok\b/);
-    assert.equal(await text(page, '.clock'), '⏱ 40:00', 'two hints and a reveal cost 5 minutes at once');
+    assert.equal(await text(page, '.clock-time'), '40:00', 'two hints and a reveal cost 5 minutes at once');
     await page.locator('.check').click();
 
     // The solved overlay hands out the station's letter and takes the focus to its button.
@@ -207,10 +209,13 @@ test('the sample room plays from the story to the victory, with a wrong answer, 
     assert.equal(await text(page, '.card-title'), 'ברחתם!');
     assert.equal(await text(page, '.screen--win .story'), req.kit.message);
     assert.deepEqual(await page.locator('.final-word .tiles').evaluateAll((w) => w.map((x) => x.textContent)), ['נס', 'גדול']);
-    assert.deepEqual(await texts(page, '.result-value'), ['05:00', '2', 'בזמן!']);
-    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם', 'רמזים', '45 דקות']);
+    // The time taken and the time left add up to the room's minutes, and the time left is the
+    // header clock's figure.
+    assert.deepEqual(await texts(page, '.result-value'), ['05:00', '40:00', '2', 'בזמן!']);
+    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם, כולל 5 דקות תוספת', 'נשארו בשעון', 'רמזים', 'מתוך 45 דקות']);
     assert.equal(await visible(page, '.bars'), false);
-    assert.equal(await text(page, '.clock'), '⏱ 40:00');
+    assert.equal(await text(page, '.clock-time'), '40:00');
+    assert.equal(await text(page, '.clock-label'), 'נשארו');
     const rec = (await stored(page)).value;
     assert.equal(rec.done, true);
     assert.equal(rec.at, 6);
@@ -243,17 +248,34 @@ test('a reload resumes at the next station with the clock still running from the
     await start(page);
     assert.equal(await text(page, '.ribbon'), 'תחנה 3 מתוך 6');
     assert.equal(await page.locator('.slot.filled').count(), 2);
-    assert.equal(await text(page, '.clock'), '⏱ 43:00');
+    assert.equal(await text(page, '.clock-time'), '43:00');
     await page.clock.fastForward('00:10');
-    assert.equal(await text(page, '.clock'), '⏱ 42:50');
+    assert.equal(await text(page, '.clock-time'), '42:50');
 
-    // Starting over from the start screen forgets the progress.
+    // Starting over asks first, inside the page; "no" (the focused choice), Escape and the
+    // backdrop keep the progress.
     await page.reload();
-    await page.getByRole('button', { name: '↺ התחלה מחדש' }).click();
+    page.on('dialog', (d) => { errors.push(`a browser dialog: ${d.message()}`); d.dismiss(); });
+    const restart = page.getByRole('button', { name: '↺ התחלה מחדש' });
+    for (const close of ['no', 'Escape', 'backdrop']) {
+      await restart.click();
+      await page.locator('.overlay').waitFor();
+      assert.equal(await text(page, '.ov-title'), 'להתחיל מחדש?');
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'לא, חוזרים למשחק');
+      if (close === 'no') await page.keyboard.press('Enter');
+      else if (close === 'Escape') await page.keyboard.press('Escape');
+      else await page.locator('.overlay').click({ position: { x: 5, y: 5 } });
+      await page.locator('.overlay').waitFor({ state: 'hidden' });
+      assert.equal((await stored(page)).value.at, 2, close);
+      assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ ממשיכים מאיפה שעצרנו', '↺ התחלה מחדש'], close);
+    }
+    await restart.click();
+    await page.getByRole('button', { name: 'כן, להתחיל מחדש' }).click();
     assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!']);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), '▶ מתחילים!');
     await start(page);
     assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6');
-    assert.equal(await text(page, '.clock'), '⏱ 45:00');
+    assert.equal(await text(page, '.clock-time'), '45:00');
     assert.deepEqual(errors, []);
   } finally {
     await context.close();
@@ -277,8 +299,8 @@ test('a room without a final word has no slots and no final bar, and ends after 
     await page.locator('.ov-actions .btn').click();
     await page.locator('.screen--win').waitFor();
     assert.equal(await page.locator('.final-word').count(), 0);
-    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם', 'רמזים', '45 דקות']);
-    assert.equal((await texts(page, '.result-value'))[2], 'בזמן!');
+    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם', 'נשארו בשעון', 'רמזים', 'מתוך 45 דקות']);
+    assert.equal((await texts(page, '.result-value'))[3], 'בזמן!');
     // A finished game reopened goes from its start button straight to the victory screen.
     await page.reload();
     assert.deepEqual(await texts(page, '.screen--start .btn'), ['▶ מתחילים!', '↺ התחלה מחדש']);
@@ -296,19 +318,20 @@ test('when the time runs out the message shows once, the clock counts the overti
   try {
     await start(page);
     await page.clock.fastForward('40:30');
-    assert.equal(await text(page, '.clock'), '⏱ 04:30');
+    assert.equal(await text(page, '.clock-time'), '04:30');
     assert.match(await page.locator('.clock').getAttribute('class'), /\blow\b/);
     await page.clock.fastForward('04:31');
     await page.locator('.overlay').waitFor();
     assert.equal(await text(page, '.ov-title'), 'הזמן נגמר!');
     assert.equal(await text(page, '.ov-text'), 'אבל אפשר להמשיך ולסיים את החדר. השעון ימשיך לספור את הזמן הנוסף.');
-    assert.equal(await text(page, '.clock'), '⏱ +00:01');
+    assert.equal(await text(page, '.clock-time'), '+00:01');
+    assert.equal(await text(page, '.clock-label'), 'זמן נוסף');
     await page.getByRole('button', { name: 'ממשיכים!' }).click();
     assert.equal(await visible(page, '.overlay'), false);
     assert.equal(await text(page, '.ribbon'), 'תחנה 1 מתוך 6', 'play goes on');
     await page.clock.fastForward('01:00');
     assert.equal(await visible(page, '.overlay'), false, 'the message shows only once');
-    assert.equal(await text(page, '.clock'), '⏱ +01:01');
+    assert.equal(await text(page, '.clock-time'), '+01:01');
     assert.equal((await stored(page)).value.timeout, true);
 
     // Not again after a reload either; finish with every hint and every reveal.
@@ -329,8 +352,9 @@ test('when the time runs out the message shows once, the clock counts the overti
     await page.locator('.check').click();
     await page.locator('.screen--win').waitFor();
     // 46:02 of play, 11 hints and 7 reveals (21 minutes).
-    assert.deepEqual(await texts(page, '.result-value'), ['78:02', '11', 'עם זמן נוסף']);
-    assert.equal(await text(page, '.clock'), '⏱ +33:02');
+    assert.deepEqual(await texts(page, '.result-value'), ['78:02', '+33:02', '11', 'עם זמן נוסף']);
+    assert.deepEqual(await texts(page, '.result-caption'), ['הזמן שלכם, כולל 32 דקות תוספת', 'זמן נוסף', 'רמזים', 'מתוך 45 דקות']);
+    assert.equal(await text(page, '.clock-time'), '+33:02');
     assert.doesNotMatch(await page.locator('.clock').getAttribute('class'), /\blow\b/);
     assert.deepEqual(errors, []);
   } finally {
@@ -367,7 +391,7 @@ test('hints, reveals and key cards follow the game record', async (t) => {
         await solve(page, ANSWERS[0]);
         assert.equal(await page.locator('.card .keycard--atbash').count(), inline ? 1 : 0);
         // The keys button offers every card the room needs, in a fixed order.
-        await page.getByRole('button', { name: '🗝️ מפתחות' }).click();
+        await page.getByRole('button', { name: 'מפתחות' }).click();
         assert.equal(await text(page, '.ov-title'), '🗝️ כרטיסי מפתח');
         assert.deepEqual(await page.locator('.ov-body .keycard').evaluateAll((k) => k.map((x) => x.className)),
           ['keycard keycard--atbash', 'keycard keycard--numbers', 'keycard keycard--gematria']);
@@ -400,7 +424,7 @@ test('hints, reveals and key cards follow the game record', async (t) => {
     const { context, page } = await openGame(await playUrl(req));
     try {
       await start(page);
-      assert.equal(await page.getByRole('button', { name: '🗝️ מפתחות' }).count(), 0);
+      assert.equal(await page.getByRole('button', { name: 'מפתחות' }).count(), 0);
     } finally {
       await context.close();
     }
@@ -412,7 +436,7 @@ test('progress lives under its storage key; unreadable records give a fresh game
   const url = await playUrl(req);
   const key = await enginePage.evaluate((g) => 'ez:' + EZ.hash(JSON.stringify(g.stations.map((s) => s.check))) + g.title, req.game);
   const cases = [
-    { name: 'a valid record', value: JSON.stringify({ at: 2, started: T0 - 600000, penalty: 1, hints: { 0: 1 }, letters: [req.game.stations[0].piece[0], req.game.stations[1].piece[0], null, null, null, null], done: false, finishedAt: 0 }), resume: 'תחנה 3 מתוך 6', clock: '⏱ 33:59' },
+    { name: 'a valid record', value: JSON.stringify({ at: 2, started: T0 - 600000, penalty: 1, hints: { 0: 1 }, letters: [req.game.stations[0].piece[0], req.game.stations[1].piece[0], null, null, null, null], done: false, finishedAt: 0 }), resume: 'תחנה 3 מתוך 6', clock: '33:59' },
     { name: 'not JSON', value: '{at:', resume: null },
     { name: 'a station index out of range', value: JSON.stringify({ at: 9, started: 1, penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 }), resume: null },
     { name: 'a member of the wrong type', value: JSON.stringify({ at: 1, started: '1', penalty: 0, hints: {}, letters: [], done: false, finishedAt: 0 }), resume: null },
@@ -429,7 +453,7 @@ test('progress lives under its storage key; unreadable records give a fresh game
         assert.deepEqual(buttons, ['▶ ממשיכים מאיפה שעצרנו', '↺ התחלה מחדש'], c.name);
         await start(page);
         assert.equal(await text(page, '.ribbon'), c.resume, c.name);
-        assert.equal(await text(page, '.clock'), c.clock, c.name);
+        assert.equal(await text(page, '.clock-time'), c.clock, c.name);
         assert.equal(await page.locator('.slot.filled').count(), 2, c.name);
       } else {
         assert.deepEqual(buttons, ['▶ מתחילים!'], c.name);
@@ -470,11 +494,11 @@ test('sounds: failure, hint, success and victory tones, and the switch that sile
     await answer(page, 'לא');
     assert.deepEqual(await take(), ['square:180', 'square:140']);
     await page.getByRole('button', { name: 'צלילים' }).click();
-    assert.equal(await page.getByRole('button', { name: 'צלילים' }).textContent(), '🔇');
+    assert.equal(await page.getByRole('button', { name: 'צלילים' }).getAttribute('aria-pressed'), 'false');
     await answer(page, 'לא');
     assert.deepEqual(await take(), [], 'silent while switched off');
     await page.getByRole('button', { name: 'צלילים' }).click();
-    assert.equal(await page.getByRole('button', { name: 'צלילים' }).textContent(), '🔊');
+    assert.equal(await page.getByRole('button', { name: 'צלילים' }).getAttribute('aria-pressed'), 'true');
     await page.locator('.tools .btn').first().click();
     assert.deepEqual(await take(), ['sine:880', 'sine:1175']);
     await answer(page, 'כן');

@@ -331,14 +331,23 @@
   const header = el("header", "bar");
   const headTitle = el("div", "bar-title", TITLE);
   const slots = attrs(el("div", "slots"), { role: "group", "aria-label": "האותיות שאספתם" });
-  const clock = attrs(el("div", "clock", "⏱ 00:00"), { role: "timer" });
-  const keysBtn = button("btn hbtn", "🗝️ מפתחות", openKeys);
-  attrs(keysBtn, { "aria-haspopup": "dialog" });
+  // The clock says what it shows: the time left, or the extra time once it has run out.
+  const clockLabel = el("span", "clock-label", "נשארו");
+  const clockTime = el("span", "clock-time", "00:00");
+  const clock = attrs(el("div", "clock"), { role: "timer" });
+  clock.append(clockLabel, clockTime);
+  const keysBtn = button("btn hbtn keys", "", openKeys);
+  keysBtn.append(attrs(el("span", "keys-icon", "🗝️"), { "aria-hidden": "true" }), el("span", "keys-word", "מפתחות"));
+  attrs(keysBtn, { "aria-haspopup": "dialog", "aria-label": "מפתחות", title: "מפתחות" });
   keysBtn.hidden = KEY_KINDS.length === 0;
-  const soundBtn = button("btn hbtn icon", "🔊", toggleSound);
+  // The header's icons are drawn (icon.css masks), so every platform shows them.
+  const soundBtn = button("btn hbtn icon", "", toggleSound);
+  soundBtn.append(attrs(el("span", "ico ico-sound"), { "aria-hidden": "true" }));
   attrs(soundBtn, { title: "צלילים", "aria-label": "צלילים", "aria-pressed": "true" });
-  const fullBtn = button("btn hbtn icon", "⛶", toggleFull);
+  const fullBtn = button("btn hbtn icon", "", toggleFull);
+  fullBtn.append(attrs(el("span", "ico ico-full"), { "aria-hidden": "true" }));
   attrs(fullBtn, { title: "מסך מלא", "aria-label": "מסך מלא" });
+  fullBtn.hidden = document.fullscreenEnabled === false; // e.g. a phone's browser that has no full screen
   const tools = el("div", "bar-tools");
   tools.append(clock, keysBtn, soundBtn, fullBtn);
   header.append(headTitle, slots, tools);
@@ -378,6 +387,7 @@
       rel: "noopener noreferrer",
       "aria-label": "נבנה על ידי Orvalim. לכל המערכות החינמיות",
     });
+    sigBar = bar;
     const img = attrs(el("img", "sig-logo"), { src: "__EMBLEM__", alt: "", width: "30", height: "30" });
     // The spaces between the parts keep the visible words the same as the link's spoken name.
     link.append(el("span", "sig-by", "נבנה על ידי"), " ", attrs(el("span", "sig-div"), { "aria-hidden": "true" }), img, el("b", "sig-name", "Orvalim"), " ", el("span", "sig-more", "לכל המערכות"));
@@ -389,6 +399,36 @@
 
   let waiting = null; // the continuation after a solved station
   let returnFocus = null;
+  let sigBar = null;
+
+  // While the overlay shows, the page behind it (the signature included) takes no focus, no
+  // pointer and is hidden from screen readers.
+  function behind(off) {
+    for (const part of [app, sigBar]) {
+      if (!part) continue;
+      part.inert = off;
+      if (off) part.setAttribute("aria-hidden", "true");
+      else part.removeAttribute("aria-hidden");
+    }
+  }
+
+  // Tab and Shift+Tab go round the overlay's own controls.
+  function trapTab(e) {
+    const items = Array.from(ovCard.querySelectorAll("button, [href], input, select, textarea, [tabindex]")).filter(
+      (n) => !n.disabled && !n.hidden && n.tabIndex >= 0 && n.getClientRects().length > 0
+    );
+    if (!items.length) return;
+    const first = items[0];
+    const last = items[items.length - 1];
+    const at = document.activeElement;
+    if (e.shiftKey && (at === first || !ovCard.contains(at))) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && (at === last || !ovCard.contains(at))) {
+      e.preventDefault();
+      first.focus();
+    }
+  }
 
   // Replaces the overlay's content; `then` runs once, whenever and however it closes.
   function openOverlay(content, then) {
@@ -404,8 +444,7 @@
     if (overlay.hidden) {
       returnFocus = document.activeElement;
       overlay.hidden = false;
-      app.inert = true;
-      app.setAttribute("aria-hidden", "true");
+      behind(true);
     }
     ovCard.scrollTop = 0;
     ovClose.focus();
@@ -414,8 +453,7 @@
   function closeOverlay() {
     if (overlay.hidden) return;
     overlay.hidden = true;
-    app.inert = false;
-    app.removeAttribute("aria-hidden");
+    behind(false);
     if (returnFocus && returnFocus.isConnected && typeof returnFocus.focus === "function") returnFocus.focus();
     returnFocus = null;
     const then = waiting;
@@ -443,7 +481,7 @@
 
   function toggleSound() {
     soundOn = !soundOn;
-    soundBtn.textContent = soundOn ? "🔊" : "🔇";
+    soundBtn.classList.toggle("off", !soundOn);
     soundBtn.setAttribute("aria-pressed", String(soundOn));
   }
 
@@ -475,15 +513,20 @@
     return String(Math.floor(s / 60)).padStart(2, "0") + ":" + String(s % 60).padStart(2, "0");
   }
 
-  function drawClock() {
-    if (!prog.started) {
-      clock.textContent = "⏱ 00:00";
-      clock.classList.remove("low");
-      return;
-    }
+  // The time left while there is some, then "+" and the extra time.
+  function clockText() {
     const left = remaining();
-    clock.textContent = "⏱ " + (left >= 0 ? mmss(left) : "+" + mmss(-left));
-    clock.classList.toggle("low", !prog.done && left < 300);
+    return left >= 0 ? mmss(left) : "+" + mmss(-left);
+  }
+
+  function drawClock() {
+    const left = prog.started ? remaining() : MINUTES * 60;
+    const over = left < 0;
+    clockLabel.textContent = over ? "זמן נוסף" : "נשארו";
+    clockTime.textContent = prog.started ? clockText() : "00:00";
+    clock.setAttribute("aria-label", (over ? "זמן נוסף " : "הזמן שנשאר ") + clockTime.textContent);
+    clock.classList.toggle("over", over);
+    clock.classList.toggle("low", prog.started && !prog.done && left < 300);
   }
 
   function tick() {
@@ -582,7 +625,7 @@
     const actions = el("div", "actions");
     const resume = prog.started && !prog.done;
     actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", begin));
-    if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", restart));
+    if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", askRestart));
     c.appendChild(actions);
     showScreen("start", c);
   }
@@ -596,12 +639,30 @@
     continueGame();
   }
 
+  // Starting over wipes the team's progress, so the page asks first; "no" is the safe default.
+  function askRestart() {
+    const yes = button("btn alert", "כן, להתחיל מחדש", () => {
+      waiting = restart;
+      closeOverlay();
+    });
+    const no = button("btn gold", "לא, חוזרים למשחק", () => closeOverlay());
+    openOverlay([
+      bigEmoji("🔄"),
+      el("h2", "ov-title", "להתחיל מחדש?"),
+      el("p", "ov-text", "כל ההתקדמות של הקבוצה תימחק: התחנות שנפתרו, האותיות שנאספו והשעון. אי אפשר לבטל את זה."),
+      actionsOf(no, yes),
+    ]);
+    no.focus();
+  }
+
   function restart() {
     prog = fresh();
     save();
     drawnLetters = [];
     drawSlots();
     startScreen();
+    const go = screens.start.querySelector(".btn.gold");
+    if (go) go.focus();
   }
 
   function continueGame() {
@@ -833,10 +894,14 @@
     const hintsUsed = Object.keys(prog.hints).reduce((sum, k) => sum + (Number(prog.hints[k]) || 0), 0);
     const late = prog.timeout === true || remaining() < 0;
     const results = el("div", "results");
+    // The time taken and the time left always add up to the room's minutes; the header's clock
+    // shows the same time left (or the extra time, with "+").
+    const extra = prog.penalty > 0 ? (prog.penalty === 1 ? ", כולל דקת תוספת" : ", כולל " + prog.penalty + " דקות תוספת") : "";
     for (const [value, caption] of [
-      [mmss(elapsed()), "הזמן שלכם"],
+      [mmss(elapsed()), "הזמן שלכם" + extra],
+      [clockText(), late ? "זמן נוסף" : "נשארו בשעון"],
       [String(hintsUsed), "רמזים"],
-      [late ? "עם זמן נוסף" : "בזמן!", MINUTES + " דקות"],
+      [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + MINUTES + " דקות"],
     ]) {
       const box = el("div", "result");
       box.append(el("div", "result-value", value), el("div", "result-caption", caption));
@@ -853,16 +918,6 @@
     confetti(220);
   }
 
-  // ------------------------------------------------------------------ ping
-
-  function ping() {
-    try {
-      fetch("/api/ping", { method: "POST", headers: { "X-Token": TOKEN }, body: "{}" }).catch(() => {});
-    } catch (e) {
-      // the program is gone; nothing to do
-    }
-  }
-
   // ------------------------------------------------------------------ start
 
   function boot() {
@@ -871,14 +926,22 @@
     fitCanvas();
     window.addEventListener("resize", fitCanvas);
     document.addEventListener("keydown", (e) => {
-      if (e.key === "Escape" && !overlay.hidden) {
+      if (overlay.hidden) return;
+      if (e.key === "Escape") {
         e.preventDefault();
         closeOverlay();
+      } else if (e.key === "Tab") {
+        trapTab(e);
       }
     });
     drawSlots();
     startScreen();
-    if (LIVE) setInterval(ping, 10000);
+    // Inside the program the page keeps it alive (the presence stream, and a ping every 10 s) and
+    // says so when it has ended; the game file talks to nobody.
+    if (LIVE && typeof ALIVE === "object") {
+      ALIVE.hold(TOKEN, "game");
+      setInterval(() => ALIVE.ping(TOKEN), 10000);
+    }
   }
 
   boot();
