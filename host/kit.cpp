@@ -68,8 +68,8 @@ bool read(const json &v, Grid &g) {
 
 bool read(const json &v, Show &s) {
   if (v.is_null()) return true;
-  return v.is_object() && member(v, "kind", s.kind) && member(v, "text", s.text) &&
-         member(v, "reversed", s.reversed) && member(v, "groups", s.groups) && member(v, "grid", s.grid);
+  return v.is_object() && member(v, "kind", s.kind) && member(v, "text", s.text) && member(v, "reversed", s.reversed) &&
+         member(v, "groups", s.groups) && member(v, "grid", s.grid);
 }
 
 bool read(const json &v, Station &s) {
@@ -102,6 +102,48 @@ bool read(const json &v, Kit &k) {
 
 bool longer(const std::string &text, size_t limit) { return codePoints(text) > limit; }
 
+// The limits a kit must keep. The editor's engine holds the same numbers (EZ.LIMITS) and marks
+// whatever breaks them before a kit is ever sent; texts are counted in characters (code points).
+constexpr size_t kMaxStations = 20;
+constexpr size_t kTitle = 80, kStory = 2000, kGoal = 600, kMessage = 600, kPlayers = 80;
+constexpr size_t kStationTitle = 80, kClue = 600, kAnswer = 120, kHide = 200, kHow = 300, kHint = 300;
+constexpr size_t kHints = 6, kPiece = 30, kGroups = 40, kCoords = 40;
+constexpr int64_t kGridMin = 3, kGridMax = 14;
+constexpr size_t kFinalLetters = 30, kFinalWord = 60, kFinalClue = 200;
+
+// "החדר לא תקין: " and what is wrong.
+Error invalid(const std::string &what) { return Error(std::string(kInvalidRoom) + ": " + what); }
+
+std::string num(size_t n) { return std::to_string(n); }
+
+// The first limit that the station at position n (from 1) breaks, as a refusal; none when it keeps them.
+Error stationError(const Station &s, size_t n) {
+  const std::string of = " של תחנה " + num(n);
+  if (longer(s.title, kStationTitle)) return invalid("שם תחנה " + num(n) + " ארוך מ-" + num(kStationTitle) + " תווים");
+  if (longer(s.clue, kClue))
+    return invalid(s.type == "question" ? "השאלה" + of + " ארוכה מ-" + num(kClue) + " תווים"
+                                        : "השאלה או הרמז" + of + " ארוכים מ-" + num(kClue) + " תווים");
+  if (longer(s.answer, kAnswer)) return invalid("התשובה" + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+  if (longer(s.hide, kHide)) return invalid("מקום ההחבאה" + of + " ארוך מ-" + num(kHide) + " תווים");
+  if (longer(s.how, kHow)) return invalid("ההוראה לשחקנים" + of + " ארוכה מ-" + num(kHow) + " תווים");
+  if (s.hints.size() > kHints) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kHints) + " רמזים");
+  if (s.piece.size() > kPiece)
+    return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kPiece) + " אותיות של המילה הסודית");
+  for (size_t k = 0; k < s.hints.size(); ++k)
+    if (longer(s.hints[k], kHint)) return invalid("רמז " + num(k + 1) + of + " ארוך מ-" + num(kHint) + " תווים");
+  if (const auto &g = s.show.grid) {
+    if (g->size < kGridMin || g->size > kGridMax)
+      return invalid("לוח האותיות" + of + " צריך להיות בגודל " + std::to_string(kGridMin) + " עד " +
+                     std::to_string(kGridMax));
+    bool square = static_cast<int64_t>(g->cells.size()) == g->size;
+    for (const auto &row : g->cells) square = square && static_cast<int64_t>(row.size()) == g->size;
+    if (!square) return invalid("לוח האותיות" + of + " לא מרובע");
+    if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
+  }
+  if (s.show.groups.size() > kGroups) return invalid("ההודעה" + of + " ארוכה מ-" + num(kGroups) + " מילים");
+  return Error();
+}
+
 } // namespace
 
 Error decodeKitValue(const json &value, Kit &kit) {
@@ -123,29 +165,20 @@ Error decodeKit(std::string_view text, Kit &kit) {
 }
 
 Error valid(const Kit &kit) {
-  const Error invalid(kInvalidRoom);
   if (kit.stations.empty()) return Error("הוסיפו לפחות תחנה אחת");
-  if (kit.stations.size() > 20) return invalid;
-  if (longer(kit.title, 80) || longer(kit.story, 2000) || longer(kit.goal, 600) || longer(kit.message, 600) ||
-      longer(kit.players, 80))
-    return invalid;
+  if (kit.stations.size() > kMaxStations) return invalid("יש בו יותר מ-" + num(kMaxStations) + " תחנות");
+  if (longer(kit.title, kTitle)) return invalid("שם החדר ארוך מ-" + num(kTitle) + " תווים");
+  if (longer(kit.story, kStory)) return invalid("סיפור הפתיחה ארוך מ-" + num(kStory) + " תווים");
+  if (longer(kit.goal, kGoal)) return invalid("המשימה ארוכה מ-" + num(kGoal) + " תווים");
+  if (longer(kit.message, kMessage)) return invalid("הודעת הניצחון ארוכה מ-" + num(kMessage) + " תווים");
+  if (longer(kit.players, kPlayers)) return invalid("השדה \"למי\" ארוך מ-" + num(kPlayers) + " תווים");
   if (kit.problems > 0) return Error("יש תחנות שעוד לא מוכנות. הן מסומנות באדום.");
-  for (const Station &s : kit.stations) {
-    if (longer(s.title, 80) || longer(s.clue, 600) || longer(s.answer, 120) || longer(s.hide, 200) ||
-        longer(s.how, 300) || s.hints.size() > 6 || s.piece.size() > 30)
-      return invalid;
-    for (const std::string &hint : s.hints)
-      if (longer(hint, 300)) return invalid;
-    if (const auto &g = s.show.grid) {
-      if (g->size < 3 || g->size > 14 || static_cast<int64_t>(g->cells.size()) != g->size || g->coords.size() > 40)
-        return invalid;
-      for (const auto &row : g->cells)
-        if (static_cast<int64_t>(row.size()) != g->size) return invalid;
-    }
-    if (s.show.groups.size() > 40) return invalid;
-  }
+  for (size_t i = 0; i < kit.stations.size(); ++i)
+    if (Error e = stationError(kit.stations[i], i + 1)) return e;
   if (const auto &f = kit.final) {
-    if (f->letters.size() > 30 || longer(f->word, 60) || longer(f->clue, 200)) return invalid;
+    if (f->letters.size() > kFinalLetters) return invalid("המילה הסודית ארוכה מ-" + num(kFinalLetters) + " אותיות");
+    if (longer(f->word, kFinalWord)) return invalid("המילה הסודית ארוכה מ-" + num(kFinalWord) + " תווים");
+    if (longer(f->clue, kFinalClue)) return invalid("הרמז למילה הסודית ארוך מ-" + num(kFinalClue) + " תווים");
   }
   return Error();
 }

@@ -14,9 +14,9 @@
 struct Grid {
   int64_t size = 0;
   std::vector<std::vector<std::string>> cells; // row 1 first; within a row, column א first
-  std::vector<std::string> cols;                // column names, laid out from the right
-  std::vector<std::string> coords;              // hidden letters in reading order, e.g. "ג4"
-  std::vector<int64_t> breaks;                  // word ends: how many coords come before each
+  std::vector<std::string> cols;               // column names, laid out from the right
+  std::vector<std::string> coords;             // hidden letters in reading order, e.g. "ג4"
+  std::vector<int64_t> breaks;                 // word ends: how many coords come before each
 };
 
 struct Show {
@@ -66,5 +66,6 @@ Error decodeKit(std::string_view text, Kit &kit);
 // The same, from a value already decoded.
 Error decodeKitValue(const nlohmann::json &value, Kit &kit);
 
-// Whether the kit may be used; the first failing limit decides the message.
+// Whether the kit may be used; the first failing limit decides the message, which names what is
+// wrong after the generic invalid-room message ("החדר לא תקין: שם תחנה 3 ארוך מ-80 תווים").
 Error valid(const Kit &kit);
