@@ -202,7 +202,7 @@ test('the style sheet: fallback colours, fonts and the look of tiles and grids',
     const frame = document.createElement('div');
     frame.style.cssText = 'all: initial; display: block';
     // outside the page's colour variables: the style sheet's own fallbacks apply
-    for (const v of ['--a', '--b', '--c', '--soft', '--ink']) frame.style.setProperty(v, 'initial');
+    for (const v of ['--a', '--b', '--c', '--soft', '--ink', '--a-ink', '--c-ink']) frame.style.setProperty(v, 'initial');
     const b = EZR.show({ show: { kind: 'numbers', groups: [[1], [2]] } });
     const k = EZR.key('atbash');
     frame.append(b, k);

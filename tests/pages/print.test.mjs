@@ -527,8 +527,21 @@ test('A4 geometry: sheet sizes, frames and the print view', async () => {
   const printed = await g();
   assert.equal(printed.shadow, 'none');
   assert.equal(printed.body, 'rgb(255, 255, 255)');
-  assert.equal(printed.gap, 0);
   assert.ok(Math.abs(printed.decoMin - 275 * MM) < 0.5);
+  // the printed page has no margin (where the browser would write its header and footer): the
+  // sheets keep their 11 mm inside it, a flowing sheet on every page it runs over
+  const margins = await p.evaluate(() => {
+    const d = getComputedStyle(document.querySelector('.sheet--deco'));
+    const f = getComputedStyle(document.querySelector('.sheet--flow'));
+    return {
+      deco: [d.marginTop, d.marginRight, d.marginBottom, d.marginLeft].map(parseFloat),
+      flow: [f.paddingTop, f.paddingRight, f.paddingBottom, f.paddingLeft].map(parseFloat),
+      clone: f.boxDecorationBreak || f.webkitBoxDecorationBreak,
+    };
+  });
+  assert.deepEqual(margins.deco.map((v) => Math.round(v / MM * 10) / 10), [11, 11, 11, 11]);
+  assert.deepEqual(margins.flow.map((v) => Math.round(v / MM * 10) / 10), [11, 22, 11, 22]);
+  assert.equal(margins.clone, 'clone');
   await p.close();
 });
 

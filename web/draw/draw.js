@@ -39,8 +39,20 @@
     return ((k * 37) % 11) - 5;
   }
 
+  // The length of the longest word, as the style variable --long of the box: the style sheet draws
+  // the pieces smaller when that word would not fit one line, so that no word is ever broken.
+  function longest(box, lengths) {
+    box.style.setProperty("--long", String(Math.max.apply(null, lengths.concat([1]))));
+  }
+
   function drawNumbers(box, groups) {
     groups = list(groups);
+    longest(
+      box,
+      groups.map(function (g) {
+        return list(g).length;
+      })
+    );
     groups.forEach(function (group, i) {
       var word = el("div", "pz-word");
       list(group).forEach(function (n) {
@@ -52,17 +64,22 @@
   }
 
   function drawScramble(box, text) {
-    str(text)
-      .split(" ")
-      .forEach(function (w) {
-        var word = el("div", "pz-word");
-        Array.from(w).forEach(function (letter, k) {
-          var tile = el("span", "pz-tile", letter);
-          tile.style.setProperty("--r", tilt(k) + "deg");
-          word.appendChild(tile);
-        });
-        box.appendChild(word);
+    var words = str(text).split(" ");
+    longest(
+      box,
+      words.map(function (w) {
+        return Array.from(w).length;
+      })
+    );
+    words.forEach(function (w) {
+      var word = el("div", "pz-word");
+      Array.from(w).forEach(function (letter, k) {
+        var tile = el("span", "pz-tile", letter);
+        tile.style.setProperty("--r", tilt(k) + "deg");
+        word.appendChild(tile);
       });
+      box.appendChild(word);
+    });
   }
 
   function drawGrid(box, grid) {

@@ -69,6 +69,67 @@
   if (typeof colors.b === "string" && colors.b) root.style.setProperty("--ink", colors.b);
   document.title = title + " - ערכה";
 
+  // Text in a theme colour must read on white and on the soft shade, on a black-and-white printer
+  // too (4.5:1 at least): a and c become darker where they would not (the light golds of c always
+  // do), keeping their hue. Frames, fills and pictures keep the theme's own colours.
+  function rgbOf(hex) {
+    var m = /^#([0-9a-f]{6})$/i.exec(String(hex).trim());
+    if (!m) return null;
+    var n = parseInt(m[1], 16);
+    return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
+  }
+
+  function luminance(rgb) {
+    var v = rgb.map(function (c) {
+      c /= 255;
+      return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+  }
+
+  function contrast(x, y) {
+    var p = luminance(x);
+    var q = luminance(y);
+    return (Math.max(p, q) + 0.05) / (Math.min(p, q) + 0.05);
+  }
+
+  function hex(rgb) {
+    return (
+      "#" +
+      rgb
+        .map(function (c) {
+          return ("0" + Math.round(c).toString(16)).slice(-2);
+        })
+        .join("")
+    );
+  }
+
+  // The colour itself when it reads well enough, else the first shade towards black (by 2 % steps)
+  // that does; in hexadecimal form.
+  function legible(color, grounds) {
+    var rgb = rgbOf(color);
+    if (!rgb) return "";
+    for (var k = 0; k <= 50; k++) {
+      var shade = rgb.map(function (c) {
+        return c * (1 - k / 50);
+      });
+      var ok = grounds.every(function (g) {
+        return contrast(shade, g) >= 4.6;
+      });
+      if (ok) return k ? hex(shade) : color;
+    }
+    return "#000000";
+  }
+
+  var grounds = [[255, 255, 255]].concat(rgbOf(colors.soft) ? [rgbOf(colors.soft)] : []);
+  ["a", "c"].forEach(function (k) {
+    var v = legible(colors[k], grounds);
+    if (v) root.style.setProperty("--" + k + "-ink", v);
+  });
+
+  // Ink saving: thin frames and no filled backgrounds (print.css)
+  if (on("ink")) root.classList.add("ink");
+
   // ---------------------------------------------------------------- building blocks
 
   var host = document.getElementById("sheets");
@@ -178,7 +239,7 @@
     stations.forEach(function (st, i) {
       var tr = add(body, "tr");
       add(tr, "td", "", str(st.n) + ". " + str(st.title));
-      add(tr, "td", "", str(st.icon) + " " + str(st.typeName));
+      add(tr, "td", "type", str(st.icon) + " " + str(st.typeName));
       add(tr, "td", "ans", str(st.answer));
       if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
       var hide = str(st.hide);
@@ -262,6 +323,23 @@
     footer(s);
   }
 
+  // The number of letters of each word of the final word, when they add up to its letter count;
+  // else one group of all the letters.
+  function wordLengths(word, count) {
+    var lengths = word
+      .split(" ")
+      .map(function (w) {
+        return Array.from(w.replace(/[^\u05D0-\u05EA]/g, "")).length;
+      })
+      .filter(function (n) {
+        return n > 0;
+      });
+    var sum = lengths.reduce(function (t, n) {
+      return t + n;
+    }, 0);
+    return sum === count ? lengths : count > 0 ? [count] : [];
+  }
+
   function finalSheet() {
     var s = sheet("deco", "sheet--final");
     picture(s, false);
@@ -269,8 +347,11 @@
     add(s, "p", "how", "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
     if (str(fin.clue)) clueBox(s, "רמז: " + str(fin.clue));
     var slots = add(s, "div", "slots");
-    list(fin.letters).forEach(function () {
-      add(slots, "span", "slot");
+    var groups = wordLengths(str(fin.word), list(fin.letters).length);
+    slots.style.setProperty("--long", String(Math.max.apply(null, groups.concat([1]))));
+    groups.forEach(function (n) {
+      var word = add(slots, "span", "slot-word");
+      for (var i = 0; i < n; i++) add(word, "span", "slot");
     });
     footer(s);
   }
@@ -369,13 +450,16 @@
   if (on("diploma")) diploma();
   if (!added) add(sheet("flow", "sheet--empty"), "h1", "sheet-title", "לא נבחר שום חלק להדפסה");
 
-  // ---------------------------------------------------------------- one printed page a station
+  // ---------------------------------------------------------------- one printed page a sheet
 
-  // A puzzle sheet whose content is taller than the printed page (a big letter grid, a long clue,
-  // a key card under the puzzle) would spill its last lines onto a page of their own: its puzzle
-  // is drawn smaller instead, down to half size. Every pass reads all sheets, then writes.
-  function fitStations() {
-    var limit = 275 * PX_MM + 0.5;
+  function tooTall(s, limit) {
+    return s.getBoundingClientRect().height > limit;
+  }
+
+  // A decorated sheet whose content is taller than the printed page would spill its last lines
+  // onto a page of their own. First a puzzle sheet's puzzle is drawn smaller, down to half size.
+  // Every pass reads all sheets, then writes.
+  function fitPuzzles(limit) {
     var sheets = Array.prototype.slice.call(host.querySelectorAll(".sheet--station"));
     for (var pass = 0; pass < 4 && sheets.length; pass++) {
       var changes = [];
@@ -398,7 +482,43 @@
     }
   }
 
-  if (on("pages")) fitStations();
+  // Then a sheet still too tall (long texts at their limits) has all its content but the footer
+  // scaled down together, as little as will do: the largest scale that fits is found by halving
+  // the range between 1/4 and 1, twelve times. Nothing is cut and nothing runs onto another page.
+  function fitContent(limit) {
+    var jobs = Array.prototype.slice
+      .call(host.querySelectorAll(".sheet--deco"))
+      .filter(function (s) {
+        return tooTall(s, limit);
+      })
+      .map(function (s) {
+        var parts = Array.prototype.slice.call(s.children).filter(function (c) {
+          return !c.classList.contains("foot");
+        });
+        return { sheet: s, parts: parts, lo: 0.25, hi: 1 };
+      });
+    function scale(job, z) {
+      job.parts.forEach(function (c) {
+        c.style.zoom = z.toFixed(4);
+      });
+    }
+    for (var pass = 0; pass < 12 && jobs.length; pass++) {
+      jobs.forEach(function (j) {
+        scale(j, (j.lo + j.hi) / 2);
+      });
+      jobs.forEach(function (j) {
+        if (tooTall(j.sheet, limit)) j.hi = (j.lo + j.hi) / 2;
+        else j.lo = (j.lo + j.hi) / 2;
+      });
+    }
+    jobs.forEach(function (j) {
+      scale(j, j.lo);
+    });
+  }
+
+  var PAGE_LIMIT = 275 * PX_MM + 0.5;
+  if (on("pages")) fitPuzzles(PAGE_LIMIT);
+  fitContent(PAGE_LIMIT);
 
   // ---------------------------------------------------------------- inside a frame: scale to fit
 
