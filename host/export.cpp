@@ -1,4 +1,5 @@
-// The kit export routes (/api/docx and /api/pdf) and headless printing to PDF.
+// The kit export routes (/api/docx and /api/pdf) and printing to PDF: through the kept browser, or
+// with a browser started for the one file when that browser cannot be driven.
 #include "export.h"
 
 #include <condition_variable>
@@ -10,14 +11,14 @@
 #include "folders.h"
 #include "json_util.h"
 #include "kit_intake.h"
+#include "pdf_browser.h"
 #include "platform/platform.h"
 #include "routes.h"
 #include "word/docx.h"
 
 namespace {
 
-const char *const kPdfFailure =
-    "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
+const char *const kPdfFailure = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 
 // The six print options; anything missing or unreadable is off.
 struct Flags {
@@ -41,10 +42,19 @@ Flags readFlags(const std::string &options) {
   return f;
 }
 
+// One PDF at a time: the kit it stored stays the one /print shows until its browser has printed
+// it, and two exports never choose the same free name.
+std::mutex &pdfTurn() {
+  static std::mutex *m = new std::mutex; // never destroyed: a request may still hold it at the end
+  return *m;
+}
+
 Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   KitRequest kr;
   Kit kit;
   if (Error e = readKit(req, kr, kit)) return e;
+  std::unique_lock<std::mutex> turn;
+  if (!docx) turn = std::unique_lock(pdfTurn());
   {
     std::lock_guard lock(app.mu);
     app.kit = withOptions(std::move(kr)); // only the decoded kit is taken; the texts stay
@@ -57,7 +67,8 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
     const Flags f = readFlags(kr.options);
     std::string bytes;
     if (Error e = buildDocx(kit, f.guide, f.pages, f.keys, f.hints, f.labels, f.diploma, bytes)) return e;
-    if (Error e = writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
+    if (Error e =
+            writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
       return e;
   } else {
     path = uniquePath(folder, stem, ".pdf");
@@ -74,6 +85,15 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
 Error makePDF(const std::string &address, const std::string &path, int limitSeconds) {
   const std::string browser = edgePath();
   if (browser.empty()) return Error("no edge");
+  bool cannotDrive = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, path, deadline, cannotDrive);
+  if (!cannotDrive) return e;
+  return printByCommandLine(browser, address, path, limitSeconds);
+}
+
+Error printByCommandLine(const std::string &browser, const std::string &address, const std::string &path,
+                         int limitSeconds) {
   const std::string part = path + ".part";
   std::vector<std::string> args{"--headless=new",
                                 "--disable-gpu",
@@ -104,6 +124,8 @@ Error makePDF(const std::string &address, const std::string &path, int limitSeco
   std::unique_lock lock(outcome->m);
   if (!outcome->cv.wait_for(lock, std::chrono::seconds(limitSeconds), [&] { return outcome->ended; })) {
     platform::killProcess(proc);
+    // The profile folder is free again only once the browser has gone.
+    outcome->cv.wait(lock, [&] { return outcome->ended; });
     lock.unlock();
     platform::removeFile(part); // the browser is gone; its half-written file is of no use
     return Error("timeout");

@@ -4,6 +4,12 @@
 
 #include "error.h"
 
-// Has the browser print `address` into `path` headless. Fails with "no edge", "no pdf", "timeout"
-// or the system's words; the user never sees these.
+// Has the browser print `address` into `path` headless: the kept browser over its DevTools pipe,
+// or, when the browser cannot be driven that way, printByCommandLine. Fails with "no edge",
+// "no pdf", "timeout", "browser gone" or the system's words; the user never sees these.
 Error makePDF(const std::string &address, const std::string &path, int limitSeconds);
+
+// Starts `browser` to print `address` into path + ".part" by itself and end; moves the file to
+// `path` when it holds at least 1000 bytes. Killed after limitSeconds.
+Error printByCommandLine(const std::string &browser, const std::string &address, const std::string &path,
+                         int limitSeconds);

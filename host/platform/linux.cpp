@@ -11,15 +11,16 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <malloc.h>
+#include <mutex>
 #include <pwd.h>
+#include <set>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
-#include <mutex>
-#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -75,6 +76,14 @@ std::string xdgDocuments() {
 void init() {
   // A page that closes its connection mid-reply must not end the program.
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+void limitMemoryPools() { mallopt(M_ARENA_MAX, 2); }
+
+void releaseFreeMemory() { malloc_trim(0); }
+
+void showMessage(const std::string &title, const std::string &text) {
+  std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
 
 bool randomBytes(unsigned char *buf, size_t n) {
@@ -225,6 +234,109 @@ void waitProcess(Process p) {
 void killProcess(Process p) {
   std::lock_guard lock(liveMu);
   if (live.count(static_cast<pid_t>(p.id))) kill(static_cast<pid_t>(p.id), SIGKILL);
+}
+
+namespace {
+// A copy of fd numbered 10 or above, closed on exec: the child's descriptors 3 and 4 are then made
+// from copies that can never be 3 or 4 themselves.
+int highCopy(int fd) {
+  const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return copy;
+}
+} // namespace
+
+Error startWithPipe(const std::string &exe, const std::vector<std::string> &args, Process *out, Channel *channel) {
+  // A browser that has gone must not take us with it when we write to its pipe.
+  std::signal(SIGPIPE, SIG_IGN);
+  int toChild[2], fromChild[2];
+  if (pipe2(toChild, O_CLOEXEC) != 0) return Error(systemError(errno));
+  if (pipe2(fromChild, O_CLOEXEC) != 0) {
+    const int err = errno;
+    close(toChild[0]);
+    close(toChild[1]);
+    return Error(systemError(err));
+  }
+  int ends[4] = {highCopy(toChild[0]), highCopy(toChild[1]), highCopy(fromChild[0]), highCopy(fromChild[1])};
+  const auto closeAll = [&] {
+    for (int fd : ends)
+      if (fd >= 0) close(fd);
+  };
+  for (int fd : ends)
+    if (fd < 0) {
+      const int err = errno;
+      closeAll();
+      return Error(systemError(err));
+    }
+
+  std::vector<std::string> all{exe};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back("--remote-debugging-pipe");
+  std::vector<char *> argv;
+  for (auto &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  // The browser reads our commands from 3 and writes its messages to 4; the copies lose
+  // close-on-exec, everything else of ours stays behind.
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
+  posix_spawn_file_actions_adddup2(&actions, ends[3], 4);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(ends[0]);
+  close(ends[3]);
+  if (err != 0) {
+    close(ends[1]);
+    close(ends[2]);
+    return Error(systemError(err));
+  }
+  {
+    std::lock_guard lock(liveMu);
+    live.insert(pid);
+  }
+  out->id = pid;
+  channel->toChild = ends[1];
+  channel->fromChild = ends[2];
+  return Error();
+}
+
+size_t readChannel(int64_t end, char *buf, size_t n) {
+  for (;;) {
+    const ssize_t r = read(static_cast<int>(end), buf, n);
+    if (r >= 0) return static_cast<size_t>(r);
+    if (errno != EINTR) return 0;
+  }
+}
+
+bool writeChannel(int64_t end, const char *data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(static_cast<int>(end), data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+void closeChannel(int64_t end) {
+  if (end >= 0) close(static_cast<int>(end));
 }
 
 void configureListener(uintptr_t socket) {

@@ -13,6 +13,16 @@ namespace platform {
 // Called once at start, before anything else (signal set-up and the like).
 void init();
 
+// The allocator: few memory pools, whatever the number of threads (the C library here would grow
+// one per thread and keep what was freed in each); call first, before any thread starts. And a way
+// to give memory that was freed back to the system, after a large request.
+void limitMemoryPools();
+void releaseFreeMemory();
+
+// Tells the user something when there is no window to say it in: a message box where the system
+// has one (right to left, for Hebrew), else a line on standard error.
+void showMessage(const std::string &title, const std::string &text);
+
 // Fills buf with n bytes from the system's cryptographic random source; false when it fails.
 bool randomBytes(unsigned char *buf, size_t n);
 
@@ -52,6 +62,21 @@ Error startProcess(const std::string &exe, const std::vector<std::string> &args,
 // Waits for the process to end and releases it.
 void waitProcess(Process p);
 void killProcess(Process p);
+
+// Our two ends of the pipes to a browser's DevTools connection: we write into `toChild` and read
+// from `fromChild` (descriptors here, handles on Windows).
+struct Channel {
+  int64_t toChild = -1, fromChild = -1;
+};
+// Starts a browser, hidden, with a DevTools pipe: exe with args and then the switches that say
+// where the pipe is (descriptors 3 and 4 here; handle numbers on Windows, where the browser and all
+// it starts also live in a job that ends when we do). Only the browser gets the pipe's other ends.
+Error startWithPipe(const std::string &exe, const std::vector<std::string> &args, Process *out, Channel *channel);
+// Reads up to n bytes from our end of a pipe; waits for them. 0 when the other side is gone.
+size_t readChannel(int64_t end, char *buf, size_t n);
+// Writes all of data; false when the other side is gone.
+bool writeChannel(int64_t end, const char *data, size_t n);
+void closeChannel(int64_t end);
 
 // Socket options for our listener: the port must belong to one process alone, so a second copy of
 // the program fails to bind instead of sharing it.

@@ -10,8 +10,10 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace platform {
 
@@ -119,6 +121,9 @@ std::wstring quoteArgument(const std::wstring &arg) {
 // is still ours, so a kill racing with the end of the wait can never reach a recycled handle.
 std::mutex processesMu;
 std::set<HANDLE> processes;
+// The job of each browser started with a pipe: killing it ends everything the browser started, and
+// the system kills them all when the job's last handle closes, which is at our own end at the latest.
+std::map<HANDLE, HANDLE> jobs;
 
 // --- files ---------------------------------------------------------------------------------------
 
@@ -184,6 +189,15 @@ bool isFolder(const std::wstring &path) {
 void init() {
   // No "insert a disk" or "program stopped" boxes: a program without a console reports nothing.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+}
+
+// The Windows heap needs neither: it shares its pools between threads and gives back what it can.
+void limitMemoryPools() {}
+void releaseFreeMemory() {}
+
+void showMessage(const std::string &title, const std::string &text) {
+  MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(),
+              MB_OK | MB_ICONERROR | MB_RTLREADING | MB_RIGHT | MB_SETFOREGROUND);
 }
 
 bool randomBytes(unsigned char *buf, size_t n) {
@@ -317,12 +331,127 @@ void waitProcess(Process p) {
   WaitForSingleObject(process, INFINITE);
   std::lock_guard lock(processesMu);
   if (processes.erase(process)) CloseHandle(process);
+  if (const auto job = jobs.find(process); job != jobs.end()) {
+    CloseHandle(job->second); // what the browser left running ends with it
+    jobs.erase(job);
+  }
 }
 
 void killProcess(Process p) {
   HANDLE process = reinterpret_cast<HANDLE>(static_cast<intptr_t>(p.id));
   std::lock_guard lock(processesMu);
-  if (processes.count(process)) TerminateProcess(process, 1);
+  if (!processes.count(process)) return;
+  if (const auto job = jobs.find(process); job != jobs.end()) TerminateJobObject(job->second, 1);
+  TerminateProcess(process, 1);
+}
+
+Error startWithPipe(const std::string &exe, const std::vector<std::string> &args, Process *out, Channel *channel) {
+  // Two anonymous pipes; only the browser's ends are inheritable, and only they are handed over.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE browserReads = nullptr, weWrite = nullptr, weRead = nullptr, browserWrites = nullptr;
+  if (!CreatePipe(&browserReads, &weWrite, &inherit, 0)) return lastError();
+  if (!CreatePipe(&weRead, &browserWrites, &inherit, 0)) {
+    const DWORD err = GetLastError();
+    CloseHandle(browserReads);
+    CloseHandle(weWrite);
+    return Error(systemError(err));
+  }
+  SetHandleInformation(weWrite, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(weRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  const auto closeAll = [&] {
+    for (HANDLE h : {browserReads, weWrite, weRead, browserWrites, job})
+      if (h) CloseHandle(h);
+  };
+  if (!job) {
+    const DWORD err = GetLastError();
+    closeAll();
+    return Error(systemError(err));
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+  const std::wstring program = wide(exe);
+  std::wstring commandLine = quoteArgument(program);
+  for (const std::string &arg : args) commandLine += L" " + quoteArgument(wide(arg));
+  commandLine += L" --remote-debugging-pipe --remote-debugging-io-pipes=" +
+                 std::to_wstring(reinterpret_cast<uintptr_t>(browserReads)) + L"," +
+                 std::to_wstring(reinterpret_cast<uintptr_t>(browserWrites));
+
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> listBytes(size);
+  auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listBytes.data());
+  HANDLE handed[2] = {browserReads, browserWrites};
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size) ||
+      !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed, nullptr, nullptr)) {
+    const DWORD err = GetLastError();
+    closeAll();
+    return Error(systemError(err));
+  }
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = SW_HIDE;
+  startup.lpAttributeList = list;
+  PROCESS_INFORMATION info{};
+  // Suspended until it is in the job, so nothing it starts can escape it.
+  const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                      nullptr, &startup.StartupInfo, &info);
+  const DWORD startError = GetLastError();
+  DeleteProcThreadAttributeList(list);
+  CloseHandle(browserReads);
+  CloseHandle(browserWrites);
+  browserReads = browserWrites = nullptr;
+  if (!started) {
+    closeAll();
+    return Error(systemError(startError));
+  }
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    const DWORD err = GetLastError();
+    TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    closeAll();
+    return Error(systemError(err));
+  }
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  {
+    std::lock_guard lock(processesMu);
+    processes.insert(info.hProcess);
+    jobs[info.hProcess] = job;
+  }
+  out->id = reinterpret_cast<intptr_t>(info.hProcess);
+  channel->toChild = reinterpret_cast<intptr_t>(weWrite);
+  channel->fromChild = reinterpret_cast<intptr_t>(weRead);
+  return Error();
+}
+
+size_t readChannel(int64_t end, char *buf, size_t n) {
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(end)), buf, want, &got, nullptr)) return 0;
+  return got;
+}
+
+bool writeChannel(int64_t end, const char *data, size_t n) {
+  while (n > 0) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
+    if (!WriteFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(end)), data, chunk, &written, nullptr) ||
+        written == 0)
+      return false;
+    data += written;
+    n -= written;
+  }
+  return true;
+}
+
+void closeChannel(int64_t end) {
+  if (end != -1 && end != 0) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(end)));
 }
 
 void configureListener(uintptr_t socket) {

@@ -1,12 +1,15 @@
-// Word and PDF kits through the real program. The PDF printer is a stand-in browser that loads the
-// print address from the program while the PDF request waits for it, and keeps what it got as
-// the "PDF", so the test can see which kit the printer was shown.
+// Word and PDF kits through the real program. The PDF printer is first a stand-in browser that
+// speaks the DevTools pipe, loads the print address from the program while the PDF request waits
+// for it, and keeps what it got as the "PDF", so the test can see which kit the printer was shown;
+// then Debian's Chromium itself prints the sample kit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost } from '../pages/harness.mjs';
+import { startHost, ROOT } from '../pages/harness.mjs';
+import { EZ, plain } from '../engine/load.mjs';
 
 const PDF_FAILURE = 'לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור "שמירה כ-PDF".\n';
 
@@ -18,16 +21,36 @@ const kit = (title) => ({
 });
 const game = { title: 'x', stations: [] };
 
-function printerBin() {
+// A folder with a browser named chromium: the pipe stand-in in `mode` (tests/host/fake_browser.py),
+// noting its starts in starts.log beside it, or Debian's Chromium.
+function printerBin(mode) {
   const bin = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-printer-'));
-  // Called without --print-to-pdf (the window at start) it does nothing.
-  fs.writeFileSync(path.join(bin, 'chromium'), `#!/bin/sh
-out=""
-for a in "$@"; do case "$a" in --print-to-pdf=*) out="\${a#--print-to-pdf=}";; esac; addr="$a"; done
-[ -n "$out" ] || exit 0
-exec ${process.execPath} -e 'fetch(process.argv[1]).then((r) => r.text()).then((t) => require("fs").writeFileSync(process.argv[2], t))' "$addr" "$out"
-`, { mode: 0o755 });
+  const chromium = path.join(bin, 'chromium');
+  if (mode === 'chromium') {
+    fs.symlinkSync('/usr/bin/chromium', chromium);
+  } else {
+    const fake = path.join(ROOT, 'tests', 'host', 'fake_browser.py');
+    fs.writeFileSync(chromium, `#!/bin/sh\nexec /usr/bin/python3 '${fake}' ${mode} '${bin}/starts.log' "$@"\n`, { mode: 0o755 });
+  }
   return bin;
+}
+
+// The processes still running whose command line names this folder.
+function runningWith(folder) {
+  const found = [];
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const state = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '')[0];
+      if (cmd.includes(folder) && state !== 'Z') found.push(Number(pid));
+    } catch { /* gone meanwhile */ }
+  }
+  return found;
+}
+
+async function gone(folder) {
+  for (let i = 0; i < 100 && runningWith(folder).length; i++) await new Promise((r) => setTimeout(r, 100));
+  return runningWith(folder);
 }
 
 test('without a browser a PDF fails at once with the one message and leaves no file', async () => {
@@ -46,7 +69,7 @@ test('without a browser a PDF fails at once with the one message and leaves no f
 });
 
 test('the printer is shown this request\'s kit with its options, while the request waits for it', async () => {
-  const bin = printerBin();
+  const bin = printerBin('fetch');
   const host = await startHost({ path: [bin] });
   try {
     const options = { guide: true, pages: false, keys: true, hints: false, labels: true, diploma: false };
@@ -58,12 +81,55 @@ test('the printer is shown this request\'s kit with its options, while the reque
     assert.ok(printed.includes('"title":"חנוכה: הסוד"'));
     assert.ok(printed.includes(JSON.stringify(Object.fromEntries(Object.entries(options).sort()))));
 
+    // Two at once, each with its own kit: each file holds the kit its request sent.
+    const [a, b] = await Promise.all([
+      host.api('/api/pdf', { kit: kit('ראשון'), game }),
+      host.api('/api/pdf', { kit: kit('שני'), game, options: { guide: true } }),
+    ]);
+    assert.equal(a.status, 200, a.text);
+    assert.equal(b.status, 200, b.text);
+    assert.ok(fs.readFileSync(a.json.path, 'utf8').includes('"options":{},"players":"","problems":0,"stations":'));
+    assert.ok(fs.readFileSync(a.json.path, 'utf8').includes('"title":"ראשון"'));
+    assert.ok(fs.readFileSync(b.json.path, 'utf8').includes('"options":{"guide":true}'));
+    assert.ok(fs.readFileSync(b.json.path, 'utf8').includes('"title":"שני"'));
+    assert.equal(fs.readFileSync(path.join(bin, 'starts.log'), 'utf8').split('\n--\n').length - 1, 1, 'one browser for every file');
+
     const second = await host.api('/api/pdf', { kit: kit('חנוכה: הסוד'), game });
     assert.equal(second.json.name, 'חנוכה הסוד - ערכה (2).pdf');
     assert.ok(fs.readFileSync(second.json.path, 'utf8').includes('"options":{}'));
-    assert.deepEqual(fs.readdirSync(host.dirs.output).sort(), ['חנוכה הסוד - ערכה (2).pdf', 'חנוכה הסוד - ערכה.pdf']);
+    assert.deepEqual(fs.readdirSync(host.dirs.output).sort(),
+      ['חנוכה הסוד - ערכה (2).pdf', 'חנוכה הסוד - ערכה.pdf', 'ראשון - ערכה.pdf', 'שני - ערכה.pdf']);
+    assert.equal(runningWith(bin).length, 2, 'the kept browser (its shell and python) is still there');
   } finally {
     await host.stop();
+    // The program gone, its browser's pipe closed: the browser ends too.
+    assert.deepEqual(await gone(bin), []);
+    fs.rmSync(bin, { recursive: true, force: true });
+  }
+});
+
+test('Chromium prints the sample kit, twice from one browser, and ends with the program', async () => {
+  const bin = printerBin('chromium');
+  const host = await startHost({ path: [bin] });
+  const profile = path.join(host.dirs.data, 'Riddlehall', 'pdf');
+  try {
+    const sample = plain(EZ.build(EZ.sample()));
+    const req = { kit: sample, game: plain(EZ.game(sample)), options: { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true } };
+    for (const name of [`${sample.title} - ערכה.pdf`, `${sample.title} - ערכה (2).pdf`]) {
+      const res = await host.api('/api/pdf', req);
+      assert.equal(res.status, 200, res.text);
+      assert.equal(res.json.name, name);
+      const info = execFileSync('pdfinfo', [res.json.path], { encoding: 'utf8' });
+      assert.match(info, /Page size:\s+595\.\d+ x 841\.\d+ pts \(A4\)/);
+      assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) > 5, info);
+      const text = execFileSync('pdftotext', [res.json.path, '-'], { encoding: 'utf8' });
+      assert.ok(text.includes(sample.stations[0].title), 'the first station is printed');
+    }
+    assert.deepEqual(fs.readdirSync(host.dirs.output).filter((n) => n.endsWith('.part')), []);
+    assert.ok(runningWith(profile).length > 0, 'the browser is kept for the next PDF');
+  } finally {
+    await host.stop();
+    assert.deepEqual(await gone(profile), [], 'the browser ends with the program');
     fs.rmSync(bin, { recursive: true, force: true });
   }
 });

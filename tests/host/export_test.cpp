@@ -1,10 +1,15 @@
-// Word and PDF kits: the export routes and headless printing with a stand-in browser.
+// Word and PDF kits: the export routes and headless printing, with stand-in browsers for the kept
+// browser behind its pipe and for the command line.
 #include <unistd.h>
+
+#include <sstream>
+#include <thread>
 
 #include "export.h"
 #include "files.h"
 #include "folders.h"
 #include "kit.h"
+#include "pdf_browser.h"
 #include "support.h"
 #include "word/docx.h"
 
@@ -15,15 +20,42 @@ namespace {
 const std::string kPdfFailure = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 const std::string kAddress = "http://127.0.0.1:47823/print?k=0123";
 
-// A stand-in browser named chromium: it finds its output file among its arguments, notes the
-// arguments, and then does what `body` says with $out.
+// A stand-in browser named chromium that prints only from the command line: it finds its output
+// file among its arguments, notes the arguments, and then does what `body` says with $out.
 void fakeBrowser(const Home &home, const std::string &body) {
-  home.script("chromium", "PATH=/usr/bin:/bin\n"
-                          "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";; esac; done\n"
-                          "printf '%s\\n' \"$@\" > '" + (home.root() / "browser.args").string() + "'\n" + body);
+  home.script("chromium",
+              "PATH=/usr/bin:/bin\n"
+              "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";; esac; done\n"
+              "printf '%s\\n' \"$@\" > '" +
+                  (home.root() / "browser.args").string() + "'\n" + body);
 }
 
 std::string bytesOf(size_t n) { return "head -c " + std::to_string(n) + " /dev/zero > \"$out\"\n"; }
+
+// The stand-in that speaks the DevTools pipe (tests/host/fake_browser.py), named chromium; `mode`
+// says how it behaves. Every start is noted in browser.log.
+void pipeBrowser(const Home &home, const std::string &mode) {
+  home.script("chromium", "exec /usr/bin/python3 '" RIDDLEHALL_SOURCE_DIR "/tests/host/fake_browser.py' " + mode +
+                              " '" + (home.root() / "browser.log").string() + "' \"$@\"\n");
+}
+
+// The starts the stand-in noted, each as its list of arguments.
+std::vector<std::vector<std::string>> starts(const Home &home) {
+  std::vector<std::vector<std::string>> all(1);
+  std::istringstream in(readFile(home.root() / "browser.log"));
+  for (std::string line; std::getline(in, line);) {
+    if (line == "--")
+      all.emplace_back();
+    else
+      all.back().push_back(line);
+  }
+  all.pop_back();
+  return all;
+}
+
+bool has(const std::vector<std::string> &args, const std::string &arg) {
+  return std::find(args.begin(), args.end(), arg) != args.end();
+}
 
 // Every name in a folder, so a test can see that nothing (no ".part") was left behind.
 std::vector<std::string> namesIn(const fs::path &dir) {
@@ -34,15 +66,37 @@ std::vector<std::string> namesIn(const fs::path &dir) {
   return names;
 }
 
+// Processes of this test binary's children named python3 (the pipe stand-ins) that still run.
+size_t standInsRunning() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = readFile(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(python3)") == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string state;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == getpid() && state != "Z") ++n;
+  }
+  return n;
+}
+
 class Pdf : public ::testing::Test {
 protected:
   Home home;
   fs::path dir = home.root() / "out";
   fs::path target = dir / "חדר - ערכה.pdf";
   void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { stopKeptBrowser(); }
 };
 
 } // namespace
+
+// --- the command line: a browser started for one file --------------------------------------------
 
 TEST_F(Pdf, TheBrowsersFileDecides) {
   const struct {
@@ -60,7 +114,7 @@ TEST_F(Pdf, TheBrowsersFileDecides) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     fakeBrowser(home, c.script);
-    const Error e = makePDF(kAddress, target, 10);
+    const Error e = printByCommandLine((home.bin() / "chromium").string(), kAddress, target, 10);
     EXPECT_EQ(e ? e.message() : "", c.failure) << c.what;
     if (c.failure.empty()) {
       EXPECT_EQ(namesIn(dir), std::vector<std::string>{target.filename()}) << c.what;
@@ -71,9 +125,9 @@ TEST_F(Pdf, TheBrowsersFileDecides) {
   }
 }
 
-TEST_F(Pdf, StartsTheBrowserWithExactlyTheseArguments) {
+TEST_F(Pdf, TheCommandLineIsExactlyThis) {
   fakeBrowser(home, bytesOf(1000));
-  ASSERT_FALSE(makePDF(kAddress, target, 10));
+  ASSERT_FALSE(printByCommandLine((home.bin() / "chromium").string(), kAddress, target, 10));
   std::string expected = "--headless=new\n--disable-gpu\n--no-first-run\n--no-pdf-header-footer\n--user-data-dir=" +
                          (home.root() / "data" / "Riddlehall" / "pdf").string() +
                          "\n--virtual-time-budget=4000\n--print-to-pdf=" + target.string() + ".part\n";
@@ -82,10 +136,10 @@ TEST_F(Pdf, StartsTheBrowserWithExactlyTheseArguments) {
   EXPECT_EQ(readFile(home.root() / "browser.args"), expected);
 }
 
-TEST_F(Pdf, AHangingBrowserIsStoppedAtTheLimit) {
+TEST_F(Pdf, AHangingCommandLineBrowserIsStoppedAtTheLimit) {
   // It writes a whole file but never ends: only a finished print counts.
   fakeBrowser(home, bytesOf(5000) + "exec sleep 300\n");
-  const Error e = makePDF(kAddress, target, 2);
+  const Error e = printByCommandLine((home.bin() / "chromium").string(), kAddress, target, 2);
   ASSERT_TRUE(e);
   EXPECT_EQ(e.message(), "timeout");
   EXPECT_TRUE(namesIn(dir).empty());
@@ -100,9 +154,102 @@ TEST_F(Pdf, NoBrowserFailsAtOnceAndWritesNothing) {
 
 TEST_F(Pdf, AFileThatAppearsMeanwhileIsNotReplaced) {
   fakeBrowser(home, bytesOf(2000) + "printf 'mine' > \"${out%.part}\"\n");
-  EXPECT_TRUE(makePDF(kAddress, target, 10));
+  EXPECT_TRUE(printByCommandLine((home.bin() / "chromium").string(), kAddress, target, 10));
   EXPECT_EQ(readFile(target), "mine");
   EXPECT_EQ(namesIn(dir), std::vector<std::string>{target.filename()});
+}
+
+// --- the kept browser, driven through its pipe ---------------------------------------------------
+
+TEST_F(Pdf, OneKeptBrowserPrintsEveryFile) {
+  pipeBrowser(home, "pipe");
+  ASSERT_FALSE(makePDF(kAddress, target, 10));
+  const fs::path second = dir / "שני.pdf";
+  ASSERT_FALSE(makePDF(kAddress + "5", second, 10));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"חדר - ערכה.pdf", "שני.pdf"}));
+  EXPECT_NE(readFile(target).find(kAddress + "\n"), std::string::npos);
+  EXPECT_NE(readFile(second).find(kAddress + "5\n"), std::string::npos);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+
+  const auto all = starts(home);
+  ASSERT_EQ(all.size(), 1u) << "one browser for both files";
+  const auto &args = all[0];
+  for (const std::string &arg :
+       {std::string("--headless=new"), "--user-data-dir=" + (home.root() / "data" / "Riddlehall" / "pdf").string(),
+        std::string("--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup"),
+        std::string("--remote-debugging-pipe")})
+    EXPECT_TRUE(has(args, arg)) << arg;
+  for (const std::string &arg : args) EXPECT_EQ(arg.find("--remote-debugging-port"), std::string::npos) << arg;
+  EXPECT_EQ(has(args, "--no-sandbox"), geteuid() == 0);
+
+  // Its pipe closed, it ends: so it does when the program ends.
+  EXPECT_EQ(standInsRunning(), 1u);
+  stopKeptBrowser();
+  EXPECT_EQ(standInsRunning(), 0u);
+}
+
+TEST_F(Pdf, ABrowserThatCannotBeDrivenFallsBackToTheCommandLine) {
+  // An old browser ends at once or never answers; both print through the command line, and the
+  // pipe is not tried again with that browser.
+  for (const std::string mode : {"no-pipe", "mute"}) {
+    stopKeptBrowser();
+    fs::remove(home.root() / "browser.log");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pipeBrowser(home, mode);
+    ASSERT_FALSE(makePDF(kAddress, target, 3)) << mode;
+    ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 3)) << mode;
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"2.pdf", "חדר - ערכה.pdf"})) << mode;
+    const auto all = starts(home);
+    ASSERT_EQ(all.size(), 3u) << mode;
+    EXPECT_TRUE(has(all[0], "--remote-debugging-pipe")) << mode;
+    EXPECT_TRUE(has(all[1], "--print-to-pdf=" + target.string() + ".part")) << mode;
+    EXPECT_TRUE(has(all[2], "--print-to-pdf=" + (dir / "2.pdf").string() + ".part")) << mode;
+    EXPECT_EQ(standInsRunning(), 0u) << mode;
+  }
+}
+
+TEST_F(Pdf, FailuresOfTheKeptBrowser) {
+  const struct {
+    const char *mode;
+    std::string failure;
+    size_t running; // stand-ins left running after the failure
+  } cases[] = {
+      {"die-at-print", "browser gone", 0},
+      {"hang-at-print", "timeout", 0}, // killed at the limit
+      {"small", "no pdf", 1},          // the browser itself is fine and stays
+  };
+  for (const auto &c : cases) {
+    stopKeptBrowser();
+    fs::remove(home.root() / "browser.log");
+    pipeBrowser(home, c.mode);
+    const auto begun = std::chrono::steady_clock::now();
+    const Error e = makePDF(kAddress, target, 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(4)) << c.mode;
+    EXPECT_EQ(e ? e.message() : "", c.failure) << c.mode;
+    EXPECT_TRUE(namesIn(dir).empty()) << c.mode;
+    EXPECT_EQ(standInsRunning(), c.running) << c.mode;
+    if (c.running) continue;
+    // The next print starts a fresh browser, which works.
+    pipeBrowser(home, "pipe");
+    EXPECT_FALSE(makePDF(kAddress, target, 5)) << c.mode;
+    EXPECT_EQ(starts(home).size(), 2u) << c.mode;
+    EXPECT_TRUE(has(starts(home).back(), "--remote-debugging-pipe")) << c.mode;
+    fs::remove(target);
+  }
+}
+
+TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
+  setKeptBrowserIdleLimit(std::chrono::milliseconds(300));
+  pipeBrowser(home, "pipe");
+  ASSERT_FALSE(makePDF(kAddress, target, 10));
+  EXPECT_EQ(standInsRunning(), 1u);
+  for (int i = 0; i < 50 && standInsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(standInsRunning(), 0u);
+  ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 10));
+  EXPECT_EQ(starts(home).size(), 2u);
+  setKeptBrowserIdleLimit(std::chrono::minutes(3));
 }
 
 class ExportRoutes : public ::testing::Test {
@@ -110,6 +257,7 @@ protected:
   Home home;
   std::unique_ptr<App> app = makeApp();
   void SetUp() override { app->pdfLimitSeconds = 2; }
+  void TearDown() override { stopKeptBrowser(); }
 
   static std::string docx(bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma) {
     Kit k;
@@ -132,15 +280,20 @@ TEST_F(ExportRoutes, PdfWithoutABrowser) {
 }
 
 TEST_F(ExportRoutes, PdfFailuresAllGiveTheOneMessage) {
-  for (const std::string &script : {bytesOf(999), std::string("exit 0\n"), std::string("exec sleep 300\n")}) {
-    fakeBrowser(home, script);
+  for (const std::string mode : {"die-at-print", "hang-at-print", "small"}) {
+    pipeBrowser(home, mode);
     expectError(post(*app, "/api/pdf", kitRequest(kit())), 400, kPdfFailure);
-    EXPECT_TRUE(home.outputFiles().empty()) << script;
+    EXPECT_TRUE(home.outputFiles().empty()) << mode;
+    stopKeptBrowser();
   }
+  // A browser that cannot be driven, and whose command-line file is too small.
+  fakeBrowser(home, bytesOf(999));
+  expectError(post(*app, "/api/pdf", kitRequest(kit())), 400, kPdfFailure);
+  EXPECT_TRUE(home.outputFiles().empty());
 }
 
 TEST_F(ExportRoutes, PdfNamesFollowTheTitle) {
-  fakeBrowser(home, bytesOf(1000));
+  pipeBrowser(home, "pipe");
   ordered_json k = kit();
   k["title"] = "חנוכה: <מבצע>";
   Response res = post(*app, "/api/pdf", kitRequest(k));
@@ -148,13 +301,28 @@ TEST_F(ExportRoutes, PdfNamesFollowTheTitle) {
   const fs::path first = home.output() / "חנוכה מבצע - ערכה.pdf";
   EXPECT_EQ(res.body, "{\"name\":\"חנוכה מבצע - ערכה.pdf\",\"path\":" + quote(first.string()) + "}\n");
   // The browser is sent to our own print page with the token, without auto.
-  EXPECT_EQ(readFile(home.root() / "browser.args").substr(readFile(home.root() / "browser.args").rfind("http")),
-            "http://127.0.0.1:47823/print?k=" + app->token + "\n");
+  EXPECT_NE(readFile(first).find("\nhttp://127.0.0.1:47823/print?k=" + app->token + "\n"), std::string::npos);
   res = post(*app, "/api/pdf", kitRequest(k));
   ASSERT_EQ(res.status, 200);
   EXPECT_EQ(parsed(res).at("name"), "חנוכה מבצע - ערכה (2).pdf");
   EXPECT_EQ(parsed(res).at("path"), (home.output() / "חנוכה מבצע - ערכה (2).pdf").string());
   EXPECT_EQ(home.outputFiles(), (std::vector<std::string>{"חנוכה מבצע - ערכה (2).pdf", "חנוכה מבצע - ערכה.pdf"}));
+}
+
+TEST_F(ExportRoutes, TwoPdfsAtOnceBothArrive) {
+  // Each print takes a while; the second request comes while the first prints.
+  pipeBrowser(home, "slow-print");
+  app->pdfLimitSeconds = 10;
+  Response a, b;
+  std::thread first([&] { a = post(*app, "/api/pdf", kitRequest(kit())); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::thread second([&] { b = post(*app, "/api/pdf", kitRequest(kit())); });
+  first.join();
+  second.join();
+  EXPECT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(b.status, 200) << b.body;
+  EXPECT_EQ(home.outputFiles(), (std::vector<std::string>{"חדר הבדיקה - ערכה (2).pdf", "חדר הבדיקה - ערכה.pdf"}));
+  EXPECT_EQ(starts(home).size(), 1u);
 }
 
 TEST_F(ExportRoutes, DocxTakesTheSixOptionsInOrder) {
@@ -175,7 +343,8 @@ TEST_F(ExportRoutes, DocxTakesTheSixOptionsInOrder) {
   EXPECT_EQ(json::parse(app->kit).at("options"), json::object());
   EXPECT_NE(pageOf(*app, "/print").body.find("\"options\":{}"), std::string::npos);
 
-  const ordered_json allOn{{"guide", true}, {"pages", true}, {"keys", true}, {"hints", true}, {"labels", true}, {"diploma", true}};
+  const ordered_json allOn{{"guide", true}, {"pages", true},  {"keys", true},
+                           {"hints", true}, {"labels", true}, {"diploma", true}};
   res = post(*app, "/api/docx", kitRequest(kit(), game(), allOn));
   ASSERT_EQ(res.status, 200);
   EXPECT_EQ(parsed(res).at("name"), "חדר הבדיקה - ערכה (2).docx");

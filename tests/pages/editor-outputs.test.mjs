@@ -139,18 +139,29 @@ test('game, print, game file and Word: the kit request, the windows and the file
   });
 });
 
-test('PDF: the busy overlay shows while it is made and hides before the result', async () => {
+test('PDF: the busy box says what is done, steps aside when it takes long, and hides before the result', async () => {
   await editor(null, async ({ page }) => {
     let release;
     const held = new Promise((r) => { release = r; });
     await page.route('**/api/pdf', async (route) => { await held; await route.continue(); });
     await btn(page, 'שמירה כ-PDF').click();
     await page.locator('#busy').waitFor();
-    assert.equal(await page.locator('#busyText').textContent(), 'יוצרים PDF...');
+    assert.equal(await page.locator('#busyText').textContent(), 'מכינים את הדפים…');
+    await page.locator('#busyText', { hasText: 'שומרים את קובץ ה-PDF…' }).waitFor();
+    // still going after a few seconds: the editor is usable again, with the status in a corner
+    const corner = page.getByRole('status').filter({ hasText: 'אפשר להמשיך לעבוד בינתיים' });
+    await corner.waitFor();
+    assert.equal(await page.locator('#busy').isVisible(), false);
+    const title = page.getByLabel('שם החדר');
+    await title.fill('כותבים בזמן ההמתנה');
+    assert.equal(await title.evaluate((e) => e.closest('[inert]') === null && e.value), 'כותבים בזמן ההמתנה');
+    await btn(page, 'שמירה כ-PDF').click();
+    assert.equal(await toast(page), 'ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.', 'one PDF at a time from the editor');
     release();
     // this machine's program may or may not find a browser to print with: either toast will do
     const shown = await toastSays(page, /^(ה-PDF נשמר: .+\.pdf|לא הצלחנו ליצור PDF\..*)$/);
     assert.equal(await page.locator('#busy').isVisible(), false);
+    assert.equal(await corner.count(), 0);
     assert.equal(await isBad(page), shown.startsWith('לא'));
   });
 });

@@ -118,13 +118,52 @@
       .catch(ED.fail);
   }
 
+  // The PDF's busy box says what is being done. A PDF takes a second or two; should it take
+  // longer, the box steps aside into a corner and the room can be edited meanwhile.
+  let pdfRunning = false;
+
+  function pdfCorner(text) {
+    const box = el("div", "busy-box");
+    box.setAttribute("role", "status");
+    box.style.cssText = "position:fixed;z-index:450;bottom:24px;inset-inline-start:24px;font-size:15px;padding:12px 18px";
+    const ring = el("span", "ring");
+    ring.setAttribute("aria-hidden", "true");
+    box.append(ring, el("span", "", text));
+    document.body.append(box);
+    return box;
+  }
+
   function pdf() {
     if (!ready()) return;
+    if (pdfRunning) {
+      ED.toast("ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.");
+      return;
+    }
     const body = req();
-    ED.busy("יוצרים PDF...");
+    pdfRunning = true;
+    let corner = null;
+    ED.busy("מכינים את הדפים…");
+    const stages = [
+      setTimeout(() => ED.busy("שומרים את קובץ ה-PDF…"), 1200),
+      setTimeout(() => {
+        ED.busy();
+        corner = pdfCorner("שומרים את קובץ ה-PDF… אפשר להמשיך לעבוד בינתיים.");
+      }, 4000),
+    ];
+    const finish = () => {
+      pdfRunning = false;
+      stages.forEach(clearTimeout);
+      if (corner) corner.remove();
+    };
     ED.call("/api/pdf", body)
-      .then((r) => saved(r, "ה-PDF"))
-      .catch(ED.fail);
+      .then((r) => {
+        finish();
+        saved(r, "ה-PDF");
+      })
+      .catch((err) => {
+        finish();
+        ED.fail(err);
+      });
   }
 
   function word() {

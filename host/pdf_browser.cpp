@@ -1,0 +1,219 @@
+// The kept printing browser: its start and end, the idle timer, and one print over DevTools.
+#include "pdf_browser.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "folders.h"
+#include "pdf_devtools.h"
+#include "platform/platform.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// A browser that cannot answer its first command within this time is taken for one that cannot be
+// driven through a pipe. A cold start takes 1 to 3 s on a busy machine.
+constexpr auto kHandshakeLimit = 20s;
+// How long a browser whose pipe we closed may take to end before it is killed.
+constexpr auto kEndGrace = 3s;
+// Once the document has loaded: the fonts in use and every picture ready.
+const char *const kReady = R"((async () => {
+  await document.fonts.ready;
+  await Promise.all(Array.from(document.images, (img) => img.complete ? null :
+    new Promise((done) => { img.addEventListener("load", done); img.addEventListener("error", done); })));
+  return true;
+})())";
+
+struct Browser {
+  std::string exe;
+  platform::Process proc;
+  std::unique_ptr<DevTools> dev;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ended = false; // under mu
+};
+
+struct Kept {
+  std::mutex mu; // held through a whole print, and by the idle timer while it ends the browser
+  std::shared_ptr<Browser> browser;
+  std::set<std::string> refused; // browsers that did not answer through their pipe
+  Clock::time_point lastUse;
+  std::chrono::milliseconds idleLimit = 3min;
+  std::condition_variable wake; // the idle timer's
+  bool timerRunning = false;
+};
+
+// Never destroyed: the idle timer may still wait on it while the program ends.
+Kept &kept() {
+  static Kept *k = new Kept;
+  return *k;
+}
+
+// Lets the browser go: hangs up its pipe, waits a moment for it to end by itself, then kills it
+// (at once when `kill`), and returns once the process has ended, so that a new browser can take
+// its profile folder.
+void retire(std::shared_ptr<Browser> &slot, bool kill) {
+  if (!slot) return;
+  std::shared_ptr<Browser> b = std::move(slot);
+  if (!kill) b->dev->hangUp();
+  std::unique_lock lock(b->mu);
+  if (kill || !b->cv.wait_for(lock, kEndGrace, [&] { return b->ended; })) {
+    lock.unlock();
+    platform::killProcess(b->proc);
+    lock.lock();
+    b->cv.wait(lock, [&] { return b->ended; });
+  }
+}
+
+void idleTimer() {
+  Kept &k = kept();
+  std::unique_lock lock(k.mu);
+  for (;;) {
+    if (!k.browser) {
+      k.wake.wait(lock);
+      continue;
+    }
+    const auto due = k.lastUse + k.idleLimit;
+    if (Clock::now() >= due) {
+      retire(k.browser, false);
+      continue;
+    }
+    k.wake.wait_until(lock, due);
+  }
+}
+
+// Starts the browser and checks that it answers through its pipe.
+Error start(const std::string &exe, const std::vector<std::string> &extraArgs, Clock::time_point deadline,
+            std::shared_ptr<Browser> &out) {
+  std::vector<std::string> args{"--headless=new", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
+                                "--user-data-dir=" + platform::join(dataDir(), "pdf"),
+                                // no omnibox pop-up page (a second of work and 160 MB nobody sees)
+                                "--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup", "--disable-extensions",
+                                "--disable-component-update", "--disable-background-networking", "--disable-sync",
+                                "--mute-audio"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  auto b = std::make_shared<Browser>();
+  b->exe = exe;
+  platform::Channel channel;
+  if (Error e = platform::startWithPipe(exe, args, &b->proc, &channel)) return e;
+  b->dev = std::make_unique<DevTools>(channel);
+  // The waiter: once the process has ended, every wait on its pipe ends too.
+  std::thread([b] {
+    platform::waitProcess(b->proc);
+    b->dev->markGone();
+    std::lock_guard lock(b->mu);
+    b->ended = true;
+    b->cv.notify_all();
+  }).detach();
+  out = b;
+  return b->dev->call("Browser.getVersion", json::object(), "", std::min(deadline, Clock::now() + kHandshakeLimit));
+}
+
+// Loads the page in a tab of its own, waits until it is ready, and prints it.
+Error print(DevTools &dev, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+  json r;
+  if (Error e = dev.call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
+  const std::string target = textOf(r, "targetId");
+  Error failure = [&]() -> Error {
+    if (Error e = dev.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "", deadline, &r))
+      return e;
+    const std::string session = textOf(r, "sessionId");
+    if (Error e = dev.call("Page.enable", json::object(), session, deadline)) return e;
+    if (Error e = dev.call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, session, deadline)) return e;
+    dev.forget();
+    if (Error e = dev.call("Page.navigate", {{"url", address}}, session, deadline, &r)) return e;
+    if (r.contains("errorText")) return Error("navigate: " + textOf(r, "errorText"));
+    const std::string loader = textOf(r, "loaderId");
+    const auto loaded = [&](const json &p) { return textOf(p, "name") == "load" && textOf(p, "loaderId") == loader; };
+    if (Error e = dev.waitFor("Page.lifecycleEvent", session, loaded, deadline)) return e;
+    if (Error e =
+            dev.call("Runtime.evaluate", {{"expression", kReady}, {"awaitPromise", true}, {"returnByValue", true}},
+                     session, deadline, &r))
+      return e;
+    if (r.contains("exceptionDetails")) return Error("the page did not get ready");
+    // What the command line's --print-to-pdf asks for: the page's own size (A4 here), its
+    // backgrounds, no header or footer.
+    const json options = {{"printBackground", true}, {"preferCSSPageSize", true}, {"displayHeaderFooter", false},
+                          {"paperWidth", 8.27},      {"paperHeight", 11.69},      {"transferMode", "ReturnAsBase64"}};
+    if (Error e = dev.call("Page.printToPDF", options, session, deadline, &r)) return e;
+    const auto data = r.find("data");
+    if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
+      return Error("no pdf");
+    return Error();
+  }();
+  if (!target.empty() && !dev.gone())
+    (void)dev.call("Target.closeTarget", {{"targetId", target}}, "", std::max(deadline, Clock::now() + 2s));
+  return failure;
+}
+
+} // namespace
+
+Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
+                           const std::string &address, const std::string &path, Clock::time_point deadline,
+                           bool &cannotDrive) {
+  cannotDrive = false;
+  Kept &k = kept();
+  std::unique_lock lock(k.mu);
+  if (k.refused.count(exe)) {
+    cannotDrive = true;
+    return Error("cannot drive");
+  }
+  if (k.browser && (k.browser->exe != exe || k.browser->dev->gone())) retire(k.browser, false);
+  if (!k.browser) {
+    std::shared_ptr<Browser> b;
+    Error e = start(exe, extraArgs, deadline, b);
+    if (e) {
+      retire(b, true);
+      k.refused.insert(exe);
+      cannotDrive = true;
+      return e;
+    }
+    k.browser = std::move(b);
+    if (!k.timerRunning) {
+      k.timerRunning = true;
+      std::thread(idleTimer).detach();
+    }
+  }
+  std::string pdf;
+  Error e = print(*k.browser->dev, address, deadline, pdf);
+  k.lastUse = Clock::now();
+  k.wake.notify_all();
+  if (e && (e.message() == "timeout" || e.message() == "browser gone")) {
+    // Stuck or dead: the next print starts a new browser.
+    retire(k.browser, true);
+    return e;
+  }
+  lock.unlock();
+  if (e) return e;
+  if (pdf.size() < 1000) return Error("no pdf");
+  const std::string part = path + ".part";
+  if (Error w = platform::replaceFile(part, pdf, 0644)) {
+    platform::removeFile(part);
+    return w;
+  }
+  // The name was free when chosen; if a file took it meanwhile, it is not replaced.
+  if (Error m = platform::moveNoReplace(part, path)) {
+    platform::removeFile(part);
+    return m;
+  }
+  return Error();
+}
+
+void stopKeptBrowser() {
+  Kept &k = kept();
+  std::lock_guard lock(k.mu);
+  retire(k.browser, false);
+  k.refused.clear();
+}
+
+void setKeptBrowserIdleLimit(std::chrono::milliseconds limit) {
+  Kept &k = kept();
+  std::lock_guard lock(k.mu);
+  k.idleLimit = limit;
+  k.wake.notify_all();
+}

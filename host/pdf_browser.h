@@ -1,0 +1,27 @@
+// The headless browser kept for printing PDFs: started by the first print, driven through its
+// DevTools pipe (never a port another program could reach), ended after a few idle minutes and
+// with the program.
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "error.h"
+
+// Prints `address` into `path` with the kept browser `exe`, starting it when it is not running:
+// the page is loaded, its fonts and pictures are waited for, and the PDF goes to path + ".part"
+// and is then moved to `path`, which is never replaced. Everything must be done by the deadline,
+// or the browser is killed and the print fails with "timeout". A browser that dies meanwhile
+// fails it with "browser gone" (the next print starts a new one); other failures are "no pdf"
+// or the browser's words.
+// `cannotDrive` is set when the browser does not answer through its pipe at all (an old browser,
+// a failed start): nothing was printed, and this browser is not tried that way again in this run.
+Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
+                           const std::string &address, const std::string &path,
+                           std::chrono::steady_clock::time_point deadline, bool &cannotDrive);
+
+// Ends the kept browser now, if there is one, and forgets which browsers could not be driven.
+void stopKeptBrowser();
+
+// How long the kept browser may stay without printing before it is ended.
+void setKeptBrowserIdleLimit(std::chrono::milliseconds limit);

@@ -1,0 +1,91 @@
+# A stand-in for the printing browser, for the export tests. Started as
+#   python3 fake_browser.py MODE LOG [browser arguments...]
+# it appends its arguments to LOG (one per line, each start closed by a line "--") and then:
+#  - started with --print-to-pdf=FILE (the command-line path): writes 1200 bytes to FILE and ends;
+#  - started with --remote-debugging-pipe: reads DevTools commands from descriptor 3 and answers on
+#    descriptor 4, NUL-terminated JSON, as the browser does, in the way MODE says:
+#      pipe          answers everything; the PDF is 1200 bytes that name the address
+#      fetch         the same, but the page is fetched from the address, and the PDF holds its text
+#      small         the PDF is 999 bytes
+#      die-at-print  ends when asked to print
+#      hang-at-print never answers the print
+#      slow-print    answers the print after 1.5 s
+#      no-pipe       an old browser: ends at once without a word on the pipe
+#      mute          an old browser: never answers, never ends
+import base64
+import json
+import os
+import sys
+import time
+import urllib.request
+
+mode, log = sys.argv[1], sys.argv[2]
+args = sys.argv[3:]
+with open(log, "a", encoding="utf-8") as f:
+    f.write("".join(a + "\n" for a in args) + "--\n")
+
+for a in args:
+    if a.startswith("--print-to-pdf="):
+        with open(a[len("--print-to-pdf="):], "wb") as out:
+            out.write(b"%PDF-1.4\n" + b"%" * (1200 - 15) + b"%%EOF\n")
+        sys.exit(0)
+
+if "--remote-debugging-pipe" not in args or mode == "no-pipe":
+    sys.exit(0)
+if mode == "mute":
+    time.sleep(300)
+    sys.exit(0)
+
+
+def send(message):
+    os.write(4, json.dumps(message).encode() + b"\0")
+
+
+def pdf_of(text):
+    body = ("%PDF-1.4\n" + text + "\n").encode()
+    return body + b"%" * max(0, 1200 - len(body) - 6) + b"%%EOF\n"
+
+
+address = ""
+page = ""
+buffer = b""
+while True:
+    chunk = os.read(3, 65536)
+    if not chunk:
+        sys.exit(0)  # our pipe closed: the browser ends with its user
+    buffer += chunk
+    while b"\0" in buffer:
+        raw, buffer = buffer.split(b"\0", 1)
+        m = json.loads(raw)
+        method, params, session = m["method"], m.get("params", {}), m.get("sessionId")
+        result = {}
+        if method == "Browser.getVersion":
+            result = {"product": "FakeBrowser/1.0"}
+        elif method == "Target.createTarget":
+            result = {"targetId": "T1"}
+        elif method == "Target.attachToTarget":
+            result = {"sessionId": "S1"}
+        elif method == "Page.navigate":
+            address = params["url"]
+            if mode == "fetch":
+                page = urllib.request.urlopen(address).read().decode()
+            result = {"frameId": "F1", "loaderId": "L1"}
+        elif method == "Page.printToPDF":
+            if mode == "die-at-print":
+                sys.exit(1)
+            if mode == "hang-at-print":
+                continue
+            if mode == "slow-print":
+                time.sleep(1.5)
+            data = b"%PDF" + b"x" * 995 if mode == "small" else pdf_of(page if mode == "fetch" else address)
+            result = {"data": base64.b64encode(data).decode()}
+        reply = {"id": m["id"], "result": result}
+        if session:
+            reply["sessionId"] = session
+        send(reply)
+        if method == "Page.navigate":
+            # An event of another loading first: only the load of this navigation counts.
+            send({"method": "Page.lifecycleEvent", "sessionId": session,
+                  "params": {"name": "load", "loaderId": "L0", "frameId": "F1"}})
+            send({"method": "Page.lifecycleEvent", "sessionId": session,
+                  "params": {"name": "load", "loaderId": "L1", "frameId": "F1"}})
