@@ -8,6 +8,10 @@
 #                           programs) and measures it beside this one, in the same run: the keystroke,
 #                           Word and size figures then have a "(before)" row each
 #   BENCH_WINDOWS=0         skips the Windows build (its size is then not measured)
+#   BENCH_WINDOWS_EXE=file, BENCH_BEFORE_WINDOWS_EXE=file   Windows executables built elsewhere,
+#                           measured as they are (BENCH_BEFORE_WINDOWS_HOW says how the second was made)
+#   BENCH_STEPS="word host" runs only those steps (keystroke look word pdf host api engine); RESULTS.md
+#                           lists the others as not run
 #
 # The program listens on the fixed port 127.0.0.1:47823: the steps that start it take the port lock
 # (/tmp/riddlehall-port.lock, or RIDDLEHALL_PORT_LOCK) for as long as they run, and wait for it while
@@ -39,7 +43,9 @@ windows_build() { # source folder, build folder
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$1/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DRIDDLEHALL_TESTS=OFF -DZLIB_USE_STATIC_LIBS=ON >/dev/null && cmake --build "$2" -j "$(nproc)" --target riddlehall
 }
-if [ "${BENCH_WINDOWS:-1}" != 0 ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+if [ -n "${BENCH_WINDOWS_EXE:-}" ]; then
+  echo "== Windows executable given: $BENCH_WINDOWS_EXE"
+elif [ "${BENCH_WINDOWS:-1}" != 0 ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   echo "== build (Windows, $BENCH_BUILD-windows)"
   windows_build "$ROOT" "$BENCH_BUILD-windows" && export BENCH_WINDOWS_EXE="$BENCH_BUILD-windows/Riddlehall.exe"
 fi
@@ -52,14 +58,32 @@ if [ -n "${BENCH_BEFORE:-}" ]; then
   export BENCH_BEFORE_BUILD="$BENCH_BUILD-before"
   export BENCH_BEFORE="$BENCH_BEFORE (${commit:0:7})"
   echo "== build (before: $BENCH_BEFORE, $BENCH_BEFORE_BUILD)"
-  if [ "$(cat "$src/.commit" 2>/dev/null)" != "$commit" ]; then
-    rm -rf "$src" && mkdir -p "$src" && git archive "$commit" | tar -x -C "$src" && echo "$commit" >"$src/.commit"
-  fi
+  # Only files whose content changed are written, so that the before build stays incremental.
+  rm -rf "$src.new" && mkdir -p "$src.new" && git archive "$commit" | tar -x -C "$src.new" || exit 1
+  rm -rf "$src.new/bench" && cp -a bench "$src.new/bench"
+  python3 - "$src.new" "$src" <<'EOF2'
+import filecmp, os, shutil, sys
+new, old = sys.argv[1], sys.argv[2]
+for root, _, files in os.walk(new):
+    rel = os.path.relpath(root, new)
+    os.makedirs(os.path.join(old, rel), exist_ok=True)
+    for f in files:
+        a, b = os.path.join(root, f), os.path.join(old, rel, f)
+        if not os.path.exists(b) or not filecmp.cmp(a, b, shallow=False):
+            shutil.copy(a, b)  # a new mtime, so that the build sees the change
+for root, _, files in os.walk(old):
+    rel = os.path.relpath(root, old)
+    if rel.split(os.sep)[0] in (".deps", "node_modules"):
+        continue
+    for f in files:
+        if not os.path.exists(os.path.join(new, rel, f)):
+            os.remove(os.path.join(root, f))
+EOF2
+  rm -rf "$src.new"
   [ -e "$src/.deps" ] || ln -s "$ROOT/.deps" "$src/.deps"
-  rm -rf "$src/bench" && cp -a bench "$src/bench"
   cmake -S "$src" -B "$BENCH_BEFORE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null &&
     cmake --build "$BENCH_BEFORE_BUILD" -j "$(nproc)" --target riddlehall bench_word_docx || exit 1
-  if [ -n "${BENCH_WINDOWS_EXE:-}" ]; then
+  if [ -n "${BENCH_WINDOWS_EXE:-}" ] && [ -z "${BENCH_BEFORE_WINDOWS_EXE:-}" ]; then
     windows_build "$src" "$BENCH_BEFORE_BUILD-windows" && export BENCH_BEFORE_WINDOWS_EXE="$BENCH_BEFORE_BUILD-windows/Riddlehall.exe"
   fi
 fi
@@ -95,6 +119,11 @@ fs.writeFileSync(process.env.BENCH_OUT + "/run.json", JSON.stringify({
 step() { # name, command...: runs one benchmark; a failure is noted in the results and the run goes on
   local name=$1
   shift
+  case " ${BENCH_STEPS:-$name} " in *" $name "*) ;; *)
+    echo "== $name (skipped: not in BENCH_STEPS)"
+    echo "not run (BENCH_STEPS=${BENCH_STEPS:-})" >"$BENCH_OUT/$name.skipped"
+    return ;;
+  esac
   echo "== $name"
   if ! "$@" 2> >(tee "$BENCH_OUT/$name.err" >&2); then
     cp "$BENCH_OUT/$name.err" "$BENCH_OUT/$name.failed"

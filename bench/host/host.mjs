@@ -88,7 +88,11 @@ const win = process.env.BENCH_WINDOWS_EXE;
 if (win && fs.existsSync(win)) {
   figures.push(sizeFigure("Windows executable as shipped (Riddlehall.exe)", win, windowsDetail(win)));
   const winBefore = process.env.BENCH_BEFORE_WINDOWS_EXE;
-  if (winBefore && fs.existsSync(winBefore)) figures.push(beforeFigure(sizeFigure("Windows executable as shipped (Riddlehall.exe)", winBefore, windowsDetail(winBefore))));
+  if (winBefore && fs.existsSync(winBefore)) {
+    const f = beforeFigure(sizeFigure("Windows executable as shipped (Riddlehall.exe)", winBefore, windowsDetail(winBefore)));
+    if (process.env.BENCH_BEFORE_WINDOWS_HOW) f.detail = `${process.env.BENCH_BEFORE_WINDOWS_HOW}; ${f.detail.split("; ").slice(1).join("; ")}`;
+    figures.push(f);
+  }
 } else {
   notes.push("The Windows executable was not built in this run (BENCH_WINDOWS=0 or no mingw-w64): its size is not measured.");
 }

@@ -18,6 +18,7 @@ const groups = fs
   .filter((g) => g.group)
   .sort((a, b) => a.order - b.order);
 const failed = fs.readdirSync(OUT).filter((f) => f.endsWith(".failed"));
+const skipped = fs.readdirSync(OUT).filter((f) => f.endsWith(".skipped")).map((f) => f.replace(/\.skipped$/, ""));
 
 // What limits a goal that is missed, and what would reach it; keyed by the start of the figure's name.
 const LIMITS = {
@@ -104,6 +105,7 @@ if (pairs.length) {
   for (const [b, a] of pairs) lines.push(`| ${a.name} | ${fmt(b.median)} ${b.unit} | ${fmt(a.median)} ${a.unit} | ${fmt(a.median / b.median)} × | ${a.goal || ""} | ${met(a)} |`);
   lines.push("");
 }
+if (skipped.length) lines.push(`Steps not run in this run (BENCH_STEPS): ${skipped.join(", ")}; their figures are missing here.`, "");
 if (failed.length) {
   lines.push("Steps that failed in this run:", "");
   for (const f of failed) lines.push(`- ${f.replace(/\.failed$/, "")}: ${fs.readFileSync(path.join(OUT, f), "utf8").trim().split("\n").slice(-3).join(" ")}`);
