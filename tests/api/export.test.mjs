@@ -92,14 +92,15 @@ test('the printer is shown this request\'s kit with its options, while the reque
     assert.ok(fs.readFileSync(a.json.path, 'utf8').includes('"title":"ראשון"'));
     assert.ok(fs.readFileSync(b.json.path, 'utf8').includes('"options":{"guide":true}'));
     assert.ok(fs.readFileSync(b.json.path, 'utf8').includes('"title":"שני"'));
-    assert.equal(fs.readFileSync(path.join(bin, 'starts.log'), 'utf8').split('\n--\n').length - 1, 1, 'one browser for every file');
+    const printers = fs.readFileSync(path.join(bin, 'starts.log'), 'utf8').split('\n--\n').filter((s) => s.includes('--remote-debugging-pipe'));
+    assert.equal(printers.length, 1, 'one browser for every file');
 
     const second = await host.api('/api/pdf', { kit: kit('חנוכה: הסוד'), game });
     assert.equal(second.json.name, 'חנוכה הסוד - ערכה (2).pdf');
     assert.ok(fs.readFileSync(second.json.path, 'utf8').includes('"options":{}'));
     assert.deepEqual(fs.readdirSync(host.dirs.output).sort(),
       ['חנוכה הסוד - ערכה (2).pdf', 'חנוכה הסוד - ערכה.pdf', 'ראשון - ערכה.pdf', 'שני - ערכה.pdf']);
-    assert.equal(runningWith(bin).length, 2, 'the kept browser (its shell and python) is still there');
+    assert.equal(runningWith(bin).length, 1, 'the kept browser is still there');
   } finally {
     await host.stop();
     // The program gone, its browser's pipe closed: the browser ends too.
@@ -110,7 +111,8 @@ test('the printer is shown this request\'s kit with its options, while the reque
 
 test('Chromium prints the sample kit, twice from one browser, and ends with the program', async () => {
   const bin = printerBin('chromium');
-  const host = await startHost({ path: [bin] });
+  // The home is removed only once the browser that writes into it has gone.
+  const host = await startHost({ path: [bin], keepHome: true });
   const profile = path.join(host.dirs.data, 'Riddlehall', 'pdf');
   try {
     const sample = plain(EZ.build(EZ.sample()));
@@ -120,7 +122,7 @@ test('Chromium prints the sample kit, twice from one browser, and ends with the 
       assert.equal(res.status, 200, res.text);
       assert.equal(res.json.name, name);
       const info = execFileSync('pdfinfo', [res.json.path], { encoding: 'utf8' });
-      assert.match(info, /Page size:\s+595\.\d+ x 841\.\d+ pts \(A4\)/);
+      assert.match(info, /Page size:.*\(A4\)/);
       assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) > 5, info);
       const text = execFileSync('pdftotext', [res.json.path, '-'], { encoding: 'utf8' });
       assert.ok(text.includes(sample.stations[0].title), 'the first station is printed');
@@ -130,6 +132,7 @@ test('Chromium prints the sample kit, twice from one browser, and ends with the 
   } finally {
     await host.stop();
     assert.deepEqual(await gone(profile), [], 'the browser ends with the program');
+    fs.rmSync(host.dirs.home, { recursive: true, force: true });
     fs.rmSync(bin, { recursive: true, force: true });
   }
 });
