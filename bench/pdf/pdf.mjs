@@ -1,14 +1,18 @@
-// PDF of the sample kit with every option: the program's /api/pdf (headless Chromium printing the
-// program's own print page) against LibreOffice converting our Word file of the same kit, with warm
-// profiles (one unmeasured run first) and with cold ones (the profile folder removed before each
-// run). The two are measured side by side, alternating, in the same run.
+// PDF of the sample kit with every option: the program's /api/pdf (its kept headless Chromium
+// printing the program's own print page through the DevTools pipe) against LibreOffice converting
+// our Word file of the same kit, alternating in the same run.
+//  - warm: a further export in the same run of the program (its browser already running);
+//  - cold: the first export after the program's start, with the browser profile removed;
+//  - the 20-station kit with every text at its limit and every option, warm;
+//  - the kept browser's PDF against the one-off command line's (the fallback, and what every PDF
+//    was before): pages rendered with pdftoppm and compared pixel for pixel, and their sizes.
 //
 //   node bench/pdf/pdf.mjs [warm runs] [cold runs]
-import { spawnSync, execFileSync } from "node:child_process";
+import { spawn, spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { releasePort, startHost, sampleRequest, figure, stats, writeGroup } from "../host/lib.mjs";
+import { releasePort, startHost, sampleRequest, kitRequest, limitRoom, figure, stats, writeGroup } from "../host/lib.mjs";
 
 const warmRuns = Number(process.argv[2]) || 5;
 const coldRuns = Number(process.argv[3]) || 3;
@@ -20,123 +24,177 @@ fs.mkdirSync(bin);
 fs.symlinkSync(CHROMIUM, path.join(bin, "chromium")); // the program finds the browser on PATH
 
 const req = await sampleRequest();
-const title = req.kit.title;
+const full = await kitRequest(await limitRoom(20));
 const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
 const figures = [];
 const notes = [];
 
 // A PDF must exist, be more than a stub, and hold the kit's title as text.
-function checkPdf(file) {
+function checkPdf(file, title) {
   if (!fs.existsSync(file) || fs.statSync(file).size < 1000) throw new Error(`no PDF at ${file}`);
   const text = execFileSync("pdftotext", [file, "-"], { encoding: "utf8" });
   if (!text.replace(/\s+/g, " ").includes(title.split(" ")[0])) throw new Error(`${file} does not hold the kit's title`);
-  return execFileSync("pdfinfo", [file], { encoding: "utf8" }).match(/Pages:\s+(\d+)/)[1];
+  return Number(execFileSync("pdfinfo", [file], { encoding: "utf8" }).match(/Pages:\s+(\d+)/)[1]);
 }
 
-const host = await startHost({ path: [bin] });
+async function ours(host, request) {
+  const t0 = process.hrtime.bigint();
+  const r = await host.api("/api/pdf", request);
+  const t = ms(t0);
+  if (r.status !== 200) throw new Error(`/api/pdf answered ${r.status}: ${r.text}`);
+  const pages = checkPdf(r.json.path, request.kit.title);
+  const bytes = fs.statSync(r.json.path).size;
+  return { t, pages, bytes, file: r.json.path };
+}
+
+// Renders every page at 60 dpi and says how many differ.
+function differingPages(a, b) {
+  const render = (file, prefix) => {
+    execFileSync("pdftoppm", ["-r", "60", "-png", file, prefix]);
+    return fs.readdirSync(path.dirname(prefix)).filter((n) => n.startsWith(path.basename(prefix))).sort();
+  };
+  const dir = fs.mkdtempSync(path.join(tmp, "render-"));
+  const pa = render(a, path.join(dir, "a"));
+  const pb = render(b, path.join(dir, "b"));
+  let differ = Math.abs(pa.length - pb.length);
+  for (let i = 0; i < Math.min(pa.length, pb.length); i++) {
+    // PNG files of identical pixels written by the same tool are identical bytes.
+    if (!fs.readFileSync(path.join(dir, pa[i])).equals(fs.readFileSync(path.join(dir, pb[i])))) differ++;
+  }
+  fs.rmSync(dir, { recursive: true, force: true });
+  return { differ, pages: pa.length };
+}
+
+const profileOf = (host) => path.join(host.dirs.data, "Riddlehall", "pdf");
+
+// Ends the program, then waits for its browser, which ends once its pipe closes, before the home
+// folder that holds the browser's profile is removed.
+async function stopHost(host) {
+  if (host.proc.exitCode === null && host.proc.signalCode === null) {
+    const exited = new Promise((resolve) => host.proc.once("exit", resolve));
+    host.proc.kill("SIGKILL");
+    await exited;
+  }
+  const profile = profileOf(host);
+  const running = () => fs.readdirSync("/proc").some((pid) => {
+    try {
+      return /^\d+$/.test(pid) && fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(profile);
+    } catch {
+      return false;
+    }
+  });
+  for (let i = 0; i < 100 && running(); i++) await new Promise((r) => setTimeout(r, 100));
+  await host.stop();
+}
+
+// Our Word file of the same kit, for LibreOffice, and LibreOffice itself.
+const outDir = path.join(tmp, "out");
+fs.mkdirSync(outDir);
+const loProfile = path.join(tmp, "lo-profile");
+const docx = path.join(tmp, "kit.docx");
+const libreoffice = () => {
+  const t0 = process.hrtime.bigint();
+  const r = spawnSync(
+    "soffice",
+    [`-env:UserInstallation=file://${loProfile}`, "--headless", "--convert-to", "pdf", "--infilter=MS Word 2007 XML", "--outdir", outDir, docx],
+    { encoding: "utf8", env: { ...process.env, HOME: tmp } },
+  );
+  const t = ms(t0);
+  const said = (r.stdout || "") + (r.stderr || "");
+  if (/Error:/.test(said)) throw new Error("LibreOffice: " + said);
+  const out = path.join(outDir, "kit.pdf");
+  const pages = checkPdf(out, req.kit.title);
+  fs.rmSync(out);
+  return { t, pages };
+};
+
+const cold = { ours: [], lo: [] };
+const warm = { ours: [], lo: [] };
+const fullWarm = [];
+let pages = {};
+let compared = null;
 try {
-  const profile = path.join(host.dirs.data, "Riddlehall", "pdf");
-  const ours = async () => {
-    const t0 = process.hrtime.bigint();
-    const r = await host.api("/api/pdf", req);
-    const t = ms(t0);
-    if (r.status !== 200) throw new Error(`/api/pdf answered ${r.status}: ${r.text}`);
-    const pages = checkPdf(r.json.path);
-    fs.rmSync(r.json.path);
-    return { t, pages };
-  };
-
-  // Our Word file of the same kit, for LibreOffice.
-  const d = await host.api("/api/docx", req);
-  if (d.status !== 200) throw new Error(`/api/docx answered ${d.status}: ${d.text}`);
-  const docx = path.join(tmp, "kit.docx");
-  fs.copyFileSync(d.json.path, docx);
-  const outDir = path.join(tmp, "out");
-  fs.mkdirSync(outDir);
-  const loProfile = path.join(tmp, "lo-profile");
-  const libreoffice = () => {
-    const t0 = process.hrtime.bigint();
-    const r = spawnSync(
-      "soffice",
-      [`-env:UserInstallation=file://${loProfile}`, "--headless", "--convert-to", "pdf", '--infilter=MS Word 2007 XML', "--outdir", outDir, docx],
-      { encoding: "utf8", env: { ...process.env, HOME: tmp } },
-    );
-    const t = ms(t0);
-    const said = (r.stdout || "") + (r.stderr || "");
-    if (/Error:/.test(said)) throw new Error("LibreOffice: " + said);
-    const out = path.join(outDir, "kit.pdf");
-    const pages = checkPdf(out);
-    fs.rmSync(out);
-    return { t, pages };
-  };
-
-  // Cold: the profile folders are removed before each run.
-  const cold = { ours: [], lo: [] };
+  // Cold: a fresh run of the program for each, its browser profile removed.
   for (let i = 0; i < coldRuns; i++) {
-    fs.rmSync(profile, { recursive: true, force: true });
-    cold.ours.push((await ours()).t);
+    const host = await startHost({ path: [bin] });
+    try {
+      if (i === 0) {
+        const d = await host.api("/api/docx", req);
+        if (d.status !== 200) throw new Error(`/api/docx answered ${d.status}: ${d.text}`);
+        fs.copyFileSync(d.json.path, docx);
+      }
+      fs.rmSync(profileOf(host), { recursive: true, force: true });
+      cold.ours.push((await ours(host, req)).t);
+    } finally {
+      await stopHost(host);
+    }
     fs.rmSync(loProfile, { recursive: true, force: true });
     cold.lo.push(libreoffice().t);
   }
-  // Warm: the profiles stay; one unmeasured run each first.
-  await ours();
-  libreoffice();
-  const warm = { ours: [], lo: [] };
-  let pages = {};
-  for (let i = 0; i < warmRuns; i++) {
-    const a = await ours();
-    warm.ours.push(a.t);
-    const b = libreoffice();
-    warm.lo.push(b.t);
-    pages = { ours: a.pages, lo: b.pages };
+
+  // Warm: one run of the program; one unmeasured export and conversion first.
+  const host = await startHost({ path: [bin] });
+  try {
+    await ours(host, req);
+    libreoffice();
+    let last;
+    for (let i = 0; i < warmRuns; i++) {
+      last = await ours(host, req);
+      warm.ours.push(last.t);
+      const b = libreoffice();
+      warm.lo.push(b.t);
+      pages = { ours: last.pages, lo: b.pages, bytes: last.bytes };
+    }
+    await ours(host, full);
+    for (let i = 0; i < warmRuns; i++) fullWarm.push((await ours(host, full)).t);
+
+    // The same kit printed by the one-off command line, from the same /print.
+    const p = await host.api("/api/print", req);
+    if (p.status !== 200) throw new Error(`/api/print answered ${p.status}`);
+    const oneOff = path.join(tmp, "one-off.pdf");
+    const args = ["--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer", `--user-data-dir=${path.join(tmp, "one-off-profile")}`,
+      "--virtual-time-budget=4000", `--print-to-pdf=${oneOff}`];
+    if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+    args.push(`${host.url}/print?k=${host.token}`);
+    await new Promise((resolve) => spawn(CHROMIUM, args, { stdio: "ignore" }).once("exit", resolve));
+    compared = { ...differingPages(last.file, oneOff), kept: last.bytes, oneOff: fs.statSync(oneOff).size };
+  } finally {
+    await stopHost(host);
   }
 
   const ratio = (a, b) => stats(a).median / stats(b).median;
   const warmRatio = ratio(warm.ours, warm.lo);
-  figures.push(figure("/api/pdf, sample kit, warm profile", "ms", warm.ours, { below: 3000, detail: `${pages.ours} pages` }));
+  const coldRatio = ratio(cold.ours, cold.lo);
+  const ratioFigure = (name, n, median, a, b) => ({
+    name, unit: "×", n, median, p10: NaN, p90: NaN,
+    min: Math.min(...a) / Math.max(...b), max: Math.max(...a) / Math.min(...b),
+    goal: "≤ 0.3 ×", ok: median <= 0.3, detail: "min–max: best against worst pairing",
+  });
+  figures.push(figure("/api/pdf, sample kit, warm (browser kept)", "ms", warm.ours, { below: 1000, detail: `${pages.ours} pages, ${(pages.bytes / 1048576).toFixed(2)} MiB` }));
   figures.push(figure("LibreOffice .docx → PDF, same kit, warm profile", "ms", warm.lo, { detail: `${pages.lo} pages` }));
-  figures.push({
-    name: "ratio /api/pdf ÷ LibreOffice (warm, medians)",
-    unit: "×",
-    n: warmRuns,
-    median: warmRatio,
-    p10: NaN,
-    p90: NaN,
-    min: Math.min(...warm.ours) / Math.max(...warm.lo),
-    max: Math.max(...warm.ours) / Math.min(...warm.lo),
-    goal: "≤ 0.5 ×",
-    ok: warmRatio <= 0.5,
-    detail: "min–max: best against worst pairing",
-  });
-  figures.push(figure("/api/pdf, sample kit, cold profile", "ms", cold.ours));
+  figures.push(ratioFigure("ratio /api/pdf ÷ LibreOffice (warm, medians)", warmRuns, warmRatio, warm.ours, warm.lo));
+  figures.push(figure("/api/pdf, sample kit, cold (first PDF of a run, no profile)", "ms", cold.ours, { below: 3000 }));
   figures.push(figure("LibreOffice .docx → PDF, cold profile", "ms", cold.lo));
+  figures.push({ ...ratioFigure("ratio /api/pdf ÷ LibreOffice (cold, medians)", coldRuns, coldRatio, cold.ours, cold.lo), goal: "", ok: null });
+  figures.push(figure("/api/pdf, 20-station kit at every limit, every option, warm", "ms", fullWarm, { below: 2000 }));
   figures.push({
-    name: "ratio /api/pdf ÷ LibreOffice (cold, medians)",
-    unit: "×",
-    n: coldRuns,
-    median: ratio(cold.ours, cold.lo),
-    p10: NaN,
-    p90: NaN,
-    min: NaN,
-    max: NaN,
-    goal: "",
-    ok: null,
-    detail: "",
+    name: "pages that differ from the one-off command line's PDF (pdftoppm, 60 dpi)", unit: "pages", n: 1,
+    median: compared.differ, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "0", ok: compared.differ === 0,
+    detail: `${compared.pages} pages; ${compared.kept} bytes kept browser, ${compared.oneOff} bytes command line`,
   });
-  const version = (cmd, args) => {
+  const version = (cmd, a) => {
     try {
-      return execFileSync(cmd, args, { encoding: "utf8", env: { ...process.env, HOME: tmp } }).trim().split("\n")[0];
+      return execFileSync(cmd, a, { encoding: "utf8", env: { ...process.env, HOME: tmp } }).trim().split("\n")[0];
     } catch {
       return "?";
     }
   };
   notes.push(
     `Sample room (${req.kit.stations.length} stations), every option. ${version(CHROMIUM, ["--version"])}; ${version("soffice", ["--version"])}.`,
-    `/api/pdf is timed at the client: the request, Chromium's start, its load of /print, layout, printing and the rename. LibreOffice is timed from the start of soffice --headless --convert-to pdf --infilter="MS Word 2007 XML" to its end.`,
-    `Warm: ${warmRuns} alternating runs after one unmeasured run of each; cold: ${coldRuns} runs, profile folders removed before each.`,
+    "/api/pdf is timed at the client: the request, the browser's start when it is not running, its load of /print, the wait for fonts and pictures, Page.printToPDF over the pipe and the file's writing and rename. LibreOffice is timed from the start of soffice --headless --convert-to pdf --infilter=\"MS Word 2007 XML\" to its end.",
+    `Warm: ${warmRuns} alternating runs in one run of the program after one unmeasured run of each; cold: ${coldRuns} runs, each the first PDF of a fresh start of the program with the profile folders removed.`,
   );
 } finally {
-  await host.stop();
   releasePort();
   fs.rmSync(tmp, { recursive: true, force: true });
 }

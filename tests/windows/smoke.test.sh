@@ -2,7 +2,8 @@
 # Smoke test of Riddlehall.exe, the program our users run, under Wine in a fresh Wine prefix: its
 # make-up (GUI, static, icon, version), start-up, the page and the request guard, settings under the
 # Wine user's AppData, files under Documents with Hebrew names, the browser started with the right
-# arguments (a stand-in msedge.exe records them), the hand-over on a second start, and the end by
+# arguments (a stand-in msedge.exe records them; it does not speak the DevTools pipe, so a PDF
+# takes the command-line path), the hand-over on a second start, and the end by
 # itself once idle. Builds the executable with the "windows" preset when it is missing or stale.
 set -euo pipefail
 
@@ -195,11 +196,18 @@ pdfpath=$(grep -o '"path":"[^"]*"' <<<"$pdf" | sed 's/"path":"\(.*\)"/\1/; s/\\\
 [ -n "$pdfname" ] && [ -f "$outdir/$pdfname" ] || fail "no PDF file: $pdf"
 [ "$(stat -c %s "$outdir/$pdfname")" = 1200 ] || fail "the PDF is not the one the browser wrote"
 ! ls "$outdir" | grep -q '\.part$' || fail "a .part file was left behind"
-printed=$(record 2)
+# First the kept browser with its DevTools pipe: the stand-in ends without a word on it, as an old
+# Edge would, so the program falls back to the command line, which prints.
+piped=$(record 2)
+grep -qxF -- "--remote-debugging-pipe" <<<"$piped" || fail "the PDF browser was not first started with its pipe: $piped"
+grep -qx -- "--remote-debugging-io-pipes=[0-9]*,[0-9]*" <<<"$piped" || fail "the pipe's handles were not passed: $piped"
+grep -qxF -- "--headless=new" <<<"$piped" || fail "the kept PDF browser was not headless: $piped"
+! grep -q -- "--remote-debugging-port" <<<"$piped" || fail "the PDF browser was given a port"
+printed=$(record 3)
 grep -qxF -- "--print-to-pdf=$pdfpath.part" <<<"$printed" || fail "the printing browser got another path: $printed"
 grep -qxF -- "--headless=new" <<<"$printed" || fail "the PDF browser was not headless: $printed"
 grep -qxF -- "http://127.0.0.1:47823/print?k=$token" <<<"$printed" || fail "the PDF browser got another address"
-ok "PDF printed through msedge.exe to a path with spaces and Hebrew, moved to its final name"
+ok "PDF: msedge.exe tried with its pipe, then printed by its command line to a path with spaces and Hebrew, moved to its final name"
 
 ! ls -A "$outdir" "$(dirname "$settings")" | grep -q '^\.riddlehall-' || fail "temporary files were left behind"
 
