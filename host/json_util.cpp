@@ -32,26 +32,6 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
   return len;
 }
 
-// Deepest nesting of arrays and objects, counted outside strings.
-int nestingDepth(std::string_view s) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      deepest = std::max(deepest, ++depth);
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The value of four hex digits at s[i], or -1.
@@ -61,10 +41,14 @@ int hex4(std::string_view s, size_t i) {
   for (size_t k = i; k < i + 4; ++k) {
     const char c = s[k];
     v <<= 4;
-    if (c >= '0' && c <= '9') v |= c - '0';
-    else if (c >= 'a' && c <= 'f') v |= c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v |= c - 'A' + 10;
-    else return -1;
+    if (c >= '0' && c <= '9')
+      v |= c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v |= c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v |= c - 'A' + 10;
+    else
+      return -1;
   }
   return v;
 }
@@ -116,23 +100,6 @@ std::string repairSurrogates(std::string text) {
   return out;
 }
 
-template <class J> Error parseAny(std::string_view text, J &out) {
-  if (nestingDepth(text) > kMaxJsonDepth) return Error("json: nested too deeply");
-  const std::string repaired = repairSurrogates(repairUtf8(text));
-  out = J::parse(repaired, nullptr, false);
-  if (out.is_discarded()) {
-    // The decoder's own words for what is wrong, for callers that pass them on.
-    try {
-      const J again = J::parse(repaired);
-      (void)again;
-    } catch (const std::exception &e) {
-      return Error(e.what());
-    }
-    return Error("json: invalid value");
-  }
-  return Error();
-}
-
 // Writes s as a JSON string, escaping what could end a script element or confuse a parser.
 void writeString(std::string &out, std::string_view s) {
   static const char *hex = "0123456789abcdef";
@@ -140,14 +107,30 @@ void writeString(std::string &out, std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '<': out += "\\u003c"; break;
-    case '>': out += "\\u003e"; break;
-    case '&': out += "\\u0026"; break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '<':
+      out += "\\u003c";
+      break;
+    case '>':
+      out += "\\u003e";
+      break;
+    case '&':
+      out += "\\u0026";
+      break;
     default:
       if (c < 0x20) {
         out += "\\u00";
@@ -239,12 +222,23 @@ void writeCanonical(std::string &out, const json &v) {
     out += ']';
     break;
   }
-  case json::value_t::string: writeString(out, v.get_ref<const std::string &>()); break;
-  case json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-  case json::value_t::number_integer: writeNumber(out, static_cast<double>(v.get<int64_t>())); break;
-  case json::value_t::number_unsigned: writeNumber(out, static_cast<double>(v.get<uint64_t>())); break;
-  case json::value_t::number_float: writeNumber(out, v.get<double>()); break;
-  default: out += "null";
+  case json::value_t::string:
+    writeString(out, v.get_ref<const std::string &>());
+    break;
+  case json::value_t::boolean:
+    out += v.get<bool>() ? "true" : "false";
+    break;
+  case json::value_t::number_integer:
+    writeNumber(out, static_cast<double>(v.get<int64_t>()));
+    break;
+  case json::value_t::number_unsigned:
+    writeNumber(out, static_cast<double>(v.get<uint64_t>()));
+    break;
+  case json::value_t::number_float:
+    writeNumber(out, v.get<double>());
+    break;
+  default:
+    out += "null";
   }
 }
 
@@ -255,13 +249,18 @@ std::string escapeForPage(const std::string &text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '<') out += "\\u003c";
-    else if (c == '>') out += "\\u003e";
-    else if (c == '&') out += "\\u0026";
-    else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+    if (c == '<')
+      out += "\\u003c";
+    else if (c == '>')
+      out += "\\u003e";
+    else if (c == '&')
+      out += "\\u0026";
+    else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+             (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
       out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -300,7 +299,7 @@ size_t spaceAt(std::string_view s, size_t i) {
   if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
   if (c == 0xC2 && (b(i + 1) == 0x85 || b(i + 1) == 0xA0)) return 2;
   if (c == 0xE1 && b(i + 1) == 0x9A && b(i + 2) == 0x80) return 3; // U+1680
-  if (c == 0xE2 && b(i + 1) == 0x80) { // U+2000-200A, U+2028, U+2029, U+202F
+  if (c == 0xE2 && b(i + 1) == 0x80) {                             // U+2000-200A, U+2028, U+2029, U+202F
     const unsigned d = b(i + 2);
     if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
   }
@@ -330,100 +329,480 @@ std::string trimSpace(std::string_view text) {
 
 namespace {
 
-// Where the JSON value that starts at text[i] (after white space) ends, by its brackets and quotes
-// alone; the caller parses it. npos when it does not end within the text or nests too deep.
-size_t valueEnd(std::string_view text, size_t i, size_t &start, Error &error) {
-  while (i < text.size() && isSpace(text[i])) ++i;
-  start = i;
-  if (i == text.size()) {
-    error = Error("unexpected end of JSON input");
-    return std::string_view::npos;
+// A strict pass over JSON text (RFC 8259) that builds nothing: it checks the grammar and the nesting
+// depth, and notes whether a parse must first repair invalid UTF-8 or a lone surrogate escape. A NUL
+// byte is never white space and never stands raw in a string, so it always ends the scan with an error.
+struct Scanner {
+  std::string_view s;
+  int maxDepth = kMaxJsonDepth;
+  size_t i = 0;
+  bool repair = false;
+  const char *error = nullptr;
+  size_t errorAt = 0;
+
+  bool fail(const char *what) {
+    if (!error) {
+      error = what;
+      errorAt = i;
+    }
+    return false;
   }
-  const char c = text[i];
-  if (c == '{' || c == '[') {
-    int depth = 0;
-    bool inString = false;
-    for (; i < text.size(); ++i) {
-      const char d = text[i];
-      if (inString) {
-        if (d == '\\') ++i;
-        else if (d == '"') inString = false;
-      } else if (d == '"') {
-        inString = true;
-      } else if (d == '{' || d == '[') {
-        if (++depth > kMaxJsonDepth) {
-          error = Error("json: nested too deeply");
-          return std::string_view::npos;
+  void space() {
+    while (i < s.size() && isSpace(s[i])) ++i;
+  }
+  bool literal(std::string_view word) {
+    if (s.substr(i, word.size()) != word) return fail("מילה לא מוכרת");
+    i += word.size();
+    return true;
+  }
+  bool digits() {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return fail("מספר לא תקין");
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return true;
+  }
+  bool number() {
+    if (s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0')
+      ++i;
+    else if (!digits())
+      return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+      ++i;
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      if (!digits()) return false;
+    }
+    return true;
+  }
+  bool string() {
+    ++i; // the opening quote
+    for (;;) {
+      // Plain ASCII runs are the common case.
+      while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++i;
+      }
+      if (i >= s.size()) return fail("מחרוזת שלא נסגרה");
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c == '"') {
+        ++i;
+        return true;
+      }
+      if (c < 0x20) return fail("תו בקרה בתוך מחרוזת");
+      if (c >= 0x80) {
+        const size_t len = utf8SequenceLength(s, i);
+        if (len == 0) {
+          repair = true;
+          ++i;
+        } else {
+          i += len;
         }
-      } else if (d == '}' || d == ']') {
-        if (--depth == 0) break;
+        continue;
+      }
+      // An escape.
+      if (i + 1 >= s.size()) return fail("מחרוזת שלא נסגרה");
+      const char e = s[i + 1];
+      if (e == 'u') {
+        const int unit = hex4(s, i + 2);
+        if (unit < 0) return fail("קוד \\u לא תקין");
+        i += 6;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          const bool paired = i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u' && hex4(s, i + 2) >= 0xDC00 &&
+                              hex4(s, i + 2) <= 0xDFFF;
+          if (paired)
+            i += 6;
+          else
+            repair = true;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          repair = true;
+        }
+      } else if (e == '"' || e == '\\' || e == '/' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+        i += 2;
+      } else {
+        return fail("רצף \\ לא תקין");
       }
     }
-    if (i >= text.size()) {
-      error = Error("unexpected end of JSON input");
-      return std::string_view::npos;
-    }
-    return i + 1;
   }
-  if (c == '"') {
-    for (++i; i < text.size() && text[i] != '"'; ++i)
-      if (text[i] == '\\') ++i;
-    if (i >= text.size()) {
-      error = Error("unexpected end of JSON input");
-      return std::string_view::npos;
+  bool value(int depth) {
+    space();
+    if (i >= s.size()) return fail("סוף לא צפוי");
+    const char c = s[i];
+    if (c == '{' || c == '[') {
+      if (depth >= maxDepth) return fail("מקונן לעומק רב מדי");
+      const char close = c == '{' ? '}' : ']';
+      ++i;
+      space();
+      if (i < s.size() && s[i] == close) {
+        ++i;
+        return true;
+      }
+      for (;;) {
+        if (c == '{') {
+          space();
+          if (i >= s.size() || s[i] != '"') return fail(i >= s.size() ? "סוף לא צפוי" : "ציפינו לשם של שדה");
+          if (!string()) return false;
+          space();
+          if (i >= s.size() || s[i] != ':') return fail(i >= s.size() ? "סוף לא צפוי" : "ציפינו לנקודתיים");
+          ++i;
+        }
+        if (!value(depth + 1)) return false;
+        space();
+        if (i >= s.size()) return fail("סוף לא צפוי");
+        if (s[i] == ',') {
+          ++i;
+          continue;
+        }
+        if (s[i] == close) {
+          ++i;
+          return true;
+        }
+        return fail("תו לא צפוי");
+      }
     }
-    return i + 1;
+    if (c == '"') return string();
+    if (c == '-' || (c >= '0' && c <= '9')) return number();
+    if (c == 't') return literal("true");
+    if (c == 'f') return literal("false");
+    if (c == 'n') return literal("null");
+    return fail(c == '\0' ? "תו NUL" : "תו לא צפוי");
   }
-  while (i < text.size() && !isSpace(text[i]) && text[i] != ',' && text[i] != ']' && text[i] != '}' &&
-         text[i] != '{' && text[i] != '[' && text[i] != '"')
-    ++i;
-  return i;
+
+  Error result() const {
+    if (!error) return Error();
+    if (std::string_view(error) == "מקונן לעומק רב מדי")
+      return Error(std::string(kInvalidRoom) + ": יש בו יותר מ-" + std::to_string(maxDepth) + " רמות קינון");
+    return Error("JSON לא תקין: " + std::string(error) + " (בתו " + std::to_string(errorAt + 1) + ")");
+  }
+};
+
+// Scans the one value that must make up the whole text.
+Scanner scanWhole(std::string_view text, int maxDepth) {
+  Scanner sc{text, maxDepth};
+  if (sc.value(0)) {
+    sc.space();
+    if (sc.i != text.size()) sc.fail(text[sc.i] == '\0' ? "תו NUL אחרי הערך" : "תוכן אחרי הערך");
+  }
+  return sc;
 }
+
+// Decodes a JSON string literal that starts at s[i] (already scanned) into out, as nlohmann would
+// after the repairs: invalid UTF-8 bytes and lone surrogate escapes become U+FFFD. Returns the index
+// after the closing quote.
+size_t decodeString(std::string_view s, size_t i, std::string &out) {
+  out.clear();
+  ++i;
+  const auto put = [&](uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (;;) {
+    const size_t run = i;
+    while (i < s.size() && s[i] != '"' && s[i] != '\\' && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    out.append(s.data() + run, i - run);
+    if (i >= s.size()) return i;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"') return i + 1;
+    if (c >= 0x80) {
+      const size_t len = utf8SequenceLength(s, i);
+      if (len == 0) {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      } else {
+        out.append(s.data() + i, len);
+        i += len;
+      }
+      continue;
+    }
+    const char e = s[i + 1];
+    i += 2;
+    switch (e) {
+    case 'b':
+      out += '\b';
+      break;
+    case 'f':
+      out += '\f';
+      break;
+    case 'n':
+      out += '\n';
+      break;
+    case 'r':
+      out += '\r';
+      break;
+    case 't':
+      out += '\t';
+      break;
+    case 'u': {
+      const int unit = hex4(s, i);
+      i += 4;
+      if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') {
+        const int low = hex4(s, i + 2);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          i += 6;
+          put(0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00));
+          break;
+        }
+      }
+      put(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : static_cast<uint32_t>(unit));
+      break;
+    }
+    default:
+      out += e; // " \ /
+    }
+  }
+}
+
+// Writes the canonical form of scanned (valid) JSON text straight from the text, without building a
+// tree: the same bytes as canonical() of the parsed value.
+struct CanonicalWriter {
+  CanonicalWriter(std::string_view text, std::string &output) : s(text), out(output) {}
+  std::string_view s;
+  std::string &out;
+  size_t i = 0;
+  struct Member {
+    std::string name;
+    size_t from, to; // its "name":value in out
+  };
+  std::vector<Member> members; // a stack shared by the nested objects
+  std::string scratch;
+  // At the top level only: a member to set (replacing one of that name) with its raw value.
+  std::string_view setName, setValue;
+
+  void space() {
+    while (i < s.size() && isSpace(s[i])) ++i;
+  }
+  void number() {
+    const size_t start = i;
+    if (s[i] == '-') ++i;
+    while (i < s.size() &&
+           ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' || s[i] == 'E' || s[i] == '+' || s[i] == '-'))
+      ++i;
+    double v = 0;
+    const auto r = std::from_chars(s.data() + start, s.data() + i, v);
+    if (r.ec != std::errc()) {
+      // Out of range: strtod's infinity or zero, as the parser reads it.
+      const std::string token(s.substr(start, i - start));
+      v = std::strtod(token.c_str(), nullptr);
+    }
+    writeNumber(out, v);
+  }
+  void value(int depth) {
+    space();
+    const char c = s[i];
+    if (c == '{') {
+      object(depth);
+    } else if (c == '[') {
+      ++i;
+      out += '[';
+      space();
+      if (s[i] == ']') {
+        ++i;
+        out += ']';
+        return;
+      }
+      for (bool first = true;; first = false) {
+        if (!first) out += ',';
+        value(depth + 1);
+        space();
+        if (s[i++] == ']') break;
+      }
+      out += ']';
+    } else if (c == '"') {
+      i = decodeString(s, i, scratch);
+      writeString(out, scratch);
+    } else if (c == 't' || c == 'n') {
+      out.append(s.substr(i, 4));
+      i += 4;
+    } else if (c == 'f') {
+      out += "false";
+      i += 5;
+    } else {
+      number();
+    }
+  }
+  void member(std::string name, int depth, std::string_view raw = {}) {
+    const size_t from = out.size();
+    writeString(out, name);
+    out += ':';
+    if (raw.data()) {
+      CanonicalWriter inner{raw, out};
+      inner.value(depth + 1);
+    } else {
+      value(depth + 1);
+    }
+    members.push_back(Member{std::move(name), from, out.size()});
+  }
+  void object(int depth) {
+    ++i;
+    const size_t start = out.size();
+    out += '{';
+    const size_t base = members.size();
+    space();
+    if (s[i] == '}') {
+      ++i;
+    } else {
+      for (;;) {
+        space();
+        std::string name;
+        i = decodeString(s, i, name);
+        space();
+        ++i; // ':'
+        if (depth == 0 && setName.data() && name == setName) {
+          // Skipped: the member set below takes its place.
+          const size_t mark = out.size();
+          value(depth + 1);
+          out.resize(mark);
+        } else {
+          if (members.size() > base) out += ',';
+          member(std::move(name), depth);
+        }
+        space();
+        if (s[i++] == '}') break;
+      }
+    }
+    if (depth == 0 && setName.data()) {
+      if (members.size() > base) out += ',';
+      member(std::string(setName), depth, setValue);
+    }
+    // Members in the byte order of their names; of two with one name, the later one counts.
+    bool ordered = true;
+    for (size_t k = base + 1; k < members.size() && ordered; ++k) ordered = members[k - 1].name < members[k].name;
+    if (!ordered) {
+      std::vector<size_t> order(members.size() - base);
+      for (size_t k = 0; k < order.size(); ++k) order[k] = base + k;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](size_t a, size_t b) { return members[a].name < members[b].name; });
+      std::string sorted = "{";
+      for (size_t k = 0; k < order.size(); ++k) {
+        if (k + 1 < order.size() && members[order[k]].name == members[order[k + 1]].name) continue;
+        if (sorted.size() > 1) sorted += ',';
+        const Member &m = members[order[k]];
+        sorted.append(out, m.from, m.to - m.from);
+      }
+      out.resize(start);
+      out += sorted;
+    }
+    members.resize(base);
+    out += '}';
+  }
+};
 
 } // namespace
 
-Error firstValue(std::string_view text, std::string &raw, json *parsed) {
-  size_t start = 0;
-  Error error;
-  const size_t end = valueEnd(text, 0, start, error);
-  if (end == std::string_view::npos) return error;
-  raw.assign(text.substr(start, end - start));
-  json check;
-  return parseJson(raw, parsed ? *parsed : check);
+Error scanValue(std::string_view text, size_t &pos, int maxDepth) {
+  Scanner sc{text, maxDepth, pos};
+  if (!sc.value(0)) return sc.result();
+  pos = sc.i;
+  return Error();
 }
 
-Error parseJson(std::string_view text, json &out) { return parseAny(text, out); }
+Error checkJson(std::string_view text, int maxDepth) { return scanWhole(text, maxDepth).result(); }
 
-bool isJson(std::string_view text) {
-  json v;
-  return !parseJson(text, v);
+Error firstValue(std::string_view text, std::string &raw, json *parsed) {
+  Scanner sc{text};
+  sc.space();
+  const size_t start = sc.i;
+  if (!sc.value(0)) return sc.result();
+  raw.assign(text.substr(start, sc.i - start));
+  if (!parsed) return Error();
+  return parseJson(raw, *parsed);
+}
+
+Error parseJson(std::string_view text, json &out) {
+  const Scanner sc = scanWhole(text, kMaxJsonDepth);
+  if (Error e = sc.result()) return e;
+  if (sc.repair)
+    out = json::parse(repairSurrogates(repairUtf8(text)), nullptr, false);
+  else
+    out = json::parse(text.begin(), text.end(), nullptr, false);
+  if (out.is_discarded()) return Error("JSON לא תקין");
+  return Error();
+}
+
+Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names) {
+  const Scanner sc = scanWhole(text, kMaxJsonDepth);
+  if (Error e = sc.result()) return e;
+  const json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json &parsed) {
+    if (event != json::parse_event_t::key || depth != 1) return true;
+    const std::string &name = parsed.get_ref<const std::string &>();
+    for (const std::string_view n : names)
+      if (n == name) return true;
+    return false;
+  };
+  if (sc.repair)
+    out = json::parse(repairSurrogates(repairUtf8(text)), keep, false);
+  else
+    out = json::parse(text.begin(), text.end(), keep, false);
+  if (out.is_discarded()) return Error("JSON לא תקין");
+  return Error();
+}
+
+bool isJson(std::string_view text) { return !checkJson(text); }
+
+Error objectMembers(std::string_view text, std::vector<RawMember> &out, int maxDepth) {
+  out.clear();
+  Scanner sc{text, maxDepth};
+  sc.space();
+  if (sc.i >= text.size() || text[sc.i] != '{') return Error("JSON לא תקין: ציפינו לאובייקט");
+  if (Error e = checkJson(text, maxDepth)) return e;
+  ++sc.i;
+  sc.space();
+  if (text[sc.i] == '}') return Error();
+  std::string name;
+  for (;;) {
+    sc.space();
+    sc.i = decodeString(text, sc.i, name);
+    sc.space();
+    ++sc.i; // ':'
+    sc.space();
+    const size_t start = sc.i;
+    (void)sc.value(1);
+    out.push_back(RawMember{name, text.substr(start, sc.i - start)});
+    sc.space();
+    if (text[sc.i++] == '}') return Error();
+  }
+}
+
+Error arrayElements(std::string_view text, std::vector<std::string_view> &out, int maxDepth) {
+  out.clear();
+  Scanner sc{text, maxDepth};
+  sc.space();
+  if (sc.i >= text.size() || text[sc.i] != '[') return Error("JSON לא תקין: ציפינו למערך");
+  if (Error e = checkJson(text, maxDepth)) return e;
+  ++sc.i;
+  sc.space();
+  if (text[sc.i] == ']') return Error();
+  for (;;) {
+    sc.space();
+    const size_t start = sc.i;
+    (void)sc.value(1);
+    out.push_back(text.substr(start, sc.i - start));
+    sc.space();
+    if (text[sc.i++] == ']') return Error();
+  }
 }
 
 bool rawMembers(std::string_view text, std::map<std::string, std::string> &members, const json *parsed) {
-  json whole;
-  if (!parsed) {
-    if (parseJson(text, whole)) return false;
-    parsed = &whole;
-  }
-  if (!parsed->is_object()) return false;
-  // Walk the object's text (known to be valid), cutting out each member's value as written.
-  size_t i = text.find('{') + 1;
-  for (;;) {
-    while (i < text.size() && (isSpace(text[i]) || text[i] == ',')) ++i;
-    if (i >= text.size() || text[i] == '}') break;
-    size_t start = 0;
-    Error error;
-    const size_t nameEnd = valueEnd(text, i, start, error);
-    if (nameEnd == std::string_view::npos) return false;
-    json name;
-    if (parseJson(text.substr(start, nameEnd - start), name) || !name.is_string()) return false;
-    i = nameEnd;
-    while (i < text.size() && (isSpace(text[i]) || text[i] == ':')) ++i;
-    const size_t end = valueEnd(text, i, start, error);
-    if (end == std::string_view::npos) return false;
-    members[name.get<std::string>()] = std::string(text.substr(start, end - start));
-    i = end;
-  }
+  if (parsed && !parsed->is_object()) return false;
+  std::vector<RawMember> list;
+  if (objectMembers(text, list)) return false;
+  for (RawMember &m : list) members[std::move(m.name)] = std::string(m.value);
   return true;
 }
 
@@ -434,11 +813,25 @@ std::string canonical(const json &value) {
 }
 
 std::string safeJSON(std::string_view text) {
-  json v;
-  if (parseJson(text, v)) return "null";
+  if (!isJson(text)) return "null";
   std::string out;
   out.reserve(text.size());
-  writeCanonical(out, v);
+  CanonicalWriter w{text, out};
+  w.value(0);
+  return out;
+}
+
+std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value) {
+  Scanner sc{objectText};
+  sc.space();
+  if (sc.i >= objectText.size() || objectText[sc.i] != '{' || !isJson(objectText) || !isJson(value))
+    return std::string(objectText);
+  std::string out;
+  out.reserve(objectText.size() + value.size());
+  CanonicalWriter w{objectText, out};
+  w.setName = name;
+  w.setValue = value;
+  w.value(0);
   return out;
 }
 

@@ -2,10 +2,12 @@
 // of thrown, the first value of a body, members kept as raw text, and the canonical encoding that
 // makes any value safe to place inside a page.
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.h"
 
@@ -25,22 +27,46 @@ size_t codePoints(std::string_view text);
 // (no-break, wide, ideographic and the line separators among them).
 std::string trimSpace(std::string_view text);
 
-// Finds the first JSON value in text (after white space) and returns its exact text in `raw`.
-// Fails when there is none, when it does not end within the text, or when it nests too deep.
-// `parsed`, when given, receives the decoded value.
+// Raw texts that we store for later (the draft, saved rooms) nest no deeper than this: the editor's
+// records are shallow, and a deep one only grows on every re-indentation.
+inline constexpr int kMaxStoredDepth = 64;
+
+// Checks that text is exactly one JSON value with nothing after it but white space (a NUL byte is
+// not white space), nested no deeper than maxDepth. Builds nothing. The error is Hebrew text; too
+// deep a value gives "החדר לא תקין: יש בו יותר מ-N רמות קינון".
+Error checkJson(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// Checks the one JSON value that starts at text[pos] (after white space) and moves pos just past it.
+Error scanValue(std::string_view text, size_t &pos, int maxDepth = kMaxJsonDepth);
+
+// Finds the first JSON value in text (after white space) and returns its exact text in `raw`; what
+// follows it is not read. Fails when there is none or when it is not valid JSON as a whole (a NUL
+// byte inside it included). `parsed`, when given, receives the decoded value.
 Error firstValue(std::string_view text, std::string &raw, json *parsed = nullptr);
 
 // Parses one complete JSON value, repairing invalid UTF-8 and refusing deep nesting.
 Error parseJson(std::string_view text, json &out);
 
+// The same for an object of which only the named members are wanted: the others are checked but
+// never built (a kit request padded with a megabyte of small values stays cheap).
+Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names);
+
 // True when text is exactly one valid JSON value (white space around it allowed).
 bool isJson(std::string_view text);
 
-// The members of a JSON object, each as its raw text; false when text is not an object.
-// `parsed` may hold the object already decoded from objectText, to save decoding it again.
-bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members,
-                const json *parsed = nullptr);
+// One member of an object as written: its decoded name and its value's exact text.
+struct RawMember {
+  std::string name;
+  std::string_view value;
+};
+// The members of the object that makes up text, in their order (names may repeat).
+Error objectMembers(std::string_view text, std::vector<RawMember> &out, int maxDepth = kMaxJsonDepth);
+// The elements of the array that makes up text, each as its exact text.
+Error arrayElements(std::string_view text, std::vector<std::string_view> &out, int maxDepth = kMaxJsonDepth);
 
+// The members of a JSON object, each as its raw text (of a repeated name, the last); false when text
+// is not an object. `parsed`, when given, is the value already decoded from the text.
+bool rawMembers(std::string_view objectText, std::map<std::string, std::string> &members, const json *parsed = nullptr);
 
 // The canonical, page-safe re-encoding of any JSON text: members in byte order of their names, no
 // spaces, shortest round-trip numbers, "<", ">", "&", U+2028 and U+2029 escaped. "null" when the
@@ -48,6 +74,9 @@ bool rawMembers(std::string_view objectText, std::map<std::string, std::string> 
 std::string safeJSON(std::string_view text);
 // The same encoding of a value already decoded.
 std::string canonical(const json &value);
+// The canonical encoding of a JSON object with its member `name` set to the raw JSON `value`
+// (replacing a member of that name). objectText is returned unchanged when it is not an object.
+std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value);
 
 // Re-indents (indent > 0, that many spaces a level) or compacts (indent 0) a valid JSON text,
 // keeping its member order and number texts as written, with "<", ">", "&", U+2028 and U+2029

@@ -1,13 +1,115 @@
-// Reading and writing the settings file.
+// Reading and writing the settings file, keeping a damaged file aside and the last good copy beside it.
 #include "settings.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <map>
+#include <filesystem>
+#include <mutex>
+#include <set>
 
 #include "json_util.h"
 #include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths are UTF-8 text everywhere in the program; std::filesystem must be told so (on Windows it
+// would read a plain string in the ANSI code page).
+fs::path pathOf(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string textOf(const fs::path &p) {
+  const std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+size_t skipSpace(std::string_view s, size_t i) {
+  while (i < s.size() && isSpace(s[i])) ++i;
+  return i;
+}
+
+// A JSON string value, or nothing when raw is not one.
+std::optional<std::string> stringValue(std::string_view raw) {
+  json v;
+  if (parseJson(raw, v) || !v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+
+// One entry of `rooms`; false when it is damaged (then it is dropped).
+bool readRoom(std::string_view raw, SavedRoom &room, bool &damaged) {
+  std::vector<RawMember> members;
+  if (objectMembers(raw, members)) return false;
+  bool hasRoom = false;
+  for (const RawMember &m : members) {
+    std::string *text = m.name == "id"      ? &room.id
+                        : m.name == "name"  ? &room.name
+                        : m.name == "saved" ? &room.saved
+                                            : nullptr;
+    if (text) {
+      if (auto v = stringValue(m.value))
+        *text = std::move(*v);
+      else
+        damaged = true;
+    } else if (m.name == "room") {
+      if (checkJson(m.value, kMaxStoredDepth)) return false;
+      room.room = m.value == "null" ? RoomText() : RoomText(m.value);
+      hasRoom = true;
+    }
+  }
+  if (!hasRoom) damaged = true;
+  return true;
+}
+
+// Where an entry of our own writing starts ("    {" on a line of its own), from i on; npos when none.
+size_t nextEntry(std::string_view s, size_t i) {
+  const size_t at = s.find("\n    {", i);
+  return at == std::string_view::npos ? at : at + 5;
+}
+
+// The `rooms` array that starts at s[i] ('['), read entry by entry. A damaged entry is dropped and
+// reading goes on at the next entry the file's own layout shows; a cut ends the list. Returns the
+// index after the array, or npos when the text ended within it.
+size_t readRooms(std::string_view s, size_t i, Settings &out, bool &damaged) {
+  out.rooms.emplace();
+  ++i;
+  for (;;) {
+    i = skipSpace(s, i);
+    if (i >= s.size()) {
+      damaged = true;
+      return std::string_view::npos;
+    }
+    if (s[i] == ']') return i + 1;
+    if (s[i] == ',') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    const bool whole = !scanValue(s, end);
+    SavedRoom room;
+    if (whole && readRoom(s.substr(i, end - i), room, damaged)) {
+      out.rooms->push_back(std::move(room));
+      i = end;
+      continue;
+    }
+    damaged = true;
+    if (whole) { // JSON, but not a room
+      i = end;
+      continue;
+    }
+    i = nextEntry(s, i + 1);
+    if (i == std::string_view::npos) return i;
+  }
+}
+
+} // namespace
+
+RoomText::RoomText(std::string_view raw) : text_(std::make_shared<const std::string>(reformatRaw(raw, 2, 3))) {}
+
+const std::string &RoomText::indented() const {
+  static const std::string none;
+  return text_ ? *text_ : none;
+}
+
+std::string RoomText::compact() const { return text_ ? reformatRaw(*text_, 0) : std::string(); }
 
 std::string settingsPath() {
   std::string base = platform::configDir();
@@ -15,69 +117,211 @@ std::string settingsPath() {
   return platform::join(platform::join(base, "Riddlehall"), "settings.json");
 }
 
-namespace {
+std::string backupPath() { return platform::join(platform::parentDir(settingsPath()), "settings.backup.json"); }
 
-// The elements of a JSON array, each as its raw text.
-bool rawElements(std::string_view text, std::vector<std::string> &elements) {
-  json whole;
-  if (parseJson(text, whole) || !whole.is_array()) return false;
-  size_t i = text.find('[') + 1;
-  for (;;) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t' || text[i] == ','))
-      ++i;
-    if (i >= text.size() || text[i] == ']') break;
-    std::string raw;
-    if (firstValue(text.substr(i), raw)) return false;
-    elements.push_back(raw);
-    i += raw.size();
+Settings parseSettings(std::string_view text, bool *damagedOut) {
+  Settings s;
+  bool damaged = false;
+  size_t i = skipSpace(text, 0);
+  if (i >= text.size() || text[i] != '{') {
+    if (damagedOut) *damagedOut = true;
+    return s;
   }
-  return true;
+  // Member by member, so that a file cut short still gives everything before the cut.
+  bool closed = false;
+  ++i;
+  for (;;) {
+    i = skipSpace(text, i);
+    if (i >= text.size()) break;
+    if (text[i] == '}') {
+      closed = true;
+      ++i;
+      break;
+    }
+    if (text[i] == ',') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    std::optional<std::string> name;
+    if (text[i] != '"' || scanValue(text, end) || !(name = stringValue(text.substr(i, end - i)))) break;
+    i = skipSpace(text, end);
+    if (i >= text.size() || text[i] != ':') break;
+    i = skipSpace(text, i + 1);
+    if (*name == "rooms" && i < text.size() && text[i] == '[') {
+      i = readRooms(text, i, s, damaged);
+      if (i == std::string_view::npos) break;
+      continue;
+    }
+    end = i;
+    if (scanValue(text, end)) break;
+    const std::string_view value = text.substr(i, end - i);
+    i = end;
+    if (*name == "accepted") {
+      if (value == "true" || value == "false")
+        s.accepted = value == "true";
+      else
+        damaged = true;
+    } else if (*name == "draft") {
+      if (checkJson(value, kMaxStoredDepth))
+        damaged = true;
+      else if (value != "null")
+        s.draft = std::string(value);
+    } else if (*name == "rooms" && value != "null") {
+      damaged = true;
+    }
+  }
+  if (!closed || skipSpace(text, i) != text.size()) damaged = true;
+  if (damagedOut) *damagedOut = damaged;
+  return s;
 }
 
-// A text member of a decoded object, or "" when it is missing or not text.
-std::string textOf(const std::map<std::string, std::string> &members, const char *name) {
-  const auto it = members.find(name);
-  if (it == members.end()) return "";
-  json v;
-  if (parseJson(it->second, v) || !v.is_string()) return "";
-  return v.get<std::string>();
+namespace {
+
+// The state of a damaged file that could neither be moved nor copied aside at start: it must be
+// moved before the first write, which otherwise never replaces it.
+std::mutex pendingMu;
+std::string pendingAside;
+
+// A free name beside the settings file for a damaged copy: settings.damaged-2025-03-05-0907.json,
+// then with -2, -3 and so on.
+std::string damagedName(const std::string &path) {
+  const platform::LocalTime t = platform::localNow();
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d", t.year, t.month, t.day, t.hour, t.minute);
+  const std::string folder = platform::parentDir(path);
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name =
+        "settings.damaged-" + std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
+    const std::string candidate = platform::join(folder, name);
+    if (platform::pathState(candidate) == 0) return candidate;
+  }
+  return "";
+}
+
+// Moves whatever is at path (a file, a folder, a pipe) to a free damaged name; "" when it cannot.
+std::string moveAside(const std::string &path) {
+  const std::string target = damagedName(path);
+  if (target.empty()) return "";
+  if (!platform::moveNoReplace(path, target)) return target;
+  std::error_code ec;
+  if (platform::pathState(target) == 0) {
+    fs::rename(pathOf(path), pathOf(target), ec);
+    if (!ec) return target;
+  }
+  return "";
+}
+
+// Removes the temporary files that a write cut short (the program killed, the power gone) left in
+// the settings folder. Only one copy of the program runs, and none of its writes has started yet.
+void removeStaleTemporaries(const std::string &folder) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(pathOf(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = textOf(it->path().filename());
+    std::error_code kind;
+    if (name.rfind(".riddlehall-", 0) == 0 && it->is_regular_file(kind)) fs::remove(it->path(), kind);
+  }
+}
+
+// Reads the file at path when it is a regular file; false for anything else (a folder, a pipe that
+// would block, a file we may not read).
+bool readRegular(const std::string &path, std::string &text) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::status(pathOf(path), ec))) return false;
+  try {
+    return platform::readFile(path, text);
+  } catch (...) {
+    return false;
+  }
+}
+
+// Refreshes the last good copy from the settings file that just loaded whole.
+void keepBackup(const std::string &path) {
+  const std::string folder = platform::parentDir(path);
+  const fs::path temp = pathOf(platform::join(folder, ".riddlehall-backup"));
+  std::error_code ec;
+  fs::remove(temp, ec);
+  if (fs::copy_file(pathOf(path), temp, ec) && !ec) fs::rename(temp, pathOf(backupPath()), ec);
+  if (ec) fs::remove(temp, ec);
+}
+
+// Adds to s what the last good copy holds and s lacks; true when it added anything.
+bool addFromBackup(Settings &s, const Settings &backup) {
+  bool added = false;
+  if (backup.accepted && !s.accepted) s.accepted = added = true;
+  if (s.draft.empty() && !backup.draft.empty()) {
+    s.draft = backup.draft;
+    added = true;
+  }
+  if (!backup.rooms) return added;
+  if (!s.rooms) s.rooms.emplace();
+  // Rooms are only ever appended or replaced in place, so each missing room goes after the one
+  // that preceded it in the copy.
+  std::set<std::string> have;
+  for (const SavedRoom &r : *s.rooms) have.insert(r.id);
+  size_t at = 0;
+  for (const SavedRoom &r : *backup.rooms) {
+    if (have.count(r.id)) {
+      for (size_t k = 0; k < s.rooms->size(); ++k)
+        if ((*s.rooms)[k].id == r.id) at = k + 1;
+      continue;
+    }
+    s.rooms->insert(s.rooms->begin() + static_cast<std::ptrdiff_t>(at++), r);
+    have.insert(r.id);
+    added = true;
+  }
+  return added;
 }
 
 } // namespace
 
-Settings parseSettings(std::string_view text) {
+Settings loadSettings() {
+  const std::string path = settingsPath();
+  removeStaleTemporaries(platform::parentDir(path));
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(pathOf(path), ec);
+  if (status.type() == fs::file_type::not_found) return Settings{}; // a first run
+
+  std::string text;
+  const bool readable = readRegular(path, text);
+  bool damaged = true;
   Settings s;
-  std::map<std::string, std::string> members;
-  if (!rawMembers(text, members)) return s;
-  if (auto it = members.find("accepted"); it != members.end()) {
-    json v;
-    if (!parseJson(it->second, v) && v.is_boolean()) s.accepted = v.get<bool>();
+  if (readable) s = parseSettings(text, &damaged);
+  if (!damaged) {
+    keepBackup(path);
+    return s;
   }
-  if (auto it = members.find("draft"); it != members.end() && it->second != "null") s.draft = it->second;
-  if (auto it = members.find("rooms"); it != members.end()) {
-    std::vector<std::string> elements;
-    if (rawElements(it->second, elements)) {
-      s.rooms.emplace();
-      for (const std::string &element : elements) {
-        std::map<std::string, std::string> room;
-        if (!rawMembers(element, room)) continue;
-        SavedRoom r{textOf(room, "id"), textOf(room, "name"), textOf(room, "saved"), ""};
-        if (auto rr = room.find("room"); rr != room.end()) r.room = rr->second;
-        s.rooms->push_back(std::move(r));
-      }
-    }
+
+  // Damaged: whatever was there stays as it was, under another name.
+  std::string backupText;
+  bool fromBackup = false;
+  if (readRegular(backupPath(), backupText)) fromBackup = addFromBackup(s, parseSettings(backupText));
+  const std::string saved = fromBackup ? ", והמשכנו עם מה שאפשר היה להציל ממנו ומהעותק הגיבוי האחרון."
+                                       : ", והמשכנו עם מה שאפשר היה להציל ממנו.";
+  std::string aside = moveAside(path);
+  if (aside.empty() && readable) {
+    const std::string target = damagedName(path);
+    if (!target.empty() && !platform::createExclusive(target, text, 0644)) aside = target;
+  }
+  if (!aside.empty()) {
+    s.notice = "קובץ ההגדרות נפגע. שמרנו אותו כפי שהיה בשם " + aside + saved;
+  } else {
+    std::lock_guard lock(pendingMu);
+    pendingAside = path;
+    s.notice = "לא הצלחנו לקרוא את קובץ ההגדרות " + path +
+               " ולא להעביר אותו הצידה, ולכן לא נכתוב עליו: שינויים יישמרו רק כשיהיה אפשר להעביר אותו." +
+               (fromBackup ? " בינתיים פתחנו את העותק הגיבוי האחרון." : "");
   }
   return s;
 }
 
-Settings loadSettings() {
-  std::string text;
-  if (!platform::readFile(settingsPath(), text)) return Settings{};
-  return parseSettings(text);
-}
-
 std::string encodeSettings(const Settings &s) {
-  std::string out = "{\n  \"accepted\": ";
+  size_t size = 64 + s.draft.size() * 2;
+  if (s.rooms)
+    for (const SavedRoom &r : *s.rooms) size += 128 + r.name.size() + r.room.indented().size();
+  std::string out;
+  out.reserve(size);
+  out += "{\n  \"accepted\": ";
   out += s.accepted ? "true" : "false";
   if (!s.draft.empty()) {
     out += ",\n  \"draft\": ";
@@ -93,10 +337,15 @@ std::string encodeSettings(const Settings &s) {
     for (size_t i = 0; i < s.rooms->size(); ++i) {
       const SavedRoom &r = (*s.rooms)[i];
       out += i ? ",\n    {\n" : "\n    {\n";
-      out += "      \"id\": " + quote(r.id) + ",\n";
-      out += "      \"name\": " + quote(r.name) + ",\n";
-      out += "      \"saved\": " + quote(r.saved) + ",\n";
-      out += "      \"room\": " + (r.room.empty() ? std::string("null") : reformatRaw(r.room, 2, 3)) + "\n    }";
+      out += "      \"id\": ";
+      out += quote(r.id);
+      out += ",\n      \"name\": ";
+      out += quote(r.name);
+      out += ",\n      \"saved\": ";
+      out += quote(r.saved);
+      out += ",\n      \"room\": ";
+      out += r.room.empty() ? std::string("null") : r.room.indented();
+      out += "\n    }";
     }
     out += "\n  ]";
   }
@@ -106,6 +355,14 @@ std::string encodeSettings(const Settings &s) {
 
 Error saveSettings(const Settings &s) {
   const std::string path = settingsPath();
+  {
+    std::lock_guard lock(pendingMu);
+    if (!pendingAside.empty() && pendingAside == path) {
+      if (platform::pathState(path) != 0 && moveAside(path).empty())
+        return Error("קובץ ההגדרות הקודם עדיין תפוס, ולכן לא שמרנו כדי לא לכתוב עליו");
+      pendingAside.clear();
+    }
+  }
   (void)platform::makeDirs(platform::parentDir(path)); // a failure shows in the write below
   return platform::replaceFile(path, encodeSettings(s), 0644);
 }

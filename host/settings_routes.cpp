@@ -57,6 +57,7 @@ Error apiState(App &app, const Request &, Response &res) {
   out += s.accepted ? "true" : "false";
   out += ",\"draft\":" + (s.draft.empty() ? std::string("null") : reformatRaw(s.draft, 0));
   out += ",\"folder\":" + quote(outputDir());
+  if (!s.notice.empty()) out += ",\"notice\":" + quote(s.notice);
   out += ",\"rooms\":" + roomList(s) + "}";
   reply(res, std::move(out));
   return Error();
@@ -75,6 +76,7 @@ Error apiAccept(App &app, const Request &, Response &res) {
 Error apiDraft(App &app, const Request &req, Response &res) {
   std::string raw;
   if (Error e = readBody(req, 131072, raw)) return e;
+  if (Error e = checkJson(raw, kMaxStoredDepth)) return e;
   if (Error e = changeSettings(app, [&](Settings &s) {
         s.draft = raw;
         return Error();
@@ -86,9 +88,8 @@ Error apiDraft(App &app, const Request &req, Response &res) {
 
 Error apiRoomsSave(App &app, const Request &req, Response &res) {
   std::string raw;
-  json parsed;
   std::map<std::string, std::string> members;
-  if (readBody(req, 131072, raw, &parsed) || !rawMembers(raw, members, &parsed)) return Error(kInvalidRoom);
+  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
   SavedRoom room;
   for (const char *name : {"id", "name", "saved"}) {
     const auto it = members.find(name);
@@ -97,11 +98,14 @@ Error apiRoomsSave(App &app, const Request &req, Response &res) {
     if (parseJson(it->second, v)) return Error(kInvalidRoom);
     if (v.is_null()) continue;
     if (!v.is_string()) return Error(kInvalidRoom);
-    if (std::string(name) == "id") room.id = v.get<std::string>();
-    else if (std::string(name) == "name") room.name = v.get<std::string>();
+    if (std::string(name) == "id")
+      room.id = v.get<std::string>();
+    else if (std::string(name) == "name")
+      room.name = v.get<std::string>();
   }
   const auto roomIt = members.find("room");
   if (roomIt == members.end()) return Error(kInvalidRoom);
+  if (Error e = checkJson(roomIt->second, kMaxStoredDepth)) return e;
   room.room = roomIt->second;
   room.name = trimSpace(room.name);
   if (room.name.empty() || codePoints(room.name) > kMaxRoomName) return Error("תנו שם לחדר");
@@ -143,7 +147,7 @@ Error apiRoomsGet(App &app, const Request &req, Response &res) {
     for (const SavedRoom &r : *app.settings.rooms) {
       if (r.id != id) continue;
       reply(res, "{\"id\":" + quote(r.id) + ",\"name\":" + quote(r.name) + ",\"saved\":" + quote(r.saved) +
-                     ",\"room\":" + (r.room.empty() ? std::string("null") : reformatRaw(r.room, 0)) + "}");
+                     ",\"room\":" + (r.room.empty() ? std::string("null") : r.room.compact()) + "}");
       return Error();
     }
   }

@@ -1,4 +1,8 @@
 // The settings file (its exact text, reading it back, damaged files) and the six settings routes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <regex>
 
 #include "folders.h"
@@ -59,7 +63,8 @@ TEST(SettingsFile, DraftAndRoomsAreReindentedInTheirOwnOrder) {
   s.draft = R"({ "room" : {"title":"<b>&amp;","minutes":45.50,"stations":[{"hints":["",""]}],"e":{},"l":[ ]},
 "id":"" })";
   s.rooms.emplace();
-  s.rooms->push_back({"0123456789abcdef", "חדר <1> & \"שלום\"", "5.3.2025 09:07", R"({"z":1,"a":[true,null],"t":"שלום"})"});
+  s.rooms->push_back(
+      {"0123456789abcdef", "חדר <1> & \"שלום\"", "5.3.2025 09:07", R"({"z":1,"a":[true,null],"t":"שלום"})"});
   s.rooms->push_back({"fedcba9876543210", "שני", "6.3.2025 10:00", "[]"});
   const std::string expected = R"({
   "accepted": false,
@@ -114,7 +119,8 @@ TEST(SettingsFile, DraftAndRoomsAreReindentedInTheirOwnOrder) {
 
 TEST(SettingsFile, SeparatorsAndControlCharactersInStringsStayJson) {
   Settings s;
-  s.draft = "\"a\xE2\x80\xA8" "b\\n\xE2\x80\xA9\"";
+  s.draft = "\"a\xE2\x80\xA8"
+            "b\\n\xE2\x80\xA9\"";
   s.rooms.emplace();
   s.rooms->push_back({"0123456789abcdef", std::string("tab\there\x01"), "5.3.2025 09:07", "{}"});
   const std::string text = encodeSettings(s);
@@ -124,32 +130,69 @@ TEST(SettingsFile, SeparatorsAndControlCharactersInStringsStayJson) {
 }
 
 TEST(SettingsFile, ReadingWhatCanBeRead) {
+  const std::string room = R"({"id":"0123456789abcdef","name":"א","saved":"5.3.2025 09:07","room":{"title":"x"}})";
   const struct {
     const char *what;
     std::string text;
+    bool damaged;
     bool accepted;
     std::string draft;
     std::optional<size_t> rooms;
   } cases[] = {
-      {"empty", "", false, "", std::nullopt},
-      {"damaged", R"({"accepted": true, "rooms": [)", false, "", std::nullopt},
-      {"not an object", "[true]", false, "", std::nullopt},
-      {"first acceptance", "{\n  \"accepted\": true,\n  \"rooms\": null\n}", true, "", std::nullopt},
-      {"accepted of the wrong type", R"({"accepted":"yes","draft":{"a":1},"rooms":[]})", false, R"({"a":1})", 0},
-      {"rooms of the wrong type", R"({"accepted":true,"draft":[1],"rooms":{"id":"x"}})", true, "[1]", std::nullopt},
-      {"draft null", R"({"accepted":true,"draft":null})", true, "", std::nullopt},
-      {"draft a number", R"({"draft":5,"rooms":[{"id":"a","name":"b","saved":"c","room":{}}]})", false, "5", 1},
-      {"unknown members", R"({"other":1,"accepted":true})", true, "", std::nullopt},
+      {"first acceptance", "{\n  \"accepted\": true,\n  \"rooms\": null\n}", false, true, "", std::nullopt},
+      {"unknown members", R"({"other":1,"accepted":true})", false, true, "", std::nullopt},
+      {"draft null", R"({"accepted":true,"draft":null})", false, true, "", std::nullopt},
+      {"draft a number", R"({"draft":5,"rooms":[)" + room + "]}", false, false, "5", 1},
+      {"empty", "", true, false, "", std::nullopt},
+      {"white space only", "  \n", true, false, "", std::nullopt},
+      {"not an object", "[true]", true, false, "", std::nullopt},
+      {"cut inside the list", R"({"accepted": true, "rooms": [)", true, true, "", 0},
+      {"cut inside the second room", R"({"accepted":true,"draft":[1],"rooms":[)" + room + "," + room.substr(0, 30),
+       true, true, "[1]", 1},
+      {"cut by its last byte", R"({"accepted":true,"rooms":[)" + room + "]", true, true, "", 1},
+      {"NUL bytes after the end", R"({"accepted":true,"rooms":[)" + room + "]}" + std::string(8, '\0'), true, true, "",
+       1},
+      {"accepted of the wrong type", R"({"accepted":"yes","draft":{"a":1},"rooms":[]})", true, false, R"({"a":1})", 0},
+      {"rooms of the wrong type", R"({"accepted":true,"draft":[1],"rooms":{"id":"x"}})", true, true, "[1]",
+       std::nullopt},
+      {"an entry that is no room", R"({"rooms":[7,)" + room + ",\"x\"]}", true, false, "", 1},
+      {"a draft nested too deep", R"({"accepted":true,"draft":)" + std::string(70, '[') + std::string(70, ']') + "}",
+       true, true, "", std::nullopt},
+      {"a room nested too deep",
+       R"({"rooms":[{"id":"a","name":"b","saved":"c","room":)" + std::string(70, '[') + std::string(70, ']') + "}," +
+           room + "]}",
+       true, false, "", 1},
   };
   for (const auto &c : cases) {
-    const Settings s = parseSettings(c.text);
+    bool damaged = !c.damaged;
+    const Settings s = parseSettings(c.text, &damaged);
+    EXPECT_EQ(damaged, c.damaged) << c.what;
     EXPECT_EQ(s.accepted, c.accepted) << c.what;
     EXPECT_EQ(s.draft, c.draft) << c.what;
     EXPECT_EQ(s.rooms.has_value(), c.rooms.has_value()) << c.what;
     if (s.rooms && c.rooms) {
       EXPECT_EQ(s.rooms->size(), *c.rooms) << c.what;
+      for (const SavedRoom &r : *s.rooms) EXPECT_EQ(r.id, "0123456789abcdef") << c.what;
     }
   }
+}
+
+TEST(SettingsFile, ADamagedEntryInTheMiddleDropsOnlyThatEntry) {
+  Settings s;
+  s.rooms.emplace();
+  for (const char *id : {"aaaaaaaaaaaaaaaa", "bbbbbbbbbbbbbbbb", "cccccccccccccccc"})
+    s.rooms->push_back({id, "חדר", "5.3.2025 09:07", R"({"title":"x","stations":[{"hints":["a","b"]}]})"});
+  std::string text = encodeSettings(s);
+  // One byte of the middle room's record goes bad (a quote lost: the string runs into the line end).
+  const size_t at = text.find("\"title\"", text.find("bbbbbbbbbbbbbbbb"));
+  text.erase(at + 6, 1);
+  bool damaged = false;
+  const Settings back = parseSettings(text, &damaged);
+  EXPECT_TRUE(damaged);
+  ASSERT_TRUE(back.rooms);
+  ASSERT_EQ(back.rooms->size(), 2u);
+  EXPECT_EQ((*back.rooms)[0].id, "aaaaaaaaaaaaaaaa");
+  EXPECT_EQ((*back.rooms)[1].id, "cccccccccccccccc");
 }
 
 TEST(SettingsFile, ARoomMemberOfTheWrongTypeKeepsTheOthers) {
@@ -162,24 +205,20 @@ TEST(SettingsFile, ARoomMemberOfTheWrongTypeKeepsTheOthers) {
   EXPECT_EQ((*s.rooms)[0].id, "0123456789abcdef");
   EXPECT_EQ((*s.rooms)[0].name, "");
   EXPECT_EQ((*s.rooms)[0].saved, "5.3.2025 09:07");
-  EXPECT_EQ((*s.rooms)[0].room, R"({"title":"x"})");
+  EXPECT_EQ((*s.rooms)[0].room.compact(), R"({"title":"x"})");
   EXPECT_EQ((*s.rooms)[1].name, "שני");
 }
 
-TEST(SettingsFile, LoadsFromTheConfigurationFolderAndNeverWrites) {
+TEST(SettingsFile, LoadsFromTheConfigurationFolder) {
   Home home;
   EXPECT_EQ(settingsPath(), home.settingsFile().string());
   // Missing: defaults, and still no file.
   Settings s = loadSettings();
   EXPECT_FALSE(s.accepted);
   EXPECT_FALSE(s.rooms);
+  EXPECT_TRUE(s.notice.empty());
   EXPECT_FALSE(fs::exists(home.settingsFile()));
-  // Damaged: defaults, and the file as it was.
-  writeFile(home.settingsFile(), "{\"accepted\": tru");
-  s = loadSettings();
-  EXPECT_FALSE(s.accepted);
-  EXPECT_EQ(readFile(home.settingsFile()), "{\"accepted\": tru");
-  // Written by us: read back whole.
+  // Written by us: read back whole, and kept as the last good copy.
   Settings mine;
   mine.accepted = true;
   mine.draft = R"({"room":{"title":"x"},"id":""})";
@@ -190,10 +229,135 @@ TEST(SettingsFile, LoadsFromTheConfigurationFolderAndNeverWrites) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   s = loadSettings();
   EXPECT_EQ(encodeSettings(s), encodeSettings(mine));
-  // No temporary file is left next to it.
-  size_t entries = 0;
-  for (const auto &e : fs::directory_iterator(home.settingsFile().parent_path())) (void)e, ++entries;
-  EXPECT_EQ(entries, 1u);
+  EXPECT_TRUE(s.notice.empty());
+  EXPECT_EQ(readFile(backupPath()), readFile(home.settingsFile()));
+  // Beside them nothing, not even what writes cut short left behind.
+  const fs::path folder = home.settingsFile().parent_path();
+  writeFile(folder / ".riddlehall-Ab12Cd", std::string(1000, '{'));
+  writeFile(folder / ".riddlehall-0011223344556677.tmp", "{");
+  s = loadSettings();
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"settings.backup.json", "settings.json"}));
+}
+
+namespace {
+
+// What a start finds in the settings folder: every name with its bytes ("<folder>" for a folder,
+// "<pipe>" for a FIFO).
+std::map<std::string, std::string> folderContents(const fs::path &folder) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    out[name] = e.is_directory() ? "<folder>" : e.is_fifo() ? "<pipe>" : readFile(e.path());
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(SettingsFile, ADamagedFileIsKeptAsideAndWhatCanBeSavedIsOpened) {
+  const std::string room =
+      R"({"id":"0123456789abcdef","name":"חדר טוב","saved":"5.3.2025 09:07","room":{"title":"x"}})";
+  const std::string good = R"({"accepted":true,"rooms":[)" + room + "]}";
+  const std::string old =
+      R"({"accepted":true,"rooms":[{"id":"1111111111111111","name":"מהגיבוי","saved":"1.1.2025 10:00","room":{}}]})";
+  const struct {
+    const char *what;
+    std::string text; // the file's bytes; "<folder>" and "<pipe>" make those instead
+    bool withBackup;
+    std::vector<std::string> names; // the rooms opened, in storage order
+  } cases[] = {
+      {"cut by its last byte", good.substr(0, good.size() - 1), false, {"חדר טוב"}},
+      {"cut in half", good.substr(0, good.size() / 2), false, {}},
+      {"cut in half, with the last good copy", good.substr(0, good.size() / 2), true, {"מהגיבוי"}},
+      {"empty", "", true, {"מהגיבוי"}},
+      {"rooms of the wrong type", R"({"accepted":true,"rooms":"many"})", false, {}},
+      {"NUL bytes", std::string(64, '\0'), false, {}},
+      {"a folder", "<folder>", true, {"מהגיבוי"}},
+      {"a pipe", "<pipe>", false, {}},
+      {"damaged, and the last good copy holds another room",
+       good.substr(0, good.size() - 1),
+       true,
+       {"מהגיבוי", "חדר טוב"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Home home;
+    const fs::path folder = home.settingsFile().parent_path();
+    fs::create_directories(folder);
+    if (c.text == "<folder>")
+      fs::create_directories(home.settingsFile() / "inside");
+    else if (c.text == "<pipe>")
+      ASSERT_EQ(mkfifo(home.settingsFile().c_str(), 0644), 0);
+    else
+      writeFile(home.settingsFile(), c.text);
+    if (c.withBackup) writeFile(folder / "settings.backup.json", old);
+    // An earlier damaged file of the same minute is never replaced.
+    const auto earlier = [&] {
+      std::map<std::string, std::string> out;
+      for (const auto &[name, bytes] : folderContents(folder))
+        if (name.rfind("settings.damaged-", 0) == 0) out[name] = bytes;
+      return out;
+    };
+    loadSettings(); // a first round, so that a damaged name is taken already
+    const auto before = earlier();
+    ASSERT_EQ(before.size(), 1u);
+    if (c.text == "<folder>")
+      fs::create_directories(home.settingsFile() / "inside");
+    else if (c.text == "<pipe>")
+      ASSERT_EQ(mkfifo(home.settingsFile().c_str(), 0644), 0);
+    else
+      writeFile(home.settingsFile(), c.text);
+
+    const Settings s = loadSettings();
+    const auto after = earlier();
+    ASSERT_EQ(after.size(), 2u);
+    for (const auto &[name, bytes] : before) EXPECT_EQ(after.at(name), bytes) << "the earlier one stays as it was";
+    std::string aside;
+    for (const auto &[name, bytes] : after)
+      if (!before.count(name)) aside = name;
+    EXPECT_EQ(after.at(aside), c.text) << "the damaged file keeps its bytes";
+    EXPECT_FALSE(fs::exists(home.settingsFile())) << "moved, so that no write can touch it";
+    EXPECT_NE(s.notice.find((folder / aside).string()), std::string::npos) << s.notice;
+    EXPECT_EQ(s.notice.rfind("קובץ ההגדרות נפגע", 0), 0u) << s.notice;
+    std::vector<std::string> names;
+    if (s.rooms)
+      for (const SavedRoom &r : *s.rooms) names.push_back(r.name);
+    EXPECT_EQ(names, c.names);
+
+    // The first change writes a fresh file and leaves the kept one alone.
+    Settings next = s;
+    next.accepted = true;
+    ASSERT_FALSE(saveSettings(next));
+    EXPECT_EQ(earlier(), after);
+    bool damaged = true;
+    (void)parseSettings(readFile(home.settingsFile()), &damaged);
+    EXPECT_FALSE(damaged);
+  }
+}
+
+TEST(SettingsFile, AFileThatCanBeNeitherReadNorMovedIsNeverWrittenOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
+  Home home;
+  const fs::path folder = home.settingsFile().parent_path();
+  writeFile(home.settingsFile(), R"({"accepted":true,"rooms":[]})");
+  fs::permissions(home.settingsFile(), fs::perms::none);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  Settings s = loadSettings();
+  EXPECT_NE(s.notice.find(home.settingsFile().string()), std::string::npos) << s.notice;
+  s.accepted = true;
+  EXPECT_TRUE(saveSettings(s)) << "refused, not written over";
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::permissions(home.settingsFile(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readFile(home.settingsFile()), R"({"accepted":true,"rooms":[]})");
+  // Once it can be moved, the next write moves it aside first.
+  ASSERT_FALSE(saveSettings(s));
+  bool kept = false;
+  for (const auto &[name, bytes] : folderContents(folder))
+    kept = kept || (name.rfind("settings.damaged-", 0) == 0 && bytes == R"({"accepted":true,"rooms":[]})");
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(SettingsRoutes, FirstRunStateAndAcceptance) {
@@ -234,14 +398,67 @@ TEST_F(SettingsRoutes, DraftsAreAnyJsonValueUpToTheLimit) {
   ASSERT_EQ(post(*app, "/api/draft", exact).status, 200);
   EXPECT_TRUE(state().at("draft") == json::parse(exact));
   const std::string before = file();
-  for (const std::string &bad : {draftOf(131073), std::string(""), std::string("   "), std::string("{\"a\":"),
-                                std::string("nonsense")}) {
+  for (const std::string &bad :
+       {draftOf(131073), std::string(""), std::string("   "), std::string("{\"a\":"), std::string("nonsense")}) {
     const Response res = post(*app, "/api/draft", bad);
     EXPECT_EQ(res.status, 400) << bad.substr(0, 20);
     EXPECT_GT(res.body.size(), 1u) << "the decoder's own description";
     EXPECT_TRUE(state().at("draft") == json::parse(exact));
   }
   EXPECT_TRUE(file() == before);
+}
+
+TEST_F(SettingsRoutes, StoredJsonIsWholeAndShallow) {
+  ASSERT_EQ(post(*app, "/api/draft", R"({"id":"first"})").status, 200);
+  const std::string before = file();
+  const std::string deep64 = std::string(64, '[') + std::string(64, ']'), deep65 = std::string(65, '[') + std::string(65, ']');
+  // A value that goes on after a NUL byte, or nests too deep, is refused and changes nothing.
+  const struct {
+    const char *what;
+    std::string body;
+    std::string message; // "" for the decoder's own description
+  } refused[] = {
+      {"a number, NUL, more", std::string("1\0{\"x\":1}", 9), ""},
+      {"a NUL inside a word", std::string("tr\0ue", 5), ""},
+      {"NUL inside a string", std::string("\"a\0b\"", 5), ""},
+      {"65 levels", deep65, "החדר לא תקין: יש בו יותר מ-64 רמות קינון"},
+      {"500 levels in a room", R"({"room":)" + std::string(500, '[') + std::string(500, ']') + "}",
+       "החדר לא תקין: יש בו יותר מ-64 רמות קינון"},
+  };
+  for (const auto &c : refused) {
+    const Response res = post(*app, "/api/draft", c.body);
+    EXPECT_EQ(res.status, 400) << c.what;
+    if (!c.message.empty()) expectError(res, 400, c.message);
+    else EXPECT_GT(res.body.size(), 1u) << c.what;
+  }
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(state().at("draft"), json::parse(R"({"id":"first"})"));
+  // A NUL after a whole value ends the body's first value: only that value is kept.
+  ASSERT_EQ(post(*app, "/api/draft", std::string("{\"id\":\"x\"}\0garbage", 18)).status, 200);
+  EXPECT_EQ(state().at("draft"), json::parse(R"({"id":"x"})"));
+  EXPECT_TRUE(isJson(file()));
+  ASSERT_EQ(post(*app, "/api/draft", deep64).status, 200);
+
+  // Rooms the same.
+  expectError(post(*app, "/api/rooms/save", saveBody("", "עמוק", deep65)), 400, "החדר לא תקין: יש בו יותר מ-64 רמות קינון");
+  expectError(post(*app, "/api/rooms/save", saveBody("", "אפס", std::string("{\"a\":1\0}", 8))), 400, "החדר לא תקין");
+  EXPECT_TRUE(state().at("rooms").empty());
+}
+
+TEST_F(SettingsRoutes, TheStateCarriesTheNoticeOfADamagedFile) {
+  writeFile(home.settingsFile(), R"({"accepted":true,"rooms":[{"id":"0123456789abcdef","name":"א","saved":"","room":{}})");
+  app->settings = loadSettings();
+  const json s = state();
+  EXPECT_TRUE(s.at("accepted").get<bool>());
+  EXPECT_EQ(s.at("rooms").size(), 1u);
+  const std::string notice = s.at("notice").get<std::string>();
+  EXPECT_NE(notice.find(home.settingsFile().parent_path().string() + "/settings.damaged-"), std::string::npos) << notice;
+  // Members in byte order; no notice member when all was well.
+  const std::string body = post(*app, "/api/state").body;
+  EXPECT_LT(body.find("\"folder\":"), body.find("\"notice\":"));
+  EXPECT_LT(body.find("\"notice\":"), body.find("\"rooms\":"));
+  app->settings.notice.clear();
+  EXPECT_EQ(post(*app, "/api/state").body.find("notice"), std::string::npos);
 }
 
 TEST_F(SettingsRoutes, RoomsAreListedAddedLastFirst) {
@@ -273,7 +490,7 @@ TEST_F(SettingsRoutes, RoomsAreListedAddedLastFirst) {
   ASSERT_TRUE(back.rooms);
   ASSERT_EQ(back.rooms->size(), 4u);
   EXPECT_EQ((*back.rooms)[0].id, first);
-  EXPECT_EQ((*back.rooms)[0].room, "{\n        \"title\": \"new\"\n      }");
+  EXPECT_EQ((*back.rooms)[0].room.indented(), "{\n        \"title\": \"new\"\n      }");
   EXPECT_EQ((*back.rooms)[3].id, fourth);
 }
 
@@ -360,9 +577,9 @@ TEST_F(SettingsRoutes, GetAnswersTheWholeRecordInItsOwnOrder) {
   EXPECT_EQ(res.body, "{\"id\":\"" + id + "\",\"name\":\"חדר \\u003c1\\u003e\",\"saved\":\"" + saved +
                           "\",\"room\":{\"title\":\"x\\u003cy\",\"stations\":[{\"type\":\"question\"}]}}\n");
 
-  for (const std::string &body : std::vector<std::string>{R"({"id":"0123456789abcdef"})", R"({"id":""})", "{}",
-                                                          "nonsense", "", R"({"id":5})",
-                                                          "{\"id\":\"" + id + "\"" + std::string(1024, ' ') + "}"})
+  for (const std::string &body :
+       std::vector<std::string>{R"({"id":"0123456789abcdef"})", R"({"id":""})", "{}", "nonsense", "", R"({"id":5})",
+                                "{\"id\":\"" + id + "\"" + std::string(1024, ' ') + "}"})
     expectError(post(*app, "/api/rooms/get", body), 400, "החדר לא נמצא");
 }
 
