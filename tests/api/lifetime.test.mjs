@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { startHost, EXE, PORT, sleep } from '../pages/harness.mjs';
@@ -63,6 +64,40 @@ test('a second start while one copy serves opens a window on it and ends at once
     fs.rmSync(bin, { recursive: true, force: true });
   } finally {
     await host.stop();
+  }
+});
+
+test('a start while another program holds the port says why in Hebrew and opens nothing', async () => {
+  // Another program, not ours, answering HTTP on the port; and one that accepts and never answers.
+  const kinds = [
+    ['an HTTP server', (sock) => sock.once('data', () => sock.end('HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi'))],
+    ['a silent listener', () => {}],
+  ];
+  for (const [what, onConnection] of kinds) {
+    const other = net.createServer(onConnection);
+    const sockets = [];
+    other.on('connection', (sock) => sockets.push(sock));
+    await new Promise((resolve) => other.listen(PORT, '127.0.0.1', resolve));
+    const home = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-other-'));
+    const bin = path.join(home, 'bin');
+    fs.mkdirSync(bin);
+    const log = path.join(bin, 'browser.args');
+    fs.writeFileSync(path.join(bin, 'chromium'), `#!/bin/sh\nprintf '%s\\n' "$@" > '${log}'\n`, { mode: 0o755 });
+    try {
+      const env = { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config'), XDG_DATA_HOME: path.join(home, '.local'),
+        TMPDIR: os.tmpdir(), PATH: bin, LANG: 'C.UTF-8', TZ: 'UTC' };
+      const run2 = await run(EXE, env, 30000);
+      assert.equal(run2.signal, null, what);
+      assert.equal(run2.code, 1, what);
+      assert.match(run2.output, /אי אפשר להפעיל את Riddlehall: תוכנה אחרת במחשב כבר משתמשת בכתובת 127\.0\.0\.1:47823/, what);
+      await sleep(500);
+      assert.equal(fs.existsSync(log), false, `${what}: no window was opened on it`);
+      assert.equal(fs.existsSync(path.join(home, '.config', 'Riddlehall')), false, `${what}: settings untouched`);
+    } finally {
+      other.close();
+      for (const sock of sockets) sock.destroy();
+      fs.rmSync(home, { recursive: true, force: true });
+    }
   }
 });
 

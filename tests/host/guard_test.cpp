@@ -113,6 +113,26 @@ TEST(Guard, SuccessRepliesAreJsonWithALineFeed) {
   EXPECT_EQ(res.body, "true\n");
 }
 
+TEST(Guard, ThePresenceStreamIsGuardedLikeEveryRoute) {
+  auto app = makeApp(false);
+  // Passed: an endless plain-text reply that the server holds open; the route itself writes no body.
+  const Response live = post(*app, "/api/live", "{}");
+  EXPECT_EQ(live.status, 200);
+  EXPECT_TRUE(live.presence);
+  EXPECT_EQ(live.contentType, "text/plain; charset=utf-8");
+  EXPECT_EQ(live.body, "");
+  // Refused: an ordinary error reply, never a stream.
+  Request foreign = request("POST", "/api/live", app->token);
+  foreign.host = "evil.com:47823";
+  for (const auto &[req, status] : {std::pair{request("POST", "/api/live", ""), 403},
+                                    std::pair{request("GET", "/api/live", app->token), 405}, std::pair{foreign, 403}}) {
+    const Response res = dispatch(*app, req);
+    EXPECT_EQ(res.status, status) << req.method << " " << req.host;
+    EXPECT_FALSE(res.presence);
+  }
+  EXPECT_FALSE(post(*app, "/api/ping").presence);
+}
+
 TEST(Guard, OnlyAPassedGuardRefreshesThePing) {
   auto app = makeApp(false);
   const auto old = Clock::now() - std::chrono::seconds(40);
@@ -174,7 +194,7 @@ TEST(Pages, PrintAndPlayNeedKAndAStoredValue) {
   std::string wrong = app->token;
   wrong.back() = wrong.back() == '0' ? '1' : '0';
   // A person looks at these: the refusal is a small Hebrew page, still with status 403.
-  const refused = [](const Response &res) {
+  const auto refused = [](const Response &res) {
     EXPECT_EQ(res.status, 403);
     EXPECT_EQ(res.contentType, "text/html; charset=utf-8");
     EXPECT_NE(res.body.find("<h1>התוכנה נסגרה</h1>"), std::string::npos);
