@@ -452,19 +452,21 @@
 
   // ---------------------------------------------------------------- one printed page a sheet
 
-  function tooTall(s, limit) {
-    return s.getBoundingClientRect().height > limit;
+  // A decorated sheet whose content is taller than the printed page would spill its last lines
+  // onto a page of their own. While the sheets are fitted (the class "fitting" on the sheets' box)
+  // decorated sheets are as tall as their content and flowing sheets are not laid out at all, so
+  // that each pass, which reads all sheets and then writes, costs only a layout of the former.
+  function height(s) {
+    return s.getBoundingClientRect().height;
   }
 
-  // A decorated sheet whose content is taller than the printed page would spill its last lines
-  // onto a page of their own. First a puzzle sheet's puzzle is drawn smaller, down to half size.
-  // Every pass reads all sheets, then writes.
+  // First a puzzle sheet's puzzle is drawn smaller, down to half size.
   function fitPuzzles(limit) {
     var sheets = Array.prototype.slice.call(host.querySelectorAll(".sheet--station"));
     for (var pass = 0; pass < 4 && sheets.length; pass++) {
       var changes = [];
       sheets.forEach(function (s) {
-        var over = s.getBoundingClientRect().height - limit;
+        var over = height(s) - limit;
         var area = s.querySelector(".pz-area");
         var pz = area && area.querySelector(".pz");
         if (over <= 0 || !pz) return;
@@ -483,42 +485,57 @@
   }
 
   // Then a sheet still too tall (long texts at their limits) has all its content but the footer
-  // scaled down together, as little as will do: the largest scale that fits is found by halving
-  // the range between 1/4 and 1, twelve times. Nothing is cut and nothing runs onto another page.
+  // scaled down together, as little as will do, never below a quarter. The content's height goes
+  // with a power of the scale (between 1 for pictures and 2 for text that rewraps), so each pass
+  // aims with the power seen between the last two tries; the largest scale that fitted stays.
   function fitContent(limit) {
     var jobs = Array.prototype.slice
       .call(host.querySelectorAll(".sheet--deco"))
-      .filter(function (s) {
-        return tooTall(s, limit);
-      })
       .map(function (s) {
-        var parts = Array.prototype.slice.call(s.children).filter(function (c) {
+        return { sheet: s, h: height(s) };
+      })
+      .filter(function (j) {
+        return j.h > limit;
+      })
+      .map(function (j) {
+        var parts = Array.prototype.slice.call(j.sheet.children).filter(function (c) {
           return !c.classList.contains("foot");
         });
-        return { sheet: s, parts: parts, lo: 0.25, hi: 1 };
+        // the first try assumes text throughout (power 2)
+        return { sheet: j.sheet, parts: parts, z: 1, h: j.h, next: Math.sqrt(limit / j.h), best: 0.25 };
       });
     function scale(job, z) {
       job.parts.forEach(function (c) {
         c.style.zoom = z.toFixed(4);
       });
     }
-    for (var pass = 0; pass < 12 && jobs.length; pass++) {
+    for (var pass = 0; pass < 6 && jobs.length; pass++) {
       jobs.forEach(function (j) {
-        scale(j, (j.lo + j.hi) / 2);
+        scale(j, j.next);
       });
-      jobs.forEach(function (j) {
-        if (tooTall(j.sheet, limit)) j.hi = (j.lo + j.hi) / 2;
-        else j.lo = (j.lo + j.hi) / 2;
+      jobs = jobs.filter(function (j) {
+        var z = j.next;
+        var h = height(j.sheet);
+        if (h <= limit) j.best = Math.max(j.best, z);
+        var power = Math.log(h / j.h) / Math.log(z / j.z);
+        if (!(power > 0.5 && power < 4)) power = 2;
+        var aim = Math.min(1, Math.max(0.25, z * Math.pow(limit / h, 1 / power) * 0.997));
+        j.z = z;
+        j.h = h;
+        j.next = aim;
+        // done when it fits and the aim would gain less than 2 % (a difference no one sees)
+        var done = h <= limit && aim < z * 1.02;
+        if (done || pass === 5) scale(j, j.best);
+        return !done;
       });
     }
-    jobs.forEach(function (j) {
-      scale(j, j.lo);
-    });
   }
 
   var PAGE_LIMIT = 275 * PX_MM + 0.5;
+  host.classList.add("fitting");
   if (on("pages")) fitPuzzles(PAGE_LIMIT);
   fitContent(PAGE_LIMIT);
+  host.classList.remove("fitting");
 
   // ---------------------------------------------------------------- inside a frame: scale to fit
 
