@@ -18,11 +18,11 @@ namespace {
 constexpr int kPageBudget = (16838 - 1000 - 1200) * 9 / 10;
 
 // A line of `size` half-points is about 12 twips a half-point tall (single spacing); an average
-// character, Hebrew or digit, about 5.5 twips a half-point wide.
+// character, Hebrew or digit, about 5 twips a half-point wide (half an em).
 int lineHeight(int size) { return size * 12; }
 
 int textLines(std::string_view text, int size, int width = kTextWidth) {
-  const size_t perLine = static_cast<size_t>(std::max(1, width * 2 / (size * 11)));
+  const size_t perLine = static_cast<size_t>(std::max(1, width / (size * 5)));
   const size_t chars = characters(text).size();
   return static_cast<int>(std::max<size_t>(1, (chars + perLine - 1) / perLine));
 }

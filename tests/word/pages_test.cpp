@@ -163,6 +163,40 @@ TEST(StationPage, LetterGrid) {
   EXPECT_EQ(page(st)[4].table.cells[0], (std::vector<std::string>{"", "א", "ב", "ג"}));
 }
 
+// A page holds its puzzle at full size while it fits; the longest texts the host accepts shrink
+// the puzzle (never the texts around it) so that the page stays one sheet.
+TEST(StationPage, LongContentShrinksThePuzzleToKeepOnePage) {
+  const std::string clue(600, 'x'), title(80, 'y'), how(300, 'z');
+  const auto puzzleSize = [](const std::vector<Item> &list, size_t at) { return sizes(list[at].xml)[0]; };
+  const struct {
+    std::string kind;
+    bool full; // clue, title and instruction at their limits
+    size_t at; // the puzzle's item
+    int size;  // its full text size
+  } cases[] = {
+      {"grid", false, 4, 30},   {"grid", true, 5, 30},      {"numbers", false, 4, 40},
+      {"numbers", true, 5, 40}, {"scramble", false, 4, 44}, {"scramble", true, 5, 44},
+  };
+  for (const auto &c : cases) {
+    Station st = base(c.kind);
+    if (c.full) {
+      st.clue = clue;
+      st.title = title;
+      st.how = how;
+    }
+    st.show.grid = grid(14);
+    st.show.grid->coords.assign(40, "ג12");
+    for (int w = 0; w < 40; ++w) st.show.groups.push_back({22, 21, 20});
+    st.show.text = "אבגדה אבגדה אבגדה אבגדה אבגדה אבגדה";
+    const auto list = page(st);
+    if (c.full && c.kind != "scramble") // a scramble of 30 letters fits beside any text
+      EXPECT_LT(puzzleSize(list, c.at), c.size) << c.kind;
+    else
+      EXPECT_EQ(puzzleSize(list, c.at), c.size) << c.kind << c.full;
+    EXPECT_EQ(sizes(list[1].xml)[0], 40); // the title keeps its size
+  }
+}
+
 TEST(PuzzlePages, OpeningPage) {
   Kit kit;
   kit.title = "החדר";

@@ -2,7 +2,10 @@
 """The Word kit in real word-processing software: for a table of kits and print options, the
 package that buildDocx makes (through the kit2docx helper) opens in python-docx, every XML part is
 well-formed, and LibreOffice converts it to a PDF that holds the expected texts and at least as many
-pages as the document forces with page breaks."""
+pages as the document forces with page breaks. Pages that must stay one sheet do so with every text
+at its limit; Hebrew sits at the right margin, the credit line reads in order and the symbols reach
+fonts that draw them."""
+import html
 import json
 import os
 import re
@@ -45,7 +48,39 @@ CASES = [
     ("full.json", "all", ALL, [], 5 + 21 + 1),
     # no final word and no cipher: the key cards are skipped, so four sections and three breaks
     ("plain.json", "all", [GUIDE, PAGES, HINTS, LABELS, DIPLOMA], [KEYS, "החידה האחרונה"], 4 + 3 + 1),
+    ("limits.json", "all", ALL, [], 5 + 21 + 1),
 ]
+
+# Sections whose every page must stay one printed page, however long the texts: kit, options, the
+# number of pages exactly. "overfull" is the limits kit with puzzles as large as the host accepts.
+WHOLE_PAGES = [
+    ("limits.json", "pages", 1 + 20 + 1),
+    ("overfull", "pages", 1 + 20 + 1),
+    ("limits.json", "keys", 1),
+    ("limits.json", "diploma", 1),
+]
+
+
+def overfull(path):
+    """The limits kit with a 14 x 14 letter grid hiding 40 letters and 40 words of numbers."""
+    with open(os.path.join(FIXTURES, "limits.json"), encoding="utf-8") as f:
+        kit = json.load(f)
+    for st in kit["stations"]:
+        show = st["show"]
+        if show["kind"] == "grid":
+            cols = list("אבגדהוזחטיכלמנ")
+            show["grid"] = {
+                "size": 14,
+                "cells": [[cols[(r + c) % 14] for c in range(14)] for r in range(14)],
+                "cols": cols,
+                "coords": [cols[i % 14] + str(i % 14 + 1) for i in range(40)],
+                "breaks": list(range(3, 40, 3)),
+            }
+        elif show["kind"] == "numbers":
+            show["groups"] = [[22, 21, 20] for _ in range(40)]
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(kit, f, ensure_ascii=False)
+    return path
 
 BIDI_MARKS = re.compile("[\u200e\u200f\u202a-\u202e\u2066-\u2069]")
 
@@ -73,7 +108,10 @@ class WordProcessorTest(unittest.TestCase):
 
     def make(self, fixture, options, name):
         path = os.path.join(self.tmp.name, name + ".docx")
-        subprocess.run([KIT2DOCX, os.path.join(FIXTURES, fixture), path, options], check=True)
+        kit = os.path.join(FIXTURES, fixture)
+        if fixture == "overfull":
+            kit = overfull(os.path.join(self.tmp.name, "overfull.json"))
+        subprocess.run([KIT2DOCX, kit, path, options], check=True)
         return path
 
     def check_parts(self, path):
@@ -145,6 +183,47 @@ class WordProcessorTest(unittest.TestCase):
                 if options == "none":
                     self.assertEqual(pages, 1)
                 print(f"{fixture} [{options}]: {pages} pages", file=sys.stderr)
+
+    def test_long_content_keeps_every_page_whole(self):
+        for i, (fixture, options, expected) in enumerate(WHOLE_PAGES):
+            with self.subTest(kit=fixture, options=options):
+                name = f"whole{i}"
+                pdf = self.convert(self.make(fixture, options, name), name)
+                self.assertEqual(pdf_pages(pdf), expected)
+
+    def test_hebrew_at_the_right_credit_whole_symbols_drawn(self):
+        path = self.make("sample.json", "all", "look")
+        pdf = self.convert(path, "look")
+        # The symbols reach fonts that have them: the arrows of the key cards, the type icons, the
+        # timer and the trophy (DejaVu Sans and Noto Color Emoji stand in for Segoe UI Symbol and
+        # Segoe UI Emoji here).
+        fonts = subprocess.run(["pdffonts", pdf], capture_output=True, text=True, check=True).stdout
+        self.assertIn("DejaVuSans", fonts)
+        self.assertIn("NotoColorEmoji", fonts)
+        # Body text, labels and right-aligned cells end at the right margin: on the guide page the
+        # right edge of most lines is the right margin (1000 twips = 50 pt from the page's edge).
+        layout = subprocess.run(
+            ["pdftotext", "-f", "1", "-l", "1", "-bbox-layout", pdf, "-"], capture_output=True, text=True, check=True
+        ).stdout
+        width = float(re.search(r'<page width="([0-9.]+)"', layout).group(1))
+        lines = [
+            (float(a), float(b)) for a, b in re.findall(r'<line xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)"', layout)
+        ]
+        at_right = [x for x in lines if abs(width - 50 - x[1]) < 3]
+        at_left = [x for x in lines if abs(x[0] - 50) < 3 and x[1] < width / 2]
+        self.assertGreater(len(at_right), 10)
+        self.assertEqual(at_left, [])
+        # The credit line reads as on the print page: seen from the left, the address, the dot, then
+        # the name between its two quotation marks, then the Hebrew.
+        page = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-bbox", pdf, "-"], capture_output=True, text=True, check=True)
+        height = float(re.search(r'<page width="[0-9.]+" height="([0-9.]+)"', page.stdout).group(1))
+        words = [
+            (float(x), html.unescape(w))
+            for x, y, w in re.findall(r'<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>', page.stdout)
+            if float(y) > height - 60
+        ]
+        credit = [w for _, w in sorted(words)]
+        self.assertEqual(credit[:5], ["https://orvalim.com", "·", '"', "Orvalim", '"'])
 
 
 if __name__ == "__main__":
