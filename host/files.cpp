@@ -30,13 +30,44 @@ constexpr char kSeparator = '\\';
 constexpr char kSeparator = '/';
 #endif
 
+// The longest a file name may be: 255 UTF-16 units on Windows, 255 bytes here.
+constexpr size_t kNameLimit = 255;
+
+size_t nameLength(std::string_view name) {
+#ifdef _WIN32
+  size_t units = 0;
+  for (const char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
+  }
+  return units;
+#else
+  return name.size();
+#endif
+}
+
+// The stem cut at a character boundary so that stem + tail fits the file system's limit.
+std::string fitted(std::string stem, const std::string &tail) {
+  while (!stem.empty() && nameLength(stem) + nameLength(tail) > kNameLimit) {
+    stem.pop_back();
+    while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
+    if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
+  }
+  return stem;
+}
+
+// Room for the longest kind suffix (" - קובץ חדר"), a number (" (999)") and an extension (".docx")
+// after a stem, within the limit of a file name.
+constexpr size_t kStemBytes = kNameLimit - 18 - 6 - 5;
+
 } // namespace
 
 std::string fileName(const std::string &title) {
   const std::vector<std::string> chars = codePointList(trimSpace(repairUtf8(title)));
   std::vector<std::string> kept;
   for (const std::string &c : chars) {
-    if (c.size() == 1 && (static_cast<unsigned char>(c[0]) < 32 || std::string("<>:\"/\\|?*").find(c[0]) != std::string::npos))
+    if (c.size() == 1 &&
+        (static_cast<unsigned char>(c[0]) < 32 || std::string("<>:\"/\\|?*").find(c[0]) != std::string::npos))
       continue;
     kept.push_back(c);
   }
@@ -45,13 +76,17 @@ std::string fileName(const std::string &title) {
   if (kept.empty()) return "חדר בריחה";
   if (kept.size() > 60) kept.resize(60);
   std::string out;
-  for (const std::string &c : kept) out += c;
+  for (const std::string &c : kept) {
+    if (out.size() + c.size() > kStemBytes) break; // 60 emoji would not fit a file name here
+    out += c;
+  }
   return out;
 }
 
 std::string uniquePath(const std::string &folder, const std::string &stem, const std::string &extension) {
   for (int n = 1; n <= 999; ++n) {
-    const std::string name = n == 1 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string tail = (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + extension;
+    const std::string name = fitted(stem, tail) + tail;
     const std::string candidate = platform::join(folder, name);
     if (platform::pathState(candidate) == 0) return candidate;
   }
@@ -90,8 +125,10 @@ std::string cleanPath(const std::string &path, char separator) {
     if (part.empty() || part == ".") {
       // nothing
     } else if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!rooted) parts.push_back("..");
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!rooted)
+        parts.push_back("..");
     } else {
       parts.push_back(part);
     }
@@ -120,8 +157,9 @@ Error apiRoomFile(App &, const Request &req, Response &res) {
   if (room == members.end()) return Error(kInvalidRoom);
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
-  const std::string text = "{\n  \"program\": " + quote(kProductName) + ",\n  \"room\": " +
-                           reformatRaw(room->second, 2, 1) + ",\n  \"version\": " + quote(kVersion) + "\n}";
+  const std::string text = "{\n  \"program\": " + quote(kProductName) +
+                           ",\n  \"room\": " + reformatRaw(room->second, 2, 1) +
+                           ",\n  \"version\": " + quote(kVersion) + "\n}";
   std::string path;
   if (Error e = writeOutput(folder, fileName(title) + " - קובץ חדר", ".json", text, "לא הצלחנו לשמור את הקובץ", path))
     return e;

@@ -4,11 +4,13 @@
 
 #include "error.h"
 
-// A stem made from a title that is safe in a Windows file name (at most 60 characters).
+// A stem made from a title that is safe in a Windows file name (at most 60 characters, and few enough
+// bytes that a kind suffix, a number and an extension still fit a file name of 255 bytes).
 std::string fileName(const std::string &title);
 
 // A path in `folder` for stem + extension that is free now: "name.ext", then "name (2).ext" up to
-// "name (999).ext". "" when every one of them is taken.
+// "name (999).ext". "" when every one of them is taken. A stem too long for the file system's limit
+// on a name (255 bytes; on Windows 255 UTF-16 units) is cut at a character boundary first.
 std::string uniquePath(const std::string &folder, const std::string &stem, const std::string &extension);
 
 // Creates the output folder; on failure, the message that names it.

@@ -361,6 +361,19 @@ struct Scanner {
     return true;
   }
   bool number() {
+    const size_t start = i;
+    if (!numberText()) return false;
+    // A number beyond the range of a double is refused, as the parser refuses it.
+    const std::string_view token = s.substr(start, i - start);
+    if (token.size() > 300 || token.find_first_of("eE") != std::string_view::npos) {
+      double v = 0;
+      if (std::from_chars(token.data(), token.data() + token.size(), v).ec == std::errc::result_out_of_range &&
+          std::isinf(std::strtod(std::string(token).c_str(), nullptr)))
+        return fail("מספר גדול מדי");
+    }
+    return true;
+  }
+  bool numberText() {
     if (s[i] == '-') ++i;
     if (i < s.size() && s[i] == '0')
       ++i;

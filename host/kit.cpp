@@ -157,7 +157,9 @@ Error decodeKitValue(const json &value, Kit &kit) {
 
 Error decodeKit(std::string_view text, Kit &kit) {
   json v;
-  if (parseJson(text, v)) {
+  // Only the members read above are built; anything else in the kit is checked but never decoded.
+  if (parseJsonMembers(text, v, {"title", "theme", "level", "story", "goal", "minutes", "players", "stations", "final",
+                                 "message", "keys", "problems"})) {
     kit = Kit{};
     return Error(kInvalidRoom);
   }

@@ -9,16 +9,14 @@
 Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
   // The body is decoded once; the members are also kept as the texts they were sent as.
   std::string raw;
-  json body;
   std::map<std::string, std::string> members;
-  if (readBody(req, kKitRequestLimit, raw, &body) || !rawMembers(raw, members, &body)) return Error(kInvalidRoom);
+  if (readBody(req, kKitRequestLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
   kr = KitRequest{};
   if (auto it = members.find("kit"); it != members.end()) kr.kit = it->second;
   if (auto it = members.find("game"); it != members.end()) kr.game = it->second;
   if (auto it = members.find("options"); it != members.end()) kr.options = it->second;
   if (kr.kit.empty()) return Error(kInvalidRoom);
-  kr.kitValue = std::move(body["kit"]);
-  if (decodeKitValue(kr.kitValue, kit)) return Error(kInvalidRoom);
+  if (decodeKit(kr.kit, kit)) return Error(kInvalidRoom);
   if (Error e = valid(kit)) return e;
   if (kr.options.empty()) kr.options = "{}";
   return Error();
@@ -27,6 +25,8 @@ Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
 namespace {
 
 std::string withOptionsOf(json kit, const KitRequest &kr) {
+  // Straight from the texts when no decoded kit is at hand: no tree of the whole kit is built.
+  if (kit.is_null()) return canonicalWith(kr.kit, "options", isJson(kr.options) ? kr.options : "{}");
   if (!kit.is_object() && (parseJson(kr.kit, kit) || !kit.is_object())) return kr.kit;
   json options;
   if (parseJson(kr.options, options)) options = json::object();

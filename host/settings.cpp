@@ -71,17 +71,26 @@ size_t nextEntry(std::string_view s, size_t i) {
 size_t readRooms(std::string_view s, size_t i, Settings &out, bool &damaged) {
   out.rooms.emplace();
   ++i;
+  // Between two entries exactly one comma; anything else is damage, read past where it can be.
+  bool separated = true;
   for (;;) {
     i = skipSpace(s, i);
     if (i >= s.size()) {
       damaged = true;
       return std::string_view::npos;
     }
-    if (s[i] == ']') return i + 1;
+    if (s[i] == ']') {
+      if (separated && !out.rooms->empty()) damaged = true;
+      return i + 1;
+    }
     if (s[i] == ',') {
+      if (separated) damaged = true;
+      separated = true;
       ++i;
       continue;
     }
+    if (!separated) damaged = true;
+    separated = false;
     size_t end = i;
     const bool whole = !scanValue(s, end);
     SavedRoom room;
@@ -128,20 +137,26 @@ Settings parseSettings(std::string_view text, bool *damagedOut) {
     return s;
   }
   // Member by member, so that a file cut short still gives everything before the cut.
-  bool closed = false;
+  bool closed = false, separated = true, empty = true;
   ++i;
   for (;;) {
     i = skipSpace(text, i);
     if (i >= text.size()) break;
     if (text[i] == '}') {
+      if (separated && !empty) damaged = true;
       closed = true;
       ++i;
       break;
     }
     if (text[i] == ',') {
+      if (separated) damaged = true;
+      separated = true;
       ++i;
       continue;
     }
+    if (!separated) damaged = true;
+    separated = false;
+    empty = false;
     size_t end = i;
     std::optional<std::string> name;
     if (text[i] != '"' || scanValue(text, end) || !(name = stringValue(text.substr(i, end - i)))) break;

@@ -86,6 +86,29 @@ TEST(UniquePath, StopsAtNineHundredNinetyNine) {
   EXPECT_FALSE(fs::exists(dir / "a (1000).txt"));
 }
 
+TEST(UniquePath, NamesFitTheFileSystemsLimit) {
+  Home home;
+  const fs::path dir = home.root() / "out";
+  fs::create_directories(dir);
+  const std::string emoji = "😀"; // four bytes
+  // 60 emoji: the stem stops short of 60 so that the longest suffix, a number and ".docx" fit 255 bytes.
+  const std::string stem = fileName(letters(60, emoji));
+  EXPECT_LE(stem.size() + std::string(" - קובץ חדר (999).docx").size(), 255u);
+  EXPECT_EQ(stem.size() % 4, 0u) << "cut between characters";
+  // Whatever stem a caller brings, every candidate fits: cut at a character boundary, number and
+  // extension kept; and each file can really be written.
+  for (const std::string &title : {letters(100, emoji), letters(200, "א") + "😀", stem + " - קובץ חדר"}) {
+    for (int n = 0; n < 3; ++n) {
+      std::string path;
+      ASSERT_FALSE(writeOutput(dir.string(), title, ".docx", "x", "לא הצלחנו לשמור את הקובץ", path)) << title;
+      const std::string name = baseName(path);
+      EXPECT_LE(name.size(), 255u);
+      EXPECT_EQ(repairUtf8(name), name) << "no character cut in half";
+      EXPECT_TRUE(name.ends_with(n ? " (" + std::to_string(n + 1) + ").docx" : ".docx")) << name;
+    }
+  }
+}
+
 TEST(Files, ANameThatIsTakenIsNeverOverwritten) {
   Home home;
   const fs::path dir = home.root() / "out";
@@ -107,9 +130,17 @@ TEST(Files, CleanPath) {
   const struct {
     std::string in, out;
   } cases[] = {
-      {"/a/b/c", "/a/b/c"},   {"/a/b/c/", "/a/b/c"},     {"/a//b///c", "/a/b/c"}, {"/a/./b/./c", "/a/b/c"},
-      {"/a/b/../c", "/a/c"},  {"/a/b/c/../..", "/a"},   {"/../../a", "/a"},      {"a/../../b", "../b"},
-      {"", "."},              {"/", "/"},               {"./a/", "a"},
+      {"/a/b/c", "/a/b/c"},
+      {"/a/b/c/", "/a/b/c"},
+      {"/a//b///c", "/a/b/c"},
+      {"/a/./b/./c", "/a/b/c"},
+      {"/a/b/../c", "/a/c"},
+      {"/a/b/c/../..", "/a"},
+      {"/../../a", "/a"},
+      {"a/../../b", "../b"},
+      {"", "."},
+      {"/", "/"},
+      {"./a/", "a"},
   };
   for (const auto &c : cases) EXPECT_EQ(cleanPath(c.in, '/'), c.out) << c.in;
   EXPECT_EQ(cleanPath("C:/Users/x/../y\\z", '\\'), "C:\\Users\\y\\z");

@@ -411,14 +411,14 @@ TEST_F(SettingsRoutes, DraftsAreAnyJsonValueUpToTheLimit) {
 TEST_F(SettingsRoutes, StoredJsonIsWholeAndShallow) {
   ASSERT_EQ(post(*app, "/api/draft", R"({"id":"first"})").status, 200);
   const std::string before = file();
-  const std::string deep64 = std::string(64, '[') + std::string(64, ']'), deep65 = std::string(65, '[') + std::string(65, ']');
+  const std::string deep64 = std::string(64, '[') + std::string(64, ']'),
+                    deep65 = std::string(65, '[') + std::string(65, ']');
   // A value that goes on after a NUL byte, or nests too deep, is refused and changes nothing.
   const struct {
     const char *what;
     std::string body;
     std::string message; // "" for the decoder's own description
   } refused[] = {
-      {"a number, NUL, more", std::string("1\0{\"x\":1}", 9), ""},
       {"a NUL inside a word", std::string("tr\0ue", 5), ""},
       {"NUL inside a string", std::string("\"a\0b\"", 5), ""},
       {"65 levels", deep65, "החדר לא תקין: יש בו יותר מ-64 רמות קינון"},
@@ -428,31 +428,39 @@ TEST_F(SettingsRoutes, StoredJsonIsWholeAndShallow) {
   for (const auto &c : refused) {
     const Response res = post(*app, "/api/draft", c.body);
     EXPECT_EQ(res.status, 400) << c.what;
-    if (!c.message.empty()) expectError(res, 400, c.message);
-    else EXPECT_GT(res.body.size(), 1u) << c.what;
+    if (!c.message.empty())
+      expectError(res, 400, c.message);
+    else
+      EXPECT_GT(res.body.size(), 1u) << c.what;
   }
   EXPECT_EQ(file(), before);
   EXPECT_EQ(state().at("draft"), json::parse(R"({"id":"first"})"));
-  // A NUL after a whole value ends the body's first value: only that value is kept.
-  ASSERT_EQ(post(*app, "/api/draft", std::string("{\"id\":\"x\"}\0garbage", 18)).status, 200);
-  EXPECT_EQ(state().at("draft"), json::parse(R"({"id":"x"})"));
-  EXPECT_TRUE(isJson(file()));
+  // A NUL after a whole value ends the body's first value: only that value is kept, never the rest.
+  for (const std::string &body : {std::string("{\"id\":\"x\"}\0garbage", 18), std::string("1\0{\"x\":1}", 9)}) {
+    ASSERT_EQ(post(*app, "/api/draft", body).status, 200);
+    EXPECT_EQ(state().at("draft"), json::parse(body.c_str()));
+    EXPECT_TRUE(isJson(file()));
+    EXPECT_EQ(file().find('\0'), std::string::npos);
+  }
   ASSERT_EQ(post(*app, "/api/draft", deep64).status, 200);
 
   // Rooms the same.
-  expectError(post(*app, "/api/rooms/save", saveBody("", "עמוק", deep65)), 400, "החדר לא תקין: יש בו יותר מ-64 רמות קינון");
+  expectError(post(*app, "/api/rooms/save", saveBody("", "עמוק", deep65)), 400,
+              "החדר לא תקין: יש בו יותר מ-64 רמות קינון");
   expectError(post(*app, "/api/rooms/save", saveBody("", "אפס", std::string("{\"a\":1\0}", 8))), 400, "החדר לא תקין");
   EXPECT_TRUE(state().at("rooms").empty());
 }
 
 TEST_F(SettingsRoutes, TheStateCarriesTheNoticeOfADamagedFile) {
-  writeFile(home.settingsFile(), R"({"accepted":true,"rooms":[{"id":"0123456789abcdef","name":"א","saved":"","room":{}})");
+  writeFile(home.settingsFile(),
+            R"({"accepted":true,"rooms":[{"id":"0123456789abcdef","name":"א","saved":"","room":{}})");
   app->settings = loadSettings();
   const json s = state();
   EXPECT_TRUE(s.at("accepted").get<bool>());
   EXPECT_EQ(s.at("rooms").size(), 1u);
   const std::string notice = s.at("notice").get<std::string>();
-  EXPECT_NE(notice.find(home.settingsFile().parent_path().string() + "/settings.damaged-"), std::string::npos) << notice;
+  EXPECT_NE(notice.find(home.settingsFile().parent_path().string() + "/settings.damaged-"), std::string::npos)
+      << notice;
   // Members in byte order; no notice member when all was well.
   const std::string body = post(*app, "/api/state").body;
   EXPECT_LT(body.find("\"folder\":"), body.find("\"notice\":"));
