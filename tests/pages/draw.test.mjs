@@ -36,7 +36,7 @@ after(async () => {
 
 const station = (type) => kit.stations.find((s) => s.type === type);
 
-test('the page scripts define only EZR, ART and artSVG, and raise no error', async () => {
+test('the page scripts define only EZR, ART, artSVG and ALIVE, and raise no error', async () => {
   const globals = await page.evaluate(() => {
     const fresh = document.createElement('iframe');
     document.body.appendChild(fresh);
@@ -44,7 +44,7 @@ test('the page scripts define only EZR, ART and artSVG, and raise no error', asy
     fresh.remove();
     return Object.getOwnPropertyNames(window).filter((n) => !base.has(n));
   });
-  assert.deepEqual(globals.sort(), ['ART', 'EZR', 'artSVG']);
+  assert.deepEqual(globals.sort(), ['ALIVE', 'ART', 'EZR', 'artSVG']);
   assert.deepEqual(await page.evaluate(() => Object.keys(EZR).sort()), ['el', 'key', 'show']);
   assert.deepEqual(errors, []);
 });
@@ -118,6 +118,55 @@ test('scrambled tiles tilt by ((k * 37) mod 11) - 5 degrees, the twelfth as the 
   });
   const angle = Math.atan2(...rotated.match(/matrix\(([^,]+), ([^,]+)/).slice(1, 3).map(Number).reverse()) * 180 / Math.PI;
   assert.ok(Math.abs(angle - -1) < 0.01, `second tile turned by ${angle}`);
+});
+
+test('scrambled words and number groups stay whole at any width: pieces shrink, lines break between words', async () => {
+  const r = await page.evaluate(() => {
+    const shows = {
+      scramble: { kind: 'scramble', text: 'אבגדהוזחטיכלמנ סע פצק' },
+      numbers: { kind: 'numbers', groups: [[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14], [15, 16], [17, 18, 19]] },
+    };
+    const out = {};
+    for (const width of [260, 600, 1400]) {
+      for (const [kind, show] of Object.entries(shows)) {
+        const holder = document.createElement('div');
+        holder.style.cssText = `width: ${width}px; font-size: 16px`;
+        const box = EZR.show({ show });
+        holder.append(box);
+        document.body.append(holder);
+        const edge = holder.getBoundingClientRect();
+        const words = [...box.querySelectorAll('.pz-word')].map((w) => {
+          const pieces = [...w.children].map((c) => c.getBoundingClientRect());
+          return {
+            lines: new Set([...w.children].map((c) => c.offsetTop)).size,
+            inside: pieces.every((b) => b.left >= edge.left - 1 && b.right <= edge.right + 1),
+            top: Math.round(pieces[0].top), left: pieces[pieces.length - 1].left, right: pieces[0].right,
+            gap: pieces.length > 1 ? pieces[0].left - pieces[1].right : null,
+            size: parseFloat(getComputedStyle(w.firstElementChild).fontSize),
+          };
+        });
+        out[`${kind} ${width}`] = { long: box.style.getPropertyValue('--long'), words };
+        holder.remove();
+      }
+    }
+    return out;
+  });
+  assert.equal(r['scramble 600'].long, '14');
+  assert.equal(r['numbers 600'].long, '14');
+  for (const [name, { words }] of Object.entries(r)) {
+    for (const w of words) {
+      assert.equal(w.lines, 1, `${name}: a word on one line`);
+      assert.ok(w.inside, `${name}: within the width`);
+    }
+    // two words side by side stand farther apart than two pieces of one word
+    const [a, b] = words.slice(1);
+    if (name.startsWith('scramble') && a.top === b.top) assert.ok(a.left - b.right > 2 * a.gap, `${name}: ${a.left - b.right}px between words`);
+  }
+  // pieces shrink only as much as the longest word needs: full size where it fits
+  assert.equal(r['scramble 1400'].words[0].size, 32);
+  assert.equal(r['numbers 1400'].words[0].size, 24);
+  assert.ok(r['scramble 260'].words[0].size < 12);
+  assert.ok(r['scramble 260'].words.every((w) => w.size === r['scramble 260'].words[0].size), 'one size for every tile');
 });
 
 test('the sample grid: header row, row numbers, cells, and a separator after the third coordinate', async () => {
