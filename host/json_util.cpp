@@ -1,6 +1,7 @@
 // JSON helpers for outside input; see json_util.h.
 #include "json_util.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -593,7 +594,8 @@ struct CanonicalWriter {
     size_t from, to; // its "name":value in out
   };
   std::vector<Member> members; // a stack shared by the nested objects
-  std::string scratch;
+  std::string scratch, sortScratch;
+  std::vector<size_t> order;
   // At the top level only: a member to set (replacing one of that name) with its raw value.
   std::string_view setName, setValue;
 
@@ -606,6 +608,14 @@ struct CanonicalWriter {
     while (i < s.size() &&
            ((s[i] >= '0' && s[i] <= '9') || s[i] == '.' || s[i] == 'e' || s[i] == 'E' || s[i] == '+' || s[i] == '-'))
       ++i;
+    // A plain integer of up to 15 digits is its own shortest form.
+    const std::string_view token = s.substr(start, i - start);
+    const size_t sign = token[0] == '-' ? 1 : 0, digits = token.size() - sign;
+    if (digits <= 15 && token.find_first_not_of("0123456789", sign) == std::string_view::npos &&
+        (token[sign] != '0' || (digits == 1 && !sign))) {
+      out.append(token);
+      return;
+    }
     double v = 0;
     const auto r = std::from_chars(s.data() + start, s.data() + i, v);
     if (r.ec != std::errc()) {
@@ -697,11 +707,12 @@ struct CanonicalWriter {
     bool ordered = true;
     for (size_t k = base + 1; k < members.size() && ordered; ++k) ordered = members[k - 1].name < members[k].name;
     if (!ordered) {
-      std::vector<size_t> order(members.size() - base);
+      order.resize(members.size() - base);
       for (size_t k = 0; k < order.size(); ++k) order[k] = base + k;
       std::stable_sort(order.begin(), order.end(),
                        [&](size_t a, size_t b) { return members[a].name < members[b].name; });
-      std::string sorted = "{";
+      std::string &sorted = sortScratch;
+      sorted.assign(1, '{');
       for (size_t k = 0; k < order.size(); ++k) {
         if (k + 1 < order.size() && members[order[k]].name == members[order[k + 1]].name) continue;
         if (sorted.size() > 1) sorted += ',';
@@ -749,20 +760,15 @@ Error parseJson(std::string_view text, json &out) {
 }
 
 Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names) {
-  const Scanner sc = scanWhole(text, kMaxJsonDepth);
-  if (Error e = sc.result()) return e;
-  const json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json &parsed) {
-    if (event != json::parse_event_t::key || depth != 1) return true;
-    const std::string &name = parsed.get_ref<const std::string &>();
-    for (const std::string_view n : names)
-      if (n == name) return true;
-    return false;
-  };
-  if (sc.repair)
-    out = json::parse(repairSurrogates(repairUtf8(text)), keep, false);
-  else
-    out = json::parse(text.begin(), text.end(), keep, false);
-  if (out.is_discarded()) return Error("JSON לא תקין");
+  std::vector<RawMember> members;
+  if (objectMembers(text, members)) return parseJson(text, out); // not an object: whatever it is
+  out = json::object();
+  for (const RawMember &m : members) {
+    if (std::find(names.begin(), names.end(), m.name) == names.end()) continue;
+    json v;
+    if (Error e = parseJson(m.value, v)) return e;
+    out[m.name] = std::move(v);
+  }
   return Error();
 }
 
@@ -770,26 +776,40 @@ bool isJson(std::string_view text) { return !checkJson(text); }
 
 Error objectMembers(std::string_view text, std::vector<RawMember> &out, int maxDepth) {
   out.clear();
+  // One checking pass that also cuts out the members.
   Scanner sc{text, maxDepth};
   sc.space();
   if (sc.i >= text.size() || text[sc.i] != '{') return Error("JSON לא תקין: ציפינו לאובייקט");
-  if (Error e = checkJson(text, maxDepth)) return e;
+  if (maxDepth < 1) return checkJson(text, maxDepth);
   ++sc.i;
   sc.space();
-  if (text[sc.i] == '}') return Error();
+  bool closed = sc.i < text.size() && text[sc.i] == '}';
+  if (closed) ++sc.i;
   std::string name;
-  for (;;) {
+  while (!closed) {
     sc.space();
-    sc.i = decodeString(text, sc.i, name);
+    if (sc.i >= text.size() || text[sc.i] != '"') return Error("JSON לא תקין: ציפינו לשם של שדה");
+    const size_t nameAt = sc.i;
+    if (!sc.string()) return sc.result();
+    decodeString(text, nameAt, name);
     sc.space();
-    ++sc.i; // ':'
+    if (sc.i >= text.size() || text[sc.i] != ':') return Error("JSON לא תקין: ציפינו לנקודתיים");
+    ++sc.i;
     sc.space();
     const size_t start = sc.i;
-    (void)sc.value(1);
+    if (!sc.value(1)) return sc.result();
     out.push_back(RawMember{name, text.substr(start, sc.i - start)});
     sc.space();
-    if (text[sc.i++] == '}') return Error();
+    if (sc.i >= text.size()) return Error("JSON לא תקין: סוף לא צפוי");
+    const char c = text[sc.i++];
+    if (c == '}')
+      closed = true;
+    else if (c != ',')
+      return Error("JSON לא תקין: תו לא צפוי");
   }
+  sc.space();
+  if (sc.i != text.size()) return Error("JSON לא תקין: תוכן אחרי הערך");
+  return Error();
 }
 
 Error arrayElements(std::string_view text, std::vector<std::string_view> &out, int maxDepth) {
@@ -797,18 +817,27 @@ Error arrayElements(std::string_view text, std::vector<std::string_view> &out, i
   Scanner sc{text, maxDepth};
   sc.space();
   if (sc.i >= text.size() || text[sc.i] != '[') return Error("JSON לא תקין: ציפינו למערך");
-  if (Error e = checkJson(text, maxDepth)) return e;
+  if (maxDepth < 1) return checkJson(text, maxDepth);
   ++sc.i;
   sc.space();
-  if (text[sc.i] == ']') return Error();
-  for (;;) {
+  bool closed = sc.i < text.size() && text[sc.i] == ']';
+  if (closed) ++sc.i;
+  while (!closed) {
     sc.space();
     const size_t start = sc.i;
-    (void)sc.value(1);
+    if (!sc.value(1)) return sc.result();
     out.push_back(text.substr(start, sc.i - start));
     sc.space();
-    if (text[sc.i++] == ']') return Error();
+    if (sc.i >= text.size()) return Error("JSON לא תקין: סוף לא צפוי");
+    const char c = text[sc.i++];
+    if (c == ']')
+      closed = true;
+    else if (c != ',')
+      return Error("JSON לא תקין: תו לא צפוי");
   }
+  sc.space();
+  if (sc.i != text.size()) return Error("JSON לא תקין: תוכן אחרי הערך");
+  return Error();
 }
 
 bool rawMembers(std::string_view text, std::map<std::string, std::string> &members, const json *parsed) {

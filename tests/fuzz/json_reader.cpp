@@ -44,10 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (value.is_object()) {
       std::vector<RawMember> members;
       FUZZ_CHECK(!objectMembers(text, members), text);
+      FUZZ_CHECK(members.size() >= value.size(), text);
       for (const RawMember &m : members) FUZZ_CHECK(isJson(m.value), text);
       FUZZ_CHECK(isJson(canonicalWith(text, "options", "{\"a\":1}")), text);
     }
   }
+  std::vector<RawMember> members;
+  if (!objectMembers(text, members)) FUZZ_CHECK(whole && value.is_object(), text);
+  std::vector<std::string_view> elements;
+  if (!arrayElements(text, elements)) FUZZ_CHECK(whole && value.is_array() && elements.size() == value.size(), text);
   std::string raw;
   if (!firstValue(text, raw)) FUZZ_CHECK(isJson(raw), text);
   return 0;
