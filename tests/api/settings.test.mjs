@@ -35,7 +35,7 @@ test('a first run writes nothing until the first change, and acceptance writes a
     assert.equal((await host.api('/api/state')).json.accepted, true);
   }));
 
-test('settings from an earlier run are read at start; a damaged file gives the defaults and stays as it was', async () => {
+test('settings from an earlier run are read at start; a damaged file is kept aside and what it holds is opened', async () => {
   await withHost({
     settings: { accepted: true, draft: { room: { title: 'טיוטה' }, id: '' },
       rooms: [{ id: '0123456789abcdef', name: 'חדר ישן', saved: '5.3.2025 09:07', room: room('ישן') }] },
@@ -47,12 +47,19 @@ test('settings from an earlier run are read at start; a damaged file gives the d
     const got = await host.api('/api/rooms/get', { id: '0123456789abcdef' });
     assert.equal(got.text, JSON.stringify({ id: '0123456789abcdef', name: 'חדר ישן', saved: '5.3.2025 09:07', room: room('ישן') }) + '\n');
   });
+  // Cut short: what it holds up to the cut is opened, its bytes are kept aside, and the user is told where.
   const damaged = '{"accepted": true, "rooms": [';
   await withHost({ settings: damaged }, async (host) => {
     const state = (await host.api('/api/state')).json;
-    assert.equal(state.accepted, false);
+    assert.equal(state.accepted, true);
     assert.deepEqual(state.rooms, []);
-    assert.equal(fs.readFileSync(host.settingsFile, 'utf8'), damaged);
+    const folder = path.dirname(host.settingsFile);
+    const aside = fs.readdirSync(folder).filter((n) => n.startsWith('settings.damaged-'));
+    assert.equal(aside.length, 1);
+    assert.equal(fs.readFileSync(path.join(folder, aside[0]), 'utf8'), damaged);
+    assert.ok(state.notice.includes(path.join(folder, aside[0])), state.notice);
+    assert.equal((await host.api('/api/draft', '{"id":""}')).status, 200);
+    assert.equal(fs.readFileSync(path.join(folder, aside[0]), 'utf8'), damaged, 'the first autosave leaves it alone');
   });
 });
 
