@@ -223,6 +223,10 @@ test('the sheets are cheap to print: opaque backgrounds only, no picture in the 
   const images = tool('pdfimages', ['-list'], pdf).split('\n').slice(2).filter((l) => l.trim());
   assert.ok(images.length > 0);
   for (const line of images) assert.match(line, /^\s*\d+\s+\d+\s+(image|smask)\s+192\s+192\b/, line);
+  // the emblem (a picture with its own transparency) is the only soft mask: one a page at most,
+  // where a gradient into transparency added a mask of its own on every decorated sheet
+  const masks = (pdf.toString('latin1').match(/\/SMask\b/g) || []).length;
+  assert.ok(masks <= pagesOf(pdf), `${masks} soft masks on ${pagesOf(pdf)} pages`);
   await p.close();
 });
 
