@@ -11,7 +11,9 @@ export function gbench(program, { filter, repetitions = 10, minTime, env } = {})
   const r = spawnSync(program, args, { encoding: "utf8", maxBuffer: 64 << 20, env: { ...process.env, ...(env || {}) } });
   if (r.status !== 0) throw new Error(`${program} failed: ${r.stderr}`);
   const out = {};
-  for (const b of JSON.parse(r.stdout).benchmarks) {
+  // a counter that is 0 in every repetition has NaN as its coefficient of variation, which JSON lacks
+  const text = r.stdout.replace(/:\s*-?(?:nan|NaN|inf|Infinity)\b/g, ": null");
+  for (const b of JSON.parse(text).benchmarks) {
     if (b.run_type !== "iteration") continue;
     if (b.error_occurred) throw new Error(`${program} ${b.name}: ${b.error_message}`);
     const name = b.run_name.replace(/\/(iterations:\d+|manual_time|real_time)/g, "");

@@ -66,10 +66,9 @@ const windowsDetail = (file) => {
   const parts = [];
   try {
     const dump = execFileSync("x86_64-w64-mingw32-objdump", ["-p", file], { encoding: "utf8", maxBuffer: 64 << 20 });
-    const count = dump.match(/^NumberOfSymbols\s+([0-9a-f]+)/m);
-    const symbols = count ? parseInt(count[1], 16) : 0;
+    const flags = execFileSync("x86_64-w64-mingw32-objdump", ["-f", file], { encoding: "utf8" });
     const rsrc = /Resource Directory/.test(dump) || /\.rsrc/.test(dump);
-    parts.push(`${symbols ? symbols.toLocaleString("en-US") + " symbols" : "no symbol table"}`, rsrc ? "resource directory present" : "NO resource directory");
+    parts.push(/HAS_SYMS/.test(flags) ? "with a symbol table" : "without a symbol table", rsrc ? "resource directory present" : "NO resource directory");
   } catch {
     parts.push("objdump missing");
   }

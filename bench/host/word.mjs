@@ -59,7 +59,7 @@ for (const { label, program } of programs) {
   }
 }
 if (BEFORE) {
-  const same = Object.entries(packages).map(([kit, [a, b]]) => `${kit}: ${b && a.equals(b) ? "identical" : "DIFFERENT"} (${a.length} bytes)`);
+  const same = Object.entries(packages).map(([kit, [a, b]]) => `${kit}: ${!b ? "not compared (the before build wrote no package)" : a.equals(b) ? "identical" : "DIFFERENT"} (${a.length} bytes)`);
   notes.push(`Package bytes against the before build, every option on: ${same.join("; ")}.`);
 }
 

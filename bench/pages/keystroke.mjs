@@ -56,7 +56,7 @@ async function measure(exe) {
     browser = await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
     await page.goto(host.url + "/");
-    await page.waitForFunction(() => typeof ED !== "undefined" && ED.st.room !== null);
+    await page.waitForFunction(() => typeof ED !== "undefined" && ED.st.room !== null, undefined, { timeout: 120000 });
     // To try a change of the page before making it (the figures then say so): BENCH_EDITOR_CSS, extra
     // style rules; BENCH_EDITOR_JS, a script file run on the page after its own scripts.
     if (process.env.BENCH_EDITOR_CSS) await page.addStyleTag({ content: process.env.BENCH_EDITOR_CSS });
@@ -196,7 +196,16 @@ function keyFigures(m) {
 }
 
 const after = await measure(EXE);
-const before = BEFORE && fs.existsSync(BEFORE.exe) ? await measure(BEFORE.exe) : null;
+let before = null;
+let beforeFailed = "";
+if (BEFORE && fs.existsSync(BEFORE.exe)) {
+  try {
+    before = await measure(BEFORE.exe);
+  } catch (e) {
+    beforeFailed = `The before build (${BEFORE.ref}) could not be measured: ${String(e.message || e).split("\n")[0]}`;
+    console.error(beforeFailed);
+  }
+}
 releasePort();
 
 const m = after;
@@ -226,6 +235,7 @@ writeGroup("pages.json", {
     "In-page timings use performance.now(), which Chromium rounds to 0.1 ms on a page that is not cross-origin isolated.",
     `Trace: ${m.traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart, 8 in each station's title field; per key the renderer main thread's top-level tasks from the task that dispatches the key to the end of the first frame that paints after it. CPU is those tasks' thread time; latency is measured in the page on the same keys (see its row) and includes waiting for the main thread and for the frame.`,
     ...(before ? [`"(before)" rows: the program built from ${BEFORE.ref}, measured in this run the same way.`] : []),
+    ...(beforeFailed ? [beforeFailed] : []),
   ],
 });
 // Per keystroke, the renderer main thread's top-level tasks from the one that dispatches the key
