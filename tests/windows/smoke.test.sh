@@ -45,7 +45,7 @@ grep -q 'Subsystem.*(Windows GUI)' <<<"$headers" || fail "not a GUI-subsystem pr
 dlls=$(grep 'DLL Name:' <<<"$headers" | awk '{print tolower($3)}' | sort -u | tr '\n' ' ')
 for dll in $dlls; do
   case "$dll" in
-  kernel32.dll | msvcrt.dll | ws2_32.dll | bcrypt.dll | user32.dll | advapi32.dll | ole32.dll | shell32.dll) ;;
+  kernel32.dll | msvcrt.dll | ws2_32.dll | mswsock.dll | bcrypt.dll | user32.dll | advapi32.dll | ole32.dll | shell32.dll) ;;
   *) fail "imports $dll, which a clean Windows does not have (not linked statically?)" ;;
   esac
 done
