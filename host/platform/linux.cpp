@@ -193,6 +193,10 @@ Error startProcess(const std::string &exe, const std::vector<std::string> &args,
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   }
+  // Nothing else of ours goes along: a copy of the listener or of a page's connection held by a
+  // browser would keep that connection open after we close it, and the page's next request on it
+  // would wait for ever.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -285,6 +289,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
   // close-on-exec, everything else of ours stays behind.
   posix_spawn_file_actions_adddup2(&actions, ends[0], 3);
   posix_spawn_file_actions_adddup2(&actions, ends[3], 4);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 5); // see startProcess
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
