@@ -125,7 +125,9 @@ export async function startHost(opts = {}) {
         await exited;
       }
       release();
-      if (!opts.keepHome) fs.rmSync(home, { recursive: true, force: true });
+      // The printing browser ends a moment after the program (when its pipe closes) and may still
+      // be writing its profile meanwhile: removing the home retries until it has gone.
+      if (!opts.keepHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 40, retryDelay: 250 });
     },
   };
   const pinger = opts.keepAlive === false ? null
