@@ -38,6 +38,10 @@ function checkPdf(file, title) {
 }
 
 async function ours(host, request) {
+  // LibreOffice runs synchronously and blocks this loop for seconds, past the server's keep-alive:
+  // let the client's overdue timers drop the connection the server has closed, so the request is
+  // not sent into it.
+  await new Promise((r) => setTimeout(r, 20));
   const t0 = process.hrtime.bigint();
   const r = await host.api("/api/pdf", request);
   const t = ms(t0);
