@@ -8,6 +8,7 @@
 #include "folders.h"
 #include "http_presence.h"
 #include "http_server.h"
+#include "pdf_browser.h"
 #include "platform/platform.h"
 #include "routes.h"
 #include "startup.h"
@@ -23,7 +24,10 @@ constexpr const char *kPortTaken =
 void watchdog(App &app) {
   for (;;) {
     std::this_thread::sleep_for(watchdogPeriod());
-    if (pagesSilent(app, Clock::now())) std::_Exit(0);
+    if (pagesSilent(app, Clock::now())) {
+      stopKeptBrowser(); // the printing browser ends with us, not a while after
+      std::_Exit(0);
+    }
   }
 }
 

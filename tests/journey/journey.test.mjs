@@ -97,6 +97,7 @@ test('an organizer goes from the first start to a printed kit, a played game and
   // No pings from the test itself: the program must live on its window's pings alone.
   const host = await startHost({ path: [bin, '/usr/bin', '/bin'], env: { DISPLAY: x.display }, keepAlive: false });
   let browser;
+  let failed = true;
   try {
     // 1. The program opens its app window on the editor.
     browser = await connectToWindow();
@@ -241,9 +242,11 @@ test('an organizer goes from the first start to a printed kit, a played game and
     assert.equal(ended.code, 0);
     const seconds = (Date.now() - closedAt) / 1000;
     assert.ok(seconds > 30 && seconds < 70, `ended ${seconds} s after the window closed`);
+    failed = false;
   } finally {
     if (browser) await browser.close().catch(() => {});
-    await host.stop();
     x.stop();
+    // A failed step's own error is the one to see, not a clean-up's after it.
+    try { await host.stop(); } catch (e) { if (!failed) throw e; }
   }
 });

@@ -80,7 +80,9 @@ export async function startHost(opts = {}) {
     TZ: process.env.TZ || 'UTC',
     ...(opts.env || {}),
   };
-  const proc = spawn(opts.exe || EXE, [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  // A process group of its own, so that stop() also ends what the program started and left
+  // behind (the printing browser and its helpers), which would otherwise hold this test's output.
+  const proc = spawn(opts.exe || EXE, [], { env, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   let output = '';
   proc.stdout.on('data', (d) => { output += d; });
   proc.stderr.on('data', (d) => { output += d; });
@@ -96,7 +98,7 @@ export async function startHost(opts = {}) {
     await sleep(50);
   }
   if (!token) {
-    proc.kill('SIGKILL');
+    try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* already gone */ }
     release();
     throw new Error(`the program did not start (output: ${output})`);
   }
@@ -124,9 +126,10 @@ export async function startHost(opts = {}) {
         proc.kill('SIGKILL');
         await exited;
       }
+      try { process.kill(-proc.pid, 'SIGKILL'); } catch { /* the whole group has ended */ }
       release();
-      // The printing browser ends a moment after the program (when its pipe closes) and may still
-      // be writing its profile meanwhile: removing the home retries until it has gone.
+      // A browser that was just killed may still be closing files in its profile: removing the
+      // home retries until it has gone.
       if (!opts.keepHome) fs.rmSync(home, { recursive: true, force: true, maxRetries: 40, retryDelay: 250 });
     },
   };
