@@ -16,9 +16,10 @@ test("it defines the one global EZ with exactly the engine's members", () => {
   vm.runInContext(engineSource, context, { filename: enginePath });
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
-    "GEM", "LETTERS", "LIMITS", "THEMES", "TYPES", "TYPE_ORDER",
-    "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "matches", "normalize",
-    "numbers", "reverse", "rng", "roomCheck", "sample", "scramble", "unhide", "withFinals", "words",
+    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "THEMES", "TYPES", "TYPE_ORDER",
+    "accepts", "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "lockKey", "matches",
+    "nextLine", "normalize", "numbers", "opensAfter", "reverse", "rng", "roomCheck", "routeOf", "sample", "scramble",
+    "showOf", "teamName", "unhide", "withFinals", "words",
   ]);
 });
 
@@ -42,6 +43,8 @@ test("a page cannot change the engine's tables, and a kit's colours are its own 
     () => { ez.TYPES.question.how = "x"; },
     () => { ez.TYPE_ORDER.push("x"); },
     () => { ez.GEM[0] = 1000; },
+    () => { ez.COLORS[0].hex = "#000000"; },
+    () => { ez.LIMITS.choices.max = 10; },
     () => { ez.build = null; },
   ];
   for (const f of tamper) assert.throws(f, { name: "TypeError" });

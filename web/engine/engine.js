@@ -40,6 +40,14 @@
     scrambleLetters: 30,
     messageLetters: 80,
     numbersWords: 40,
+    alts: 5,
+    choices: { min: 2, max: 6 },
+    digits: 8,
+    moves: { min: 2, max: 12 },
+    colors: { min: 2, max: 8 },
+    teams: 8,
+    teamName: 40,
+    gm: { min: 4, max: 8 },
   };
 
   // Any value as text; never throws (an object without toString gives "").
@@ -351,6 +359,35 @@
   // The stations whose players need a key card, and the card they need.
   var KEY_OF = { atbash: "atbash", numbers: "numbers", gematria: "gematria" };
 
+  // How players give a station's answer: typed (the default), or a lock of one of these kinds.
+  var LOCKS = [
+    { key: "text", name: "הקלדת תשובה" },
+    { key: "number", name: "מנעול ספרות" },
+    { key: "direction", name: "מנעול כיוונים" },
+    { key: "color", name: "מנעול צבעים" },
+    { key: "choice", name: "בחירה מכמה אפשרויות" },
+  ];
+
+  var ARROWS = [
+    { key: "u", sign: "↑", name: "למעלה" },
+    { key: "d", sign: "↓", name: "למטה" },
+    { key: "r", sign: "→", name: "ימינה" },
+    { key: "l", sign: "←", name: "שמאלה" },
+  ];
+
+  var COLORS = [
+    { key: "r", name: "אדום", hex: "#d32f2f" },
+    { key: "o", name: "כתום", hex: "#f57c00" },
+    { key: "y", name: "צהוב", hex: "#fbc02d" },
+    { key: "g", name: "ירוק", hex: "#388e3c" },
+    { key: "b", name: "כחול", hex: "#1976d2" },
+    { key: "p", name: "סגול", hex: "#7b1fa2" },
+  ];
+
+  function teamName(i) {
+    return "קבוצה " + (Math.floor(Number(i)) + 1);
+  }
+
   // ---------------------------------------------------------------- stations
 
   function typeRow(type) {
@@ -370,6 +407,127 @@
     return answer;
   }
 
+  // ---------------------------------------------------------------- locks and more answers
+
+  function row(rows, key) {
+    for (var i = 0; i < rows.length; i++) if (rows[i].key === key) return rows[i];
+    return null;
+  }
+
+  // The station's lock kind; "text" for a typed answer (also for a kind this program does not know).
+  function lockKind(st) {
+    var kind = st && st.lock;
+    return kind !== "text" && row(LOCKS, kind) ? kind : "text";
+  }
+
+  // A lock whose combination is not the typed answer.
+  function ownCombo(kind) {
+    return kind === "direction" || kind === "color" || kind === "choice";
+  }
+
+  // The moves or colours of a combination as keys, however it was kept: "udlr", "u d l r", ["u", "d"].
+  function comboKeys(v) {
+    var s = Array.isArray(v) ? v.map(text).join("") : text(v);
+    return Array.from(s.toLowerCase().replace(/[\s,]+/g, ""));
+  }
+
+  function choicesOf(st) {
+    return (Array.isArray(st.choices) ? st.choices : []).map(trimmed);
+  }
+
+  function rightOf(st, options) {
+    var r = st.right;
+    return typeof r === "number" && Math.floor(r) === r && r >= 0 && r < options.length ? r : -1;
+  }
+
+  // The lock of a station as the kit carries it: { lock, code, answer }, where code is the
+  // combination in the form lockKey gives and answer the combination as people read it.
+  // Null for a typed answer.
+  function lockOf(st) {
+    var kind = lockKind(st);
+    if (kind === "text") return null;
+    if (kind === "number") {
+      var digits = normalize(answerOf(st));
+      return { lock: { kind: kind, size: Array.from(digits).length }, code: digits, answer: digits };
+    }
+    if (kind === "choice") {
+      var options = choicesOf(st);
+      var right = rightOf(st, options);
+      return { lock: { kind: kind, options: options }, code: right < 0 ? "" : String(right + 1), answer: right < 0 ? "" : options[right] };
+    }
+    var rows = kind === "direction" ? ARROWS : COLORS;
+    var keys = comboKeys(st.combo).filter(function (k) {
+      return row(rows, k) !== null;
+    });
+    var names = keys.map(function (k) {
+      return kind === "direction" ? row(rows, k).sign : row(rows, k).name;
+    });
+    return { lock: { kind: kind, size: keys.length }, code: keys.join(""), answer: names.join(kind === "direction" ? " " : ", ") };
+  }
+
+  // The more accepted answers of a typed-answer station, trimmed, blanks left out.
+  function altsOf(st) {
+    if (lockKind(st) !== "text" || !Array.isArray(st.alts)) return [];
+    return st.alts.map(trimmed).filter(function (a) {
+      return a.length > 0;
+    });
+  }
+
+  // What is wrong with the station's lock or more answers, "" when nothing is.
+  function lockCheck(st) {
+    var kind = lockKind(st);
+    var i;
+    if (kind === "text") {
+      var alts = Array.isArray(st.alts) ? st.alts : [];
+      var count = 0;
+      for (i = 0; i < alts.length; i++) {
+        var alt = trimmed(alts[i]);
+        if (!alt) continue;
+        if (++count > LIMITS.alts) return "אפשר להוסיף עד " + LIMITS.alts + " תשובות נוספות";
+        if (chars(alt) > LIMITS.station.answer) return "תשובה נוספת " + (i + 1) + " ארוכה מ-" + LIMITS.station.answer + " תווים";
+        if (!normalize(alt)) return "כתבו אותיות או ספרות בתשובה נוספת " + (i + 1);
+      }
+      return "";
+    }
+    if (kind === "number") {
+      var digits = normalize(answerOf(st));
+      if (!/^[0-9]+$/.test(digits) || digits.length > LIMITS.digits)
+        return "למנעול ספרות כתבו תשובה של 1 עד " + LIMITS.digits + " ספרות";
+      return "";
+    }
+    if (kind === "choice") {
+      var options = choicesOf(st);
+      var c = LIMITS.choices;
+      if (options.length < c.min) return "כתבו לפחות " + c.min + " אפשרויות לבחירה";
+      if (options.length > c.max) return "אפשר לכתוב עד " + c.max + " אפשרויות לבחירה";
+      var seen = [];
+      for (i = 0; i < options.length; i++) {
+        if (!options[i]) return "כתבו את אפשרות " + (i + 1) + ", או מחקו אותה";
+        if (chars(options[i]) > LIMITS.station.answer) return "אפשרות " + (i + 1) + " ארוכה מ-" + LIMITS.station.answer + " תווים";
+        var same = seen.indexOf(normalize(options[i]) || options[i]);
+        if (same >= 0) return "אפשרויות " + (same + 1) + " ו-" + (i + 1) + " זהות: שנו אחת מהן";
+        seen.push(normalize(options[i]) || options[i]);
+      }
+      if (rightOf(st, options) < 0) return "סמנו את האפשרות הנכונה";
+      return "";
+    }
+    var direction = kind === "direction";
+    var keys = comboKeys(st.combo);
+    var bad = keys.some(function (k) {
+      return row(direction ? ARROWS : COLORS, k) === null;
+    });
+    if (direction) {
+      if (bad) return "במנעול הכיוונים יש רק ארבעה חצים: ↑ ↓ ← →";
+      if (keys.length < LIMITS.moves.min || keys.length > LIMITS.moves.max)
+        return "כתבו למנעול הכיוונים צירוף של " + LIMITS.moves.min + " עד " + LIMITS.moves.max + " חצים";
+    } else {
+      if (bad) return "במנעול הצבעים יש רק שישה צבעים: אדום, כתום, צהוב, ירוק, כחול וסגול";
+      if (keys.length < LIMITS.colors.min || keys.length > LIMITS.colors.max)
+        return "כתבו למנעול הצבעים צירוף של " + LIMITS.colors.min + " עד " + LIMITS.colors.max + " צבעים";
+    }
+    return "";
+  }
+
   // "" when the station is complete, else one sentence that says what it still lacks or what is
   // too long. Every limit the program keeps on a kit station is tested here, so that a station the
   // editor calls ready is never refused later.
@@ -380,14 +538,14 @@
     var secret = words(st.secret);
     if (hasSecret(type) && secret.length === 0) return "כתבו את " + TYPES[type].label + " (באותיות עבריות)";
     if (type === "question" && !trimmed(st.clue)) return "כתבו את השאלה";
-    if (type !== "gematria" && !normalize(answerOf(st))) return "כתבו את התשובה";
+    if (type !== "gematria" && !ownCombo(lockKind(st)) && !normalize(answerOf(st))) return "כתבו את התשובה";
     var n = secret.join("").length;
     if (type === "grid" && n > LIMITS.gridLetters) return "בלוח אותיות אפשר להסתיר עד " + LIMITS.gridLetters + " אותיות";
     if (type === "scramble" && n > LIMITS.scrambleLetters) return "אפשר לערבב עד " + LIMITS.scrambleLetters + " אותיות";
     if ((type === "atbash" || type === "numbers" || type === "mirror") && n > LIMITS.messageLetters)
       return "ההודעה ארוכה מדי (עד " + LIMITS.messageLetters + " אותיות)";
     if (type === "numbers" && secret.length > LIMITS.numbersWords) return "ההודעה ארוכה מדי (עד " + LIMITS.numbersWords + " מילים)";
-    return tooLong(st);
+    return lockCheck(st) || tooLong(st);
   }
 
   // The station's own texts against their limits, counted in characters as the program counts them.
@@ -402,7 +560,7 @@
     if (over(st.clue, max.clue))
       return (type === "question" ? "השאלה ארוכה" : "השאלה או הרמז שמעל החידה ארוכים") + " מ-" + max.clue + " תווים";
     if (hasSecret(type) && over(st.secret, max.secret)) return TYPES[type].label + " ארוכה מ-" + max.secret + " תווים";
-    if (over(answerOf(st), max.answer)) return "התשובה ארוכה מ-" + max.answer + " תווים";
+    if (!ownCombo(lockKind(st)) && over(answerOf(st), max.answer)) return "התשובה ארוכה מ-" + max.answer + " תווים";
     var hints = Array.isArray(st.hints) ? st.hints : [];
     for (var i = 0; i < hints.length; i++) {
       if (over(hints[i], max.hint)) return "רמז " + (i + 1) + " ארוך מ-" + max.hint + " תווים";
@@ -433,6 +591,17 @@
       out.push({ field: "finalClue", text: "הרמז למילה ארוך מ-" + max.finalClue + " תווים" });
     var list = Array.isArray(room.stations) ? room.stations : [];
     if (list.length > LIMITS.stations) out.push({ field: "stations", text: "בחדר יש יותר מ-" + LIMITS.stations + " תחנות" });
+    var gm = trimmed(room.gm);
+    if (gm && !(/^[0-9]+$/.test(gm) && gm.length >= LIMITS.gm.min && gm.length <= LIMITS.gm.max))
+      out.push({ field: "gm", text: "קוד מנהל המשחק הוא " + LIMITS.gm.min + " עד " + LIMITS.gm.max + " ספרות" });
+    var teams = Array.isArray(room.teams) ? room.teams : [];
+    if (teams.length > LIMITS.teams) out.push({ field: "teams", text: "אפשר לחלק את הכיתה לעד " + LIMITS.teams + " קבוצות" });
+    for (var i = 0; i < teams.length; i++) {
+      if (chars(trimmed(teams[i])) > LIMITS.teamName) {
+        out.push({ field: "teams", text: "שם הקבוצה " + (i + 1) + " ארוך מ-" + LIMITS.teamName + " תווים" });
+        break;
+      }
+    }
     return out;
   }
 
@@ -440,7 +609,8 @@
     return words(v).join("").length;
   }
 
-  // The organizer's own hints first, then the type's hint and the first letter; at most 4.
+  // The organizer's own hints first, then the type's hint and the first letter (of a typed or
+  // number answer); at most 4.
   function autoHints(st, answer) {
     var type = st.type;
     var out = (Array.isArray(st.hints) ? st.hints : [])
@@ -464,12 +634,12 @@
     } else if (type === "mirror") {
       out.push("החזיקו את הדף מול מראה, או קראו כל מילה מהסוף להתחלה.");
     }
-    if (type !== "gematria" && type !== "scramble" && first) out.push("התשובה מתחילה ב-" + first + ".");
+    if (type !== "gematria" && type !== "scramble" && first && !ownCombo(lockKind(st))) out.push("התשובה מתחילה ב-" + first + ".");
     return out.slice(0, 4);
   }
 
   // The puzzle to draw. Only the scramble and grid puzzles draw from the generator.
-  function showOf(type, secret, gridBase, next) {
+  function drawShow(type, secret, gridBase, next) {
     if (type === "scramble") return { kind: "scramble", text: scramble(secret, next) };
     if (type === "atbash") return { kind: "cipher", text: atbash(secret) };
     if (type === "numbers") return { kind: "numbers", groups: numbers(secret) };
@@ -513,8 +683,10 @@
       var row = typeRow(type);
       var answer = answerOf(st);
       var n = i + 1;
-      var show = own(TYPES, type) ? showOf(type, st.secret, gridBase, next) : { kind: "none" };
-      return {
+      var show = own(TYPES, type) ? drawShow(type, st.secret, gridBase, next) : { kind: "none" };
+      var locked = lockOf(st);
+      if (locked) answer = locked.answer;
+      var out = {
         n: n,
         type: type,
         typeName: row.name,
@@ -531,6 +703,14 @@
         piece: [],
         problem: check(st),
       };
+      // Members that only rooms using the newer settings carry, so that other kits stay as they were.
+      var alts = altsOf(st);
+      if (alts.length) out.alts = alts;
+      if (locked) {
+        out.lock = locked.lock;
+        out.code = locked.code;
+      }
+      return out;
     });
 
     // The final word's letters are mixed after every station, then dealt in runs.
@@ -544,8 +724,17 @@
       });
     }
 
+    var nextCards = room.nextCards === true;
+    if (nextCards) {
+      stations.forEach(function (st, i) {
+        var hide = stations[(i + 1) % S].hide;
+        if (hide) st.next = hide;
+      });
+    }
+    var teams = teamsOf(room, list, stations, gridBase);
+
     var theme = own(THEMES, room.theme) ? room.theme : "chanukah";
-    var row = THEMES[theme];
+    var colors = THEMES[theme];
     var keys = { atbash: false, numbers: false, gematria: false, grid: false };
     var problems = 0;
     stations.forEach(function (st) {
@@ -554,10 +743,10 @@
       if (st.problem) problems++;
     });
 
-    return {
+    var kit = {
       title: trimmed(room.title) || "חדר בריחה",
       theme: theme,
-      colors: { name: row.name, icon: row.icon, a: row.a, b: row.b, c: row.c, soft: row.soft },
+      colors: { name: colors.name, icon: colors.icon, a: colors.a, b: colors.b, c: colors.c, soft: colors.soft },
       level: level,
       story: trimmed(room.story),
       goal: trimmed(room.goal),
@@ -569,6 +758,118 @@
       keys: keys,
       problems: problems,
     };
+    var gm = trimmed(room.gm);
+    if (gm) kit.gm = gm;
+    if (nextCards) kit.nextCards = true;
+    if (teams) kit.teams = teams;
+    return kit;
+  }
+
+  // The teams of a room with two or more: each starts at its own station, spread over the room as
+  // evenly as the counts allow, and goes on in station order, wrapping around. Team 1 keeps the
+  // kit's own draws; every other team draws its scrambles and grids from a generator of its own,
+  // seeded from the room's seed and the team, after everything else the kit draws (so the kit's
+  // own draws stay as they are). A draw that another team already has is drawn again a few times.
+  function teamsOf(room, list, stations, gridBase) {
+    var names = Array.isArray(room.teams) ? room.teams.slice(0, LIMITS.teams) : [];
+    var T = names.length;
+    if (T < 2) return null;
+    var N = stations.length;
+    var seen = stations.map(function (st) {
+      return [JSON.stringify(st.show)];
+    });
+    return names.map(function (name, t) {
+      var first = N > 0 ? Math.floor((t * N) / T) : 0;
+      var route = [];
+      for (var k = 0; k < N; k++) route.push(((first + k) % N) + 1);
+      var next = rng((toSeed(room.seed) || 1) + Math.imul(t, 0x9e3779b1));
+      var shows = stations.map(function (st, i) {
+        if (t === 0 || (st.show.kind !== "scramble" && st.show.kind !== "grid")) return copy(st.show);
+        var src = list[i] && typeof list[i] === "object" ? list[i] : {};
+        var show = null;
+        for (var tries = 0; tries < 6; tries++) {
+          show = drawShow(st.type, src.secret, gridBase, next);
+          if (seen[i].indexOf(JSON.stringify(show)) < 0) break;
+        }
+        seen[i].push(JSON.stringify(show));
+        return show;
+      });
+      return { name: trimmed(name) || teamName(t), start: N > 0 ? first + 1 : 0, route: route, shows: shows };
+    });
+  }
+
+  function copy(v) {
+    return JSON.parse(JSON.stringify(v));
+  }
+
+  // ---------------------------------------------------------------- routes and next envelopes
+
+  function stationsOf(kit) {
+    return kit && typeof kit === "object" && Array.isArray(kit.stations) ? kit.stations : [];
+  }
+
+  function teamOf(kit, team) {
+    var teams = kit && typeof kit === "object" && Array.isArray(kit.teams) ? kit.teams : [];
+    var t = Number(team);
+    return Math.floor(t) === t && t >= 0 && t < teams.length && teams[t] && typeof teams[t] === "object" ? teams[t] : null;
+  }
+
+  // The station numbers in the order the team (0-based) visits them; the stations in order without teams.
+  function routeOf(kit, team) {
+    var t = teamOf(kit, team);
+    if (t && Array.isArray(t.route)) return t.route.slice();
+    return stationsOf(kit).map(function (st, i) {
+      return i + 1;
+    });
+  }
+
+  // The puzzle the team draws for station n (1-based).
+  function teamShow(kit, team, n) {
+    var t = teamOf(kit, team);
+    if (t && Array.isArray(t.shows) && t.shows[n - 1]) return t.shows[n - 1];
+    var st = stationsOf(kit)[n - 1];
+    return st && st.show ? st.show : { kind: "none" };
+  }
+
+  // The station after which station n's envelope opens in the team's route; 0 for the route's
+  // first, which the team gets at the start (and for a station not on the route).
+  function opensAfter(kit, team, n) {
+    var route = routeOf(kit, team);
+    var p = route.indexOf(Number(n));
+    return p > 0 ? route[p - 1] : 0;
+  }
+
+  // The card a team gets with station n: where the route's next envelope hides, or, after the
+  // route's last station, the call to build the secret word. "" when the room has no such cards
+  // or the next station has no hiding place. A game record carries the hiding places veiled.
+  function nextLine(kit, team, n) {
+    if (!kit || kit.nextCards !== true) return "";
+    var route = routeOf(kit, team);
+    var p = route.indexOf(Number(n));
+    if (p < 0) return "";
+    if (p === route.length - 1) return kit.final ? "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית." : "";
+    var st = stationsOf(kit)[n - 1];
+    var where = st && typeof st.next === "string" ? (typeof st.check === "string" ? unhide(st.next) : st.next) : "";
+    return where ? "המעטפה הבאה: " + where : "";
+  }
+
+  // The canonical form of what a player entered on a lock, to match against the station's check:
+  // number: its digits; direction and colour: their keys (the arrows' signs are read too);
+  // choice: the 1-based number of the chosen option (value is its 0-based index).
+  function lockKey(kind, value) {
+    if (kind === "choice") {
+      var i = Number(value);
+      return Math.floor(i) === i && i >= 0 ? String(i + 1) : "";
+    }
+    var parts = Array.isArray(value) ? value.map(text) : Array.from(text(value));
+    var s = parts.join("");
+    if (kind === "number") return s.replace(/[^0-9]/g, "");
+    if (kind === "direction") {
+      ARROWS.forEach(function (a) {
+        s = s.split(a.sign).join(a.key);
+      });
+    }
+    return comboKeys(s).join("");
   }
 
   // ---------------------------------------------------------------- answer check and veil
@@ -595,6 +896,18 @@
 
   function matches(input, check) {
     return typeof check === "string" && hash(normalize(input)) === check;
+  }
+
+  // Whether a game station accepts what was typed: its answer or any of its more answers.
+  function accepts(st, input) {
+    if (!st || typeof st !== "object") return false;
+    var checks = Array.isArray(st.checks) ? st.checks : [];
+    return (
+      matches(input, st.check) ||
+      checks.some(function (c) {
+        return matches(input, c);
+      })
+    );
   }
 
   // UTF-8 by hand: a vm context and older pages have no TextEncoder. A lone surrogate
@@ -687,7 +1000,8 @@
 
   // ---------------------------------------------------------------- the game
 
-  // The kit as players may see it: answers only as checks, hints and solutions veiled.
+  // The kit as players may see it: answers (and a lock's combination, the more answers and the
+  // game master's code) only as checks, hints, solutions and next hiding places veiled.
   function game(kit) {
     var g = JSON.parse(JSON.stringify(kit === undefined ? null : kit));
     if (!g || typeof g !== "object") return g;
@@ -695,14 +1009,23 @@
       g.stations.forEach(function (st) {
         if (!st || typeof st !== "object") return;
         var answer = text(st.answer);
-        st.check = hash(normalize(answer));
+        st.check = hash(normalize(has.call(st, "code") ? text(st.code) : answer));
+        if (Array.isArray(st.alts)) {
+          st.checks = st.alts.map(function (a) {
+            return hash(normalize(a));
+          });
+        }
         st.reveal = hide(answer);
         st.hints = (Array.isArray(st.hints) ? st.hints : []).map(hide);
+        if (has.call(st, "next")) st.next = hide(st.next);
         delete st.answer;
         delete st.hide;
         delete st.problem;
+        delete st.code;
+        delete st.alts;
       });
     }
+    if (has.call(g, "gm")) g.gm = hash(normalize(g.gm));
     if (g.final && typeof g.final === "object") {
       var word = text(g.final.word);
       g.final.check = hash(normalize(word));
@@ -771,6 +1094,9 @@
     TYPE_ORDER: freeze(TYPE_ORDER),
     THEMES: freeze(THEMES),
     LIMITS: freeze(LIMITS),
+    LOCKS: freeze(LOCKS),
+    ARROWS: freeze(ARROWS),
+    COLORS: freeze(COLORS),
     normalize: normalize,
     words: words,
     withFinals: withFinals,
@@ -788,6 +1114,13 @@
     build: build,
     game: game,
     matches: matches,
+    accepts: accepts,
+    teamName: teamName,
+    routeOf: routeOf,
+    showOf: teamShow,
+    opensAfter: opensAfter,
+    nextLine: nextLine,
+    lockKey: lockKey,
     unhide: unhide,
     hash: hash,
     sample: sample,
