@@ -6,7 +6,7 @@
 // itself. Screenshots of every step are kept in test-output/journey/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -194,8 +194,16 @@ test('an organizer goes from the first start to a printed kit, a played game and
     const wordSaved = await toastSays(page, /קובץ ה-Word נשמר/);
     const wordFile = path.join(host.dirs.output, wordSaved.split('נשמר: ')[1].replace(/פתיחה.*$/, '').trim());
     const lo = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-journey-lo-'));
-    const out = execFileSync('soffice', [`-env:UserInstallation=file://${lo}/profile`, '--headless',
-      '--infilter=MS Word 2007 XML', '--convert-to', 'pdf', '--outdir', lo, wordFile], { timeout: 180000 }).toString();
+    // Its output goes to a file: a helper process of LibreOffice that outlives it would hold a pipe
+    // open, and waiting for the pipe would then wait for that helper.
+    const logFile = path.join(lo, 'soffice.log');
+    const log = fs.openSync(logFile, 'w');
+    const converted = spawnSync('soffice', [`-env:UserInstallation=file://${lo}/profile`, '--headless',
+      '--infilter=MS Word 2007 XML', '--convert-to', 'pdf', '--outdir', lo, wordFile],
+    { stdio: ['ignore', log, log], timeout: 300000 });
+    fs.closeSync(log);
+    const out = fs.readFileSync(logFile, 'utf8');
+    assert.equal(converted.status, 0, `LibreOffice: ${converted.error || ''} ${out}`);
     assert.doesNotMatch(out, /Error:/);
     const wordPdf = path.join(lo, path.basename(wordFile).replace(/\.docx$/, '.pdf'));
     assert.ok(execFileSync('pdftotext', [wordPdf, '-']).toString().includes(title), 'the Word kit carries the new title');
@@ -237,7 +245,9 @@ test('an organizer goes from the first start to a printed kit, a played game and
     await page.close();
     await browser.close().catch(() => {});
     browser = null;
-    const ended = await Promise.race([host.exited, sleep(80000).then(() => null)]);
+    let timer;
+    const ended = await Promise.race([host.exited, new Promise((r) => { timer = setTimeout(() => r(null), 80000); })]);
+    clearTimeout(timer);
     assert.ok(ended, 'the program ended by itself');
     assert.equal(ended.code, 0);
     const seconds = (Date.now() - closedAt) / 1000;
