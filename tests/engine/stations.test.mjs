@@ -86,6 +86,15 @@ test("roomCheck names the room's own members that break a limit", () => {
     [{ finalWord: "x".repeat(500) }, []], // no Hebrew letter: no final word at all
     [{ stations: Array(21).fill(station("question")) }, [["stations", "בחדר יש יותר מ-20 תחנות"]]],
     [{ title: 12345678 }, []],
+    // the game master's code: 4 to 8 digits, or none
+    ...["", "  ", undefined, "1234", "12345678", 5678, " 0042 "].map((gm) => [{ gm }, []]),
+    ...["123", "123456789", "12a4", "12 34", "١٢٣٤"].map((gm) => [{ gm }, [["gm", "קוד מנהל המשחק הוא 4 עד 8 ספרות"]]]),
+    // teams: up to 8, each name up to 40 characters (blank names take the default)
+    [{ teams: ["", "", "", "", "", "", "", ""] }, []],
+    [{ teams: [long(40), "🕎".repeat(40), " "] }, []],
+    [{ teams: Array(9).fill("") }, [["teams", "אפשר לחלק את הכיתה לעד 8 קבוצות"]]],
+    [{ teams: ["א", long(41), long(50)] }, [["teams", "שם הקבוצה 2 ארוך מ-40 תווים"]]],
+    [{ teams: "not a list", gm: "1234" }, []],
   ];
   for (const [fields, want] of cases) {
     assert.deepEqual(plain(EZ.roomCheck(fields)).map((p) => [p.field, p.text]), want, JSON.stringify(fields).slice(0, 90));

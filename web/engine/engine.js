@@ -787,7 +787,7 @@
         if (t === 0 || (st.show.kind !== "scramble" && st.show.kind !== "grid")) return copy(st.show);
         var src = list[i] && typeof list[i] === "object" ? list[i] : {};
         var show = null;
-        for (var tries = 0; tries < 6; tries++) {
+        for (var tries = 0; tries < 12; tries++) {
           show = drawShow(st.type, src.secret, gridBase, next);
           if (seen[i].indexOf(JSON.stringify(show)) < 0) break;
         }
@@ -858,7 +858,7 @@
   // choice: the 1-based number of the chosen option (value is its 0-based index).
   function lockKey(kind, value) {
     if (kind === "choice") {
-      var i = Number(value);
+      var i = typeof value === "number" || (typeof value === "string" && /^[0-9]+$/.test(value)) ? Number(value) : -1;
       return Math.floor(i) === i && i >= 0 ? String(i + 1) : "";
     }
     var parts = Array.isArray(value) ? value.map(text) : Array.from(text(value));
