@@ -8,6 +8,13 @@
 // Row shapes that pages read:
 //   EZ.TYPES[key]  = { name, icon, desc, label, how }   label: the secret field's label, or null
 //   EZ.THEMES[key] = { name, icon, a, b, c, soft }      (a kit's `colors` is a copy of its row)
+//   EZ.LOCKS[i]    = { key, name }                      how players answer: typed, or a lock
+//   EZ.ARROWS[i]   = { key, sign, name }                the moves of a direction lock
+//   EZ.COLORS[i]   = { key, name, hex }                 the colours of a colour lock
+//
+// A kit carries the members of the newer settings (more answers, locks, the game master's code,
+// teams, next-envelope cards) only when the room uses them, so that every other room gives the
+// very kit and game it always gave.
 (function () {
   "use strict";
 
