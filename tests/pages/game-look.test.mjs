@@ -238,7 +238,7 @@ for (const viewport of [{ width: 390, height: 844 }, { width: 360, height: 640 }
         const r = i.getBoundingClientRect();
         return { mask: /data:image\/svg\+xml/.test(s.maskImage || s.webkitMaskImage), w: r.width, h: r.height };
       }));
-      assert.equal(icons.length, 2);
+      assert.equal(icons.length, 3); // sound, full screen and the game master
       for (const i of icons) assert.deepEqual(i, { mask: true, w: 20, h: 20 });
       assert.equal(await page.evaluate(() => document.body.textContent.includes('⛶')), false);
     } finally {

@@ -32,6 +32,11 @@
   const MESSAGE = text(G.message);
   const KEYS = G.keys && typeof G.keys === "object" ? G.keys : {};
   const KEY_KINDS = ["atbash", "numbers", "gematria"].filter((k) => KEYS[k] === true);
+  // A room played by several teams: each team has its own route through the stations.
+  const TEAMS = Array.isArray(G.teams) && G.teams.length >= 2 ? G.teams.map((t, i) => teamOf(t, i)) : null;
+  // The game master's code, kept only as a hash ("" = the panel opens without a code).
+  const GM_CHECK = typeof G.gm === "string" ? G.gm : "";
+  const NEXT_CARDS = G.nextCards === true;
 
   function text(v) {
     return v === undefined || v === null ? "" : String(v);
@@ -39,6 +44,20 @@
 
   function hintsOf(st) {
     return Array.isArray(st.hints) ? st.hints : [];
+  }
+
+  function teamOf(t, i) {
+    const name = t && typeof t === "object" ? text(t.name).trim() : "";
+    return { name: name || "קבוצה " + (i + 1) };
+  }
+
+  // The stations in the order this team plays them (station numbers, 1-based); every station once.
+  function routeFor(team) {
+    const plain = STATIONS.map((s, i) => i + 1);
+    if (!TEAMS) return plain;
+    const r = EZ.routeOf(G, team);
+    const ok = Array.isArray(r) && r.length === N && r.every((n) => Number.isInteger(n) && n >= 1 && n <= N) && new Set(r).size === N;
+    return ok ? r.slice() : plain;
   }
 
   // ------------------------------------------------------------------ colours
@@ -126,6 +145,11 @@
     return typeof v === "number" && Number.isFinite(v) && v >= 0;
   }
 
+  // The members the game master's panel adds, each only once it is used: `paused` (when the clock
+  // was paused), `held` (milliseconds spent paused before), `extra` (minutes added to the game's
+  // time, or taken off), `noHints` and `noReveal`. A team game also keeps `team` (0-based).
+  const EXTRA_MAX = 600;
+
   // A stored record is used only when every member has its proper type and range.
   function validRecord(p) {
     if (!p || typeof p !== "object" || Array.isArray(p)) return false;
@@ -133,6 +157,13 @@
     if (!num(p.started) || !num(p.penalty) || !num(p.finishedAt)) return false;
     if (typeof p.done !== "boolean") return false;
     if (p.timeout !== undefined && typeof p.timeout !== "boolean") return false;
+    if (p.paused !== undefined && !(num(p.paused) && p.paused > 0 && p.started > 0)) return false;
+    if (p.held !== undefined && !num(p.held)) return false;
+    if (p.extra !== undefined && !(Number.isInteger(p.extra) && Math.abs(p.extra) <= EXTRA_MAX && MINUTES + p.extra >= 1)) return false;
+    for (const k of ["noHints", "noReveal"]) if (p[k] !== undefined && p[k] !== true) return false;
+    if (TEAMS) {
+      if (p.team === undefined ? p.started > 0 : !(Number.isInteger(p.team) && p.team >= 0 && p.team < TEAMS.length)) return false;
+    } else if (p.team !== undefined) return false;
     if (!p.hints || typeof p.hints !== "object" || Array.isArray(p.hints)) return false;
     for (const k of Object.keys(p.hints)) if (!Number.isInteger(p.hints[k]) || p.hints[k] < 0) return false;
     if (!Array.isArray(p.letters)) return false;
@@ -168,6 +199,21 @@
 
   function opened(i) {
     return Math.min(prog.hints[String(i)] || 0, hintsOf(STATIONS[i]).length);
+  }
+
+  function team() {
+    return TEAMS && Number.isInteger(prog.team) ? prog.team : 0;
+  }
+
+  let routeCache = { team: -1, route: [] };
+  function route() {
+    if (routeCache.team !== team()) routeCache = { team: team(), route: routeFor(team()) };
+    return routeCache.route;
+  }
+
+  // The index (in STATIONS) of the k-th station of this team's route.
+  function stationAt(k) {
+    return route()[k] - 1;
   }
 
   // ------------------------------------------------------------------ sounds
@@ -348,12 +394,22 @@
   fullBtn.append(attrs(el("span", "ico ico-full"), { "aria-hidden": "true" }));
   attrs(fullBtn, { title: "מסך מלא", "aria-label": "מסך מלא" });
   fullBtn.hidden = document.fullscreenEnabled === false; // e.g. a phone's browser that has no full screen
+  // The game master's panel: a quiet button at the end of the row, for the adult in the room.
+  const masterBtn = button("btn hbtn icon master", "", openMaster);
+  masterBtn.append(attrs(el("span", "ico ico-master"), { "aria-hidden": "true" }));
+  attrs(masterBtn, { title: "מנהל המשחק", "aria-label": "מנהל המשחק", "aria-haspopup": "dialog" });
   const tools = el("div", "bar-tools");
-  tools.append(clock, keysBtn, soundBtn, fullBtn);
+  tools.append(clock, keysBtn, soundBtn, fullBtn, masterBtn);
   header.append(headTitle, slots, tools);
 
   const bars = attrs(el("div", "bars"), { "aria-hidden": "true" });
   const main = el("main", "column");
+  // Over a paused game: the players see why nothing answers.
+  const pauseNote = attrs(el("div", "pause-note"), { role: "status" });
+  const pauseWords = el("span", "pause-words");
+  pauseNote.append(attrs(el("span", "pause-icon", "⏸"), { "aria-hidden": "true" }), pauseWords);
+  pauseNote.hidden = true;
+  main.appendChild(pauseNote);
   const screens = {
     start: el("section", "screen screen--start"),
     station: el("section", "screen screen--station"),
@@ -398,6 +454,7 @@
   // ------------------------------------------------------------------ overlay
 
   let waiting = null; // the continuation after a solved station
+  let masterShown = false; // the overlay holds the game master's panel
   let returnFocus = null;
   let sigBar = null;
 
@@ -432,6 +489,7 @@
 
   // Replaces the overlay's content; `then` runs once, whenever and however it closes.
   function openOverlay(content, then) {
+    masterShown = false;
     ovBody.replaceChildren(...content);
     const heading = ovBody.querySelector("h2");
     if (heading) {
@@ -452,6 +510,7 @@
 
   function closeOverlay() {
     if (overlay.hidden) return;
+    masterShown = false;
     overlay.hidden = true;
     behind(false);
     if (returnFocus && returnFocus.isConnected && typeof returnFocus.focus === "function") returnFocus.focus();
@@ -498,14 +557,20 @@
 
   let ticking = 0;
 
+  // Time spent paused does not count; a paused clock stands at the moment it was paused.
   function elapsed() {
     if (!prog.started) return prog.penalty * 60;
-    const end = prog.done && prog.finishedAt ? prog.finishedAt : Date.now();
-    return (end - prog.started) / 1000 + prog.penalty * 60;
+    const end = prog.done && prog.finishedAt ? prog.finishedAt : prog.paused || Date.now();
+    return (end - prog.started - (prog.held || 0)) / 1000 + prog.penalty * 60;
+  }
+
+  // The game's minutes, with what the game master added or took off.
+  function limit() {
+    return MINUTES + (prog.extra || 0);
   }
 
   function remaining() {
-    return MINUTES * 60 - elapsed();
+    return limit() * 60 - elapsed();
   }
 
   function mmss(seconds) {
@@ -520,18 +585,21 @@
   }
 
   function drawClock() {
-    const left = prog.started ? remaining() : MINUTES * 60;
+    const left = prog.started ? remaining() : limit() * 60;
     const over = left < 0;
-    clockLabel.textContent = over ? "זמן נוסף" : "נשארו";
+    const paused = !!prog.paused && !prog.done;
+    clockLabel.textContent = paused ? "בהפסקה" : over ? "זמן נוסף" : "נשארו";
     clockTime.textContent = prog.started ? clockText() : "00:00";
-    clock.setAttribute("aria-label", (over ? "זמן נוסף " : "הזמן שנשאר ") + clockTime.textContent);
+    clock.setAttribute("aria-label", (paused ? "המשחק בהפסקה, " : "") + (over ? "זמן נוסף " : "הזמן שנשאר ") + clockTime.textContent);
     clock.classList.toggle("over", over);
-    clock.classList.toggle("low", prog.started && !prog.done && left < 300);
+    clock.classList.toggle("paused", paused);
+    clock.classList.toggle("low", prog.started && !prog.done && !paused && left < 300);
   }
 
   function tick() {
     drawClock();
-    if (prog.started && !prog.done && !prog.timeout && remaining() < 0) timeUp();
+    // The message waits while the game master's panel is open.
+    if (prog.started && !prog.done && !prog.timeout && !prog.paused && !masterShown && remaining() < 0) timeUp();
   }
 
   function startClock() {
@@ -605,7 +673,20 @@
     header.hidden = name === "start";
     bars.hidden = name === "start" || name === "win";
     drawBars();
+    drawPause();
     window.scrollTo(0, 0);
+  }
+
+  // A paused game shows its note over the station, whose answer takes nothing meanwhile.
+  function drawPause() {
+    const on = !!prog.paused && !prog.done;
+    pauseNote.hidden = !on || (screens.station.hidden && screens.final.hidden);
+    pauseWords.textContent = on ? "המשחק בהפסקה" : "";
+    for (const k of ["station", "final"]) {
+      screens[k].inert = on;
+      screens[k].classList.toggle("held", on);
+    }
+    drawClock();
   }
 
   function card(extra) {
@@ -624,14 +705,28 @@
     if (goal) c.appendChild(el("p", "goal", goal));
     const actions = el("div", "actions");
     const resume = prog.started && !prog.done;
-    actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", begin));
+    if (TEAMS && !prog.started) {
+      // A team game starts by naming the team, which sets its route.
+      const choose = attrs(el("div", "teams"), { role: "group" });
+      const ask = el("h2", "teams-title", "איזו קבוצה אתם?");
+      ask.id = nextId("teams");
+      choose.setAttribute("aria-labelledby", ask.id);
+      const list = el("div", "team-list");
+      TEAMS.forEach((t, i) => list.appendChild(button("btn gold team-btn", t.name, () => begin(i))));
+      choose.append(ask, list);
+      c.appendChild(choose);
+    } else {
+      if (TEAMS) c.appendChild(el("p", "team-line", "הקבוצה: " + TEAMS[team()].name));
+      actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", () => begin()));
+    }
     if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", askRestart));
-    c.appendChild(actions);
+    if (actions.childNodes.length) c.appendChild(actions);
     showScreen("start", c);
   }
 
-  function begin() {
+  function begin(teamIndex) {
     if (!prog.started) {
+      if (TEAMS) prog.team = Number.isInteger(teamIndex) ? teamIndex : 0;
       prog.started = Date.now();
       prog.letters = FINAL ? FINAL.letters.map(() => null) : [];
       save();
@@ -639,13 +734,14 @@
     continueGame();
   }
 
-  // Starting over wipes the team's progress, so the page asks first; "no" is the safe default.
-  function askRestart() {
+  // Starting over wipes the team's progress, so the page asks first; "no" is the safe default
+  // (and from the game master's panel it goes back to the panel).
+  function askRestart(back) {
     const yes = button("btn alert", "כן, להתחיל מחדש", () => {
       waiting = restart;
       closeOverlay();
     });
-    const no = button("btn gold", "לא, חוזרים למשחק", () => closeOverlay());
+    const no = button("btn gold", "לא, חוזרים למשחק", () => (typeof back === "function" ? back() : closeOverlay()));
     openOverlay([
       bigEmoji("🔄"),
       el("h2", "ov-title", "להתחיל מחדש?"),
@@ -712,27 +808,42 @@
     line.classList.toggle("ok", !!ok);
   }
 
-  function focusSoon(node, ms) {
+  // `target` is a field, or a lock input (which knows where its focus goes).
+  function focusSoon(target, ms) {
     setTimeout(() => {
-      if (node.isConnected && overlay.hidden) node.focus();
+      if ((target.node || target).isConnected && overlay.hidden) target.focus();
     }, ms);
   }
 
+  // The station's ribbon: its own number, and with teams also how far along the route it is.
+  function ribbonOf(i, st) {
+    const n = Number.isInteger(st.n) ? st.n : i + 1;
+    return TEAMS ? "תחנה " + n + " · " + (prog.at + 1) + " מתוך " + N : "תחנה " + n + " מתוך " + N;
+  }
+
+  // The puzzle this team draws at the station (teams get their own scrambles and grids).
+  function showFor(i, st) {
+    if (!TEAMS) return st;
+    const show = EZ.showOf(G, team(), i + 1);
+    return show && typeof show === "object" ? Object.assign({}, st, { show }) : st;
+  }
+
   function stationScreen() {
-    const i = prog.at;
+    const i = stationAt(prog.at);
     const st = STATIONS[i];
     const hints = hintsOf(st);
     const c = card("card--station");
     c.appendChild(art("art-small"));
-    c.appendChild(el("div", "ribbon", "תחנה " + (Number.isInteger(st.n) ? st.n : i + 1) + " מתוך " + N));
+    c.appendChild(el("div", "ribbon", ribbonOf(i, st)));
     c.appendChild(el("h1", "card-title", text(st.title)));
     c.appendChild(el("div", "type-line", [text(st.icon), text(st.typeName)].filter(Boolean).join(" ")));
     if (text(st.how)) c.appendChild(el("p", "how", text(st.how)));
     if (text(st.clue).trim()) c.appendChild(el("div", "clue", text(st.clue)));
-    const kind = st.show && typeof st.show.kind === "string" && st.show.kind ? st.show.kind : "none";
+    const drawn = showFor(i, st);
+    const kind = drawn.show && typeof drawn.show.kind === "string" && drawn.show.kind ? drawn.show.kind : "none";
     if (kind !== "none") {
       const puzzle = el("div", "puzzle");
-      puzzle.appendChild(EZR.show(st));
+      puzzle.appendChild(EZR.show(drawn));
       c.appendChild(puzzle);
     }
     if (LEVEL === "easy" && ["atbash", "numbers", "gematria"].indexOf(st.key) >= 0) {
@@ -743,19 +854,50 @@
 
     const msg = messageLine();
     let solved = false;
-    const { form, input } = answerForm("התשובה", "התשובה שלכם", st.numeric === true, (value) => {
-      if (solved) return;
-      if (!value.trim()) return input.focus();
-      if (EZ.matches(value, st.check)) {
-        solved = true;
-        return stationSolved(i);
-      }
+    const lock = GAMELOCK.make(st.lock);
+    let input = null;
+    if (lock) {
+      // A lock: its own input, checked as its combination's key.
+      const form = el("form", "answer answer--lock");
+      form.noValidate = true;
+      const submit = el("button", "btn gold check", "בדיקה ✓");
+      submit.type = "submit";
+      form.append(lock.node, submit);
+      form.addEventListener("submit", (e) => {
+        e.preventDefault();
+        if (solved || prog.paused) return;
+        const value = lock.value();
+        if (value === null) {
+          say(msg, st.lock.kind === "choice" ? "בחרו אחת מהתשובות." : "עוד לא בחרתם כלום.");
+          return lock.focus();
+        }
+        if (EZ.matches(EZ.lockKey(st.lock.kind, value), st.check)) {
+          solved = true;
+          return stationSolved(i);
+        }
+        wrong();
+      });
+      c.append(form, msg);
+    } else {
+      const typed = answerForm("התשובה", "התשובה שלכם", st.numeric === true, (value) => {
+        if (solved || prog.paused) return;
+        if (!value.trim()) return input.focus();
+        if (EZ.accepts(st, value)) {
+          solved = true;
+          return stationSolved(i);
+        }
+        wrong();
+        input.select();
+      });
+      input = typed.input;
+      c.append(typed.form, msg);
+    }
+
+    function wrong() {
       play("failure");
       say(msg, "לא נכון. נסו שוב!");
       shake(c);
-      input.select();
-    });
-    c.append(form, msg);
+    }
 
     const toolRow = el("div", "tools");
     const hintBtn = button("btn soft", "", openHint);
@@ -768,7 +910,9 @@
       const n = opened(i);
       hintBtn.textContent = "💡 רמז (+1 דקה) · נשארו " + (hints.length - n);
       hintBtn.disabled = n >= hints.length;
-      revealBtn.hidden = n < hints.length;
+      hintBtn.hidden = prog.noHints === true;
+      // Without hints the reveal needs none of them first.
+      revealBtn.hidden = prog.noReveal === true || (n < hints.length && prog.noHints !== true);
       for (let k = list.children.length; k < n; k++) {
         const h = el("div", "hint");
         h.append(el("b", "hint-label", "💡 רמז " + (k + 1) + ": "), el("span", "hint-text", EZ.unhide(hints[k])));
@@ -777,7 +921,7 @@
     }
 
     function openHint() {
-      if (opened(i) >= hints.length) return;
+      if (opened(i) >= hints.length || prog.noHints || prog.paused) return;
       prog.hints[String(i)] = opened(i) + 1;
       prog.penalty += 1;
       save();
@@ -788,16 +932,19 @@
     }
 
     function reveal() {
+      if (prog.noReveal || prog.paused) return;
       prog.penalty += 3;
       save();
-      input.value = EZ.unhide(st.reveal);
+      const answer = EZ.unhide(st.reveal);
+      if (lock) lock.set(answer);
+      else input.value = answer;
       say(msg, "זו התשובה. לחצו \"בדיקה\" כדי להמשיך.", true);
       drawClock();
     }
 
     drawHints();
     showScreen("station", c);
-    focusSoon(input, 60);
+    focusSoon(lock || input, 60);
   }
 
   function stationSolved(i) {
@@ -805,7 +952,7 @@
     const piece = (Array.isArray(st.piece) ? st.piece : []).map(String);
     play("success");
     collect(piece);
-    prog.at = i + 1;
+    prog.at += 1;
     save();
     drawSlots();
     drawBars();
@@ -818,9 +965,16 @@
       content.push(el("p", "ov-text", piece.length > 1 ? "קיבלתם אותיות סודיות:" : "קיבלתם אות סודית:"));
       content.push(tiles(piece, "tile tile--prize"));
     }
+    const line = nextLine(i);
+    if (line) content.push(el("p", "next-line", line));
     content.push(actionsOf(go));
     openOverlay(content, continueGame);
     focusGo(go);
+  }
+
+  // Where the next envelope waits, when the room hands out next-envelope cards.
+  function nextLine(i) {
+    return NEXT_CARDS ? text(EZ.nextLine(G, team(), i + 1)) : "";
   }
 
   function focusGo(go) {
@@ -840,7 +994,7 @@
     const msg = messageLine();
     let solved = false;
     const { form, input } = answerForm("המילה הסודית", "המילה הסודית", false, (value) => {
-      if (solved) return;
+      if (solved || prog.paused) return;
       if (EZ.matches(value, FINAL.check)) {
         solved = true;
         prog.done = true;
@@ -855,8 +1009,10 @@
       input.select();
     });
     const toolRow = el("div", "tools");
+    toolRow.hidden = prog.noReveal === true;
     toolRow.appendChild(
       button("btn soft", "🏳️ גלו לנו את המילה (+3 דקות)", () => {
+        if (prog.noReveal || prog.paused) return;
         prog.penalty += 3;
         save();
         input.value = EZ.unhide(FINAL.reveal);
@@ -871,6 +1027,7 @@
 
   function victory() {
     if (!prog.done) {
+      unpause();
       prog.done = true;
       prog.finishedAt = Date.now();
       if (remaining() < 0) prog.timeout = true;
@@ -880,6 +1037,11 @@
     const c = card("card--win");
     c.appendChild(bigEmoji("🏆"));
     c.appendChild(el("h1", "card-title", "ברחתם!"));
+    if (TEAMS) {
+      const line = el("p", "win-team");
+      line.append(el("b", "win-team-name", TEAMS[team()].name), " · ", attrs(el("span", "win-team-time", mmss(elapsed())), { dir: "ltr" }));
+      c.appendChild(line);
+    }
     if (MESSAGE.trim()) c.appendChild(el("p", "story", MESSAGE.trim()));
     if (FINAL) {
       const word = el("div", "final-word");
@@ -901,7 +1063,7 @@
       [mmss(elapsed()), "הזמן שלכם" + extra],
       [clockText(), late ? "זמן נוסף" : "נשארו בשעון"],
       [String(hintsUsed), "רמזים"],
-      [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + MINUTES + " דקות"],
+      [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + limit() + " דקות"],
     ]) {
       const box = el("div", "result");
       box.append(el("div", "result-value", value), el("div", "result-caption", caption));
@@ -916,6 +1078,166 @@
     drawSlots();
     play("victory");
     confetti(220);
+  }
+
+  // ------------------------------------------------------------------ the game master's panel
+
+  // Once the code is typed the panel opens freely until the page is closed; the code itself is
+  // kept nowhere, so a reloaded page asks again.
+  let masterIn = false;
+
+  function openMaster() {
+    if (!GM_CHECK || masterIn) return masterPanel();
+    const form = el("form", "answer gm-code");
+    form.noValidate = true;
+    form.setAttribute("autocomplete", "off");
+    const id = nextId("gm");
+    const lab = el("label", "gm-label", "קוד מנהל המשחק");
+    lab.htmlFor = id;
+    const input = attrs(el("input", "field"), { id, type: "password", inputmode: "numeric", autocomplete: "off", dir: "ltr", maxlength: "8" });
+    const submit = el("button", "btn gold", "כניסה");
+    submit.type = "submit";
+    const msg = messageLine();
+    form.append(lab, input, submit);
+    form.addEventListener("submit", (e) => {
+      e.preventDefault();
+      if (input.value.trim() && EZ.matches(input.value, GM_CHECK)) {
+        masterIn = true;
+        return masterPanel();
+      }
+      say(msg, "הקוד שגוי.");
+      input.select();
+    });
+    openOverlay([el("h2", "ov-title", "מנהל המשחק"), form, msg]);
+    masterShown = true;
+    input.focus();
+  }
+
+  function unpause() {
+    if (!prog.paused) return;
+    prog.held = (prog.held || 0) + Math.max(0, Date.now() - prog.paused);
+    delete prog.paused;
+  }
+
+  function playing() {
+    return prog.started > 0 && !prog.done;
+  }
+
+  // The station or final word on screen is drawn again, so it follows what the panel changed.
+  function redraw() {
+    if (playing() && (!screens.station.hidden || !screens.final.hidden)) continueGame();
+  }
+
+  function masterPanel() {
+    const status = attrs(el("p", "gm-status"), { "aria-live": "polite" });
+    const pauseBtn = button("btn gold gm-pause", "", () => {
+      if (!playing()) return;
+      if (prog.paused) unpause();
+      else prog.paused = Date.now();
+      save();
+      drawPause();
+      refresh();
+    });
+
+    const minutes = el("div", "gm-row");
+    const minutesLabel = el("span", "gm-minutes");
+    minutesLabel.id = nextId("gm-minutes");
+    const steps = [
+      [-5, "−5", "להוריד 5 דקות"],
+      [-1, "−1", "להוריד דקה"],
+      [1, "+1", "להוסיף דקה"],
+      [5, "+5", "להוסיף 5 דקות"],
+    ].map(([by, caption, name]) => {
+      const b = attrs(button("btn gm-step", caption, () => addMinutes(by)), { "aria-label": name, dir: "ltr" });
+      b.dataset.by = String(by);
+      return b;
+    });
+    const stepRow = attrs(el("div", "gm-steps"), { role: "group", "aria-labelledby": minutesLabel.id, dir: "ltr" });
+    stepRow.append(...steps);
+    minutes.append(minutesLabel, stepRow);
+
+    const skipBtn = button("btn gm-skip", "⏭ דילוג על התחנה (+3 דקות)", skip);
+
+    const toggles = el("div", "gm-toggles");
+    const hintsBox = toggle("רמזים", prog.noHints !== true, (on) => setOff("noHints", !on));
+    const revealBox = toggle("כפתור גילוי התשובה", prog.noReveal !== true, (on) => setOff("noReveal", !on));
+    toggles.append(hintsBox, revealBox);
+
+    const restartBtn = button("btn alert gm-restart", "↺ התחלה מחדש", () => askRestart(masterPanel));
+    const back = button("btn gold", "חזרה למשחק", () => closeOverlay());
+
+    function toggle(caption, on, onChange) {
+      const label = el("label", "gm-toggle");
+      const box = attrs(el("input"), { type: "checkbox" });
+      box.checked = on;
+      box.addEventListener("change", () => onChange(box.checked));
+      label.append(box, el("span", "", caption));
+      return label;
+    }
+
+    function setOff(member, off) {
+      if (off) prog[member] = true;
+      else delete prog[member];
+      save();
+      redraw();
+    }
+
+    function addMinutes(by) {
+      const next = (prog.extra || 0) + by;
+      if (MINUTES + next < 1 || Math.abs(next) > EXTRA_MAX) return;
+      if (next) prog.extra = next;
+      else delete prog.extra;
+      // Time given back after the end lets the message come again when it runs out anew.
+      if (prog.timeout && playing() && remaining() >= 0) delete prog.timeout;
+      save();
+      drawClock();
+      refresh();
+    }
+
+    function skip() {
+      if (!playing()) return;
+      prog.penalty += 3;
+      if (prog.at < N) {
+        const st = STATIONS[stationAt(prog.at)];
+        collect((Array.isArray(st.piece) ? st.piece : []).map(String));
+        prog.at += 1;
+        save();
+        drawSlots();
+        continueGame();
+      } else {
+        save();
+        victory();
+      }
+      refresh();
+    }
+
+    function refresh() {
+      const left = remaining();
+      let where = "המשחק עוד לא התחיל";
+      if (prog.done) where = "המשחק הסתיים";
+      else if (prog.started) {
+        if (prog.at < N) {
+          const i = stationAt(prog.at);
+          where = ribbonOf(i, STATIONS[i]);
+        } else where = "החידה האחרונה";
+        where += " · " + (prog.paused ? "בהפסקה" : left < 0 ? "זמן נוסף" : "נשארו") + " " + clockText();
+      }
+      if (TEAMS && prog.started) where = TEAMS[team()].name + " · " + where;
+      status.textContent = where;
+      pauseBtn.textContent = prog.paused ? "▶ המשך השעון" : "⏸ עצירת השעון";
+      pauseBtn.setAttribute("aria-pressed", String(!!prog.paused));
+      pauseBtn.disabled = skipBtn.disabled = !playing();
+      minutesLabel.textContent = "זמן המשחק: " + limit() + " דקות";
+      for (const b of steps) {
+        const next = (prog.extra || 0) + Number(b.dataset.by);
+        b.disabled = MINUTES + next < 1 || Math.abs(next) > EXTRA_MAX;
+      }
+      skipBtn.textContent = prog.at >= N && FINAL ? "⏭ דילוג על המילה הסודית (+3 דקות)" : "⏭ דילוג על התחנה (+3 דקות)";
+    }
+
+    refresh();
+    openOverlay([el("h2", "ov-title", "מנהל המשחק"), status, actionsOf(pauseBtn), minutes, actionsOf(skipBtn), toggles, actionsOf(back, restartBtn)]);
+    masterShown = true;
   }
 
   // ------------------------------------------------------------------ start
