@@ -20,28 +20,6 @@ namespace {
 
 const char *const kPdfFailure = "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 
-// The six print options; anything missing or unreadable is off.
-struct Flags {
-  bool guide = false, pages = false, keys = false, hints = false, labels = false, diploma = false;
-};
-
-Flags readFlags(const std::string &options) {
-  Flags f;
-  json v;
-  if (parseJson(options, v) || !v.is_object()) return f;
-  const auto flag = [&](const char *name, bool &out) {
-    const auto it = v.find(name);
-    if (it != v.end() && it->is_boolean()) out = it->get<bool>();
-  };
-  flag("guide", f.guide);
-  flag("pages", f.pages);
-  flag("keys", f.keys);
-  flag("hints", f.hints);
-  flag("labels", f.labels);
-  flag("diploma", f.diploma);
-  return f;
-}
-
 // One PDF at a time: the kit it stored stays the one /print shows until its browser has printed
 // it, and two exports never choose the same free name.
 std::mutex &pdfTurn() {
@@ -64,9 +42,8 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   const std::string stem = fileName(kit.title) + " - ערכה";
   std::string path;
   if (docx) {
-    const Flags f = readFlags(kr.options);
     std::string bytes;
-    if (Error e = buildDocx(kit, f.guide, f.pages, f.keys, f.hints, f.labels, f.diploma, bytes)) return e;
+    if (Error e = buildDocx(kit, printOptions(kr.options), bytes)) return e;
     if (Error e =
             writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
       return e;

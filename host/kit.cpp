@@ -10,6 +10,8 @@ bool read(const json &v, Show &s);
 bool read(const json &v, Station &s);
 bool read(const json &v, Final &f);
 bool read(const json &v, Keys &k);
+bool read(const json &v, Lock &l);
+bool read(const json &v, Team &t);
 
 // Each reader leaves its target untouched for null and fails for a value of the wrong type.
 bool read(const json &v, std::string &out) {
@@ -78,7 +80,19 @@ bool read(const json &v, Station &s) {
          member(v, "icon", s.icon) && member(v, "title", s.title) && member(v, "how", s.how) &&
          member(v, "clue", s.clue) && member(v, "show", s.show) && member(v, "answer", s.answer) &&
          member(v, "numeric", s.numeric) && member(v, "hints", s.hints) && member(v, "hide", s.hide) &&
-         member(v, "piece", s.piece);
+         member(v, "piece", s.piece) && member(v, "alts", s.alts) && member(v, "lock", s.lock) &&
+         member(v, "code", s.code) && member(v, "next", s.next);
+}
+
+bool read(const json &v, Lock &l) {
+  if (v.is_null()) return true;
+  return v.is_object() && member(v, "kind", l.kind) && member(v, "size", l.size) && member(v, "options", l.options);
+}
+
+bool read(const json &v, Team &t) {
+  if (v.is_null()) return true;
+  return v.is_object() && member(v, "name", t.name) && member(v, "start", t.start) && member(v, "route", t.route) &&
+         member(v, "shows", t.shows);
 }
 
 bool read(const json &v, Final &f) {
@@ -97,7 +111,8 @@ bool read(const json &v, Kit &k) {
   return v.is_object() && member(v, "title", k.title) && member(v, "theme", k.theme) && member(v, "level", k.level) &&
          member(v, "story", k.story) && member(v, "goal", k.goal) && member(v, "minutes", k.minutes) &&
          member(v, "players", k.players) && member(v, "stations", k.stations) && member(v, "final", k.final) &&
-         member(v, "message", k.message) && member(v, "keys", k.keys) && member(v, "problems", k.problems);
+         member(v, "message", k.message) && member(v, "keys", k.keys) && member(v, "problems", k.problems) &&
+         member(v, "gm", k.gm) && member(v, "nextCards", k.nextCards) && member(v, "teams", k.teams);
 }
 
 bool longer(const std::string &text, size_t limit) { return codePoints(text) > limit; }
@@ -110,11 +125,81 @@ constexpr size_t kStationTitle = 80, kClue = 600, kAnswer = 120, kHide = 200, kH
 constexpr size_t kHints = 6, kPiece = 30, kGroups = 40, kCoords = 40;
 constexpr int64_t kGridMin = 3, kGridMax = 14;
 constexpr size_t kFinalLetters = 30, kFinalWord = 60, kFinalClue = 200;
+constexpr size_t kAlts = 5, kTeams = 8, kTeamName = 40;
+constexpr int64_t kDigits = 8, kMovesMin = 2, kMovesMax = 12, kColorsMin = 2, kColorsMax = 8;
+constexpr int64_t kChoicesMin = 2, kChoicesMax = 6, kGmMin = 4, kGmMax = 8;
+
+// Whether the text holds nothing but white space.
+bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 // "החדר לא תקין: " and what is wrong.
 Error invalid(const std::string &what) { return Error(std::string(kInvalidRoom) + ": " + what); }
 
 std::string num(size_t n) { return std::to_string(n); }
+
+// The first limit that a puzzle's drawing breaks; `of` names its station (" של תחנה 3").
+Error showError(const Show &show, const std::string &of) {
+  if (const auto &g = show.grid) {
+    if (g->size < kGridMin || g->size > kGridMax)
+      return invalid("לוח האותיות" + of + " צריך להיות בגודל " + std::to_string(kGridMin) + " עד " +
+                     std::to_string(kGridMax));
+    bool square = static_cast<int64_t>(g->cells.size()) == g->size;
+    for (const auto &row : g->cells) square = square && static_cast<int64_t>(row.size()) == g->size;
+    if (!square) return invalid("לוח האותיות" + of + " לא מרובע");
+    if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
+  }
+  if (show.groups.size() > kGroups) return invalid("ההודעה" + of + " ארוכה מ-" + num(kGroups) + " מילים");
+  return Error();
+}
+
+std::string range(int64_t low, int64_t high) { return std::to_string(low) + " עד " + std::to_string(high); }
+
+// The first limit that the lock of the station at position n breaks.
+Error lockError(const Lock &lock, size_t n) {
+  const std::string of = " של תחנה " + num(n);
+  const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
+  if (lock.kind == "text") return Error();
+  if (lock.kind == "number") {
+    if (!within(lock.size, 1, kDigits))
+      return invalid("במנעול הספרות" + of + " צריכות להיות " + range(1, kDigits) + " ספרות");
+  } else if (lock.kind == "direction") {
+    if (!within(lock.size, kMovesMin, kMovesMax))
+      return invalid("במנעול הכיוונים" + of + " צריכים להיות " + range(kMovesMin, kMovesMax) + " כיוונים");
+  } else if (lock.kind == "color") {
+    if (!within(lock.size, kColorsMin, kColorsMax))
+      return invalid("במנעול הצבעים" + of + " צריכים להיות " + range(kColorsMin, kColorsMax) + " צבעים");
+  } else if (lock.kind == "choice") {
+    if (!within(static_cast<int64_t>(lock.options.size()), kChoicesMin, kChoicesMax))
+      return invalid("בבחירה" + of + " צריכות להיות " + range(kChoicesMin, kChoicesMax) + " אפשרויות");
+    for (size_t k = 0; k < lock.options.size(); ++k) {
+      if (blank(lock.options[k])) return invalid("אפשרות " + num(k + 1) + of + " ריקה");
+      if (longer(lock.options[k], kAnswer))
+        return invalid("אפשרות " + num(k + 1) + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+    }
+  } else {
+    return invalid("סוג המנעול" + of + " לא מוכר");
+  }
+  return Error();
+}
+
+// The first limit that team k (from 1) breaks in a kit of `stations` stations.
+Error teamError(const Team &team, size_t k, size_t stations) {
+  const std::string name = "קבוצה " + num(k);
+  if (longer(team.name, kTeamName)) return invalid("שם " + name + " ארוך מ-" + num(kTeamName) + " תווים");
+  std::vector<bool> seen(stations, false);
+  bool whole = team.route.size() == stations;
+  for (const int64_t n : team.route) {
+    const bool inside = n >= 1 && static_cast<size_t>(n) <= stations;
+    whole = whole && inside && !seen[static_cast<size_t>(n - 1)];
+    if (inside) seen[static_cast<size_t>(n - 1)] = true;
+  }
+  if (!whole) return invalid("המסלול של " + name + " לא עובר בכל תחנה פעם אחת");
+  if (team.start != team.route.front()) return invalid("המסלול של " + name + " לא מתחיל בתחנה שבה היא מתחילה");
+  if (team.shows.size() != stations) return invalid("החידות של " + name + " לא מתאימות לתחנות");
+  for (size_t i = 0; i < stations; ++i)
+    if (Error e = showError(team.shows[i], " של תחנה " + num(i + 1) + " ל" + name)) return e;
+  return Error();
+}
 
 // The first limit that the station at position n (from 1) breaks, as a refusal; none when it keeps them.
 Error stationError(const Station &s, size_t n) {
@@ -131,16 +216,12 @@ Error stationError(const Station &s, size_t n) {
     return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kPiece) + " אותיות של המילה הסודית");
   for (size_t k = 0; k < s.hints.size(); ++k)
     if (longer(s.hints[k], kHint)) return invalid("רמז " + num(k + 1) + of + " ארוך מ-" + num(kHint) + " תווים");
-  if (const auto &g = s.show.grid) {
-    if (g->size < kGridMin || g->size > kGridMax)
-      return invalid("לוח האותיות" + of + " צריך להיות בגודל " + std::to_string(kGridMin) + " עד " +
-                     std::to_string(kGridMax));
-    bool square = static_cast<int64_t>(g->cells.size()) == g->size;
-    for (const auto &row : g->cells) square = square && static_cast<int64_t>(row.size()) == g->size;
-    if (!square) return invalid("לוח האותיות" + of + " לא מרובע");
-    if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
-  }
-  if (s.show.groups.size() > kGroups) return invalid("ההודעה" + of + " ארוכה מ-" + num(kGroups) + " מילים");
+  if (Error e = showError(s.show, of)) return e;
+  if (s.alts.size() > kAlts) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kAlts) + " תשובות נוספות");
+  for (size_t k = 0; k < s.alts.size(); ++k)
+    if (longer(s.alts[k], kAnswer))
+      return invalid("תשובה נוספת " + num(k + 1) + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+  if (s.lock) return lockError(*s.lock, n);
   return Error();
 }
 
@@ -158,8 +239,9 @@ Error decodeKitValue(const json &value, Kit &kit) {
 Error decodeKit(std::string_view text, Kit &kit) {
   json v;
   // Only the members read above are built; anything else in the kit is checked but never decoded.
-  if (parseJsonMembers(text, v, {"title", "theme", "level", "story", "goal", "minutes", "players", "stations", "final",
-                                 "message", "keys", "problems"})) {
+  if (parseJsonMembers(text, v,
+                       {"title", "theme", "level", "story", "goal", "minutes", "players", "stations", "final",
+                        "message", "keys", "problems", "gm", "nextCards", "teams"})) {
     kit = Kit{};
     return Error(kInvalidRoom);
   }
@@ -182,5 +264,46 @@ Error valid(const Kit &kit) {
     if (longer(f->word, kFinalWord)) return invalid("המילה הסודית ארוכה מ-" + num(kFinalWord) + " תווים");
     if (longer(f->clue, kFinalClue)) return invalid("הרמז למילה הסודית ארוך מ-" + num(kFinalClue) + " תווים");
   }
+  if (!kit.gm.empty()) {
+    const bool digits = kit.gm.find_first_not_of("0123456789") == std::string::npos;
+    const auto size = static_cast<int64_t>(kit.gm.size());
+    if (!digits || size < kGmMin || size > kGmMax)
+      return invalid("קוד מנהל המשחק צריך להיות " + range(kGmMin, kGmMax) + " ספרות");
+  }
+  if (kit.teams.size() > kTeams) return invalid("יש בו יותר מ-" + num(kTeams) + " קבוצות");
+  for (size_t k = 0; k < kit.teams.size(); ++k)
+    if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();
+}
+
+std::vector<int64_t> routeOf(const Kit &kit, size_t team) {
+  if (team < kit.teams.size()) return kit.teams[team].route;
+  std::vector<int64_t> route(kit.stations.size());
+  for (size_t i = 0; i < route.size(); ++i) route[i] = static_cast<int64_t>(i + 1);
+  return route;
+}
+
+const Show &showOf(const Kit &kit, size_t team, int64_t n) {
+  const auto at = static_cast<size_t>(n - 1);
+  if (team < kit.teams.size() && at < kit.teams[team].shows.size()) return kit.teams[team].shows[at];
+  return kit.stations[at].show;
+}
+
+int64_t opensAfter(const Kit &kit, size_t team, int64_t n) {
+  const std::vector<int64_t> route = routeOf(kit, team);
+  for (size_t i = 1; i < route.size(); ++i)
+    if (route[i] == n) return route[i - 1];
+  return 0;
+}
+
+std::string nextLine(const Kit &kit, size_t team, int64_t n) {
+  if (!kit.nextCards) return "";
+  const std::vector<int64_t> route = routeOf(kit, team);
+  for (size_t i = 0; i < route.size(); ++i) {
+    if (route[i] != n) continue;
+    if (i + 1 == route.size()) return kit.final ? "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית." : "";
+    const std::string &hide = kit.stations[static_cast<size_t>(route[i + 1] - 1)].hide;
+    return blank(hide) ? "" : "המעטפה הבאה: " + hide;
+  }
+  return "";
 }

@@ -27,6 +27,14 @@ struct Show {
   std::optional<Grid> grid;
 };
 
+// How the players answer a station when it is not a typed answer: a lock of `size` digits, moves
+// or colours, or one of the `options` to choose from.
+struct Lock {
+  std::string kind; // "number", "direction", "color", "choice" ("text" means a typed answer)
+  int64_t size = 0;
+  std::vector<std::string> options;
+};
+
 struct Station {
   int64_t n = 0;
   std::string type, typeName, icon, title, how, clue;
@@ -36,6 +44,18 @@ struct Station {
   std::vector<std::string> hints;
   std::string hide;
   std::vector<std::string> piece; // letters of the final word dealt to this station
+  std::vector<std::string> alts;  // more accepted answers, typed-answer stations only
+  std::optional<Lock> lock;       // absent for a typed answer
+  std::string code;               // a lock's combination in key form ("4719", "udlr", "rgb", "2")
+  std::string next;               // the next station's hiding place, when next-envelope cards are on
+};
+
+// One team of a room played by several teams at once.
+struct Team {
+  std::string name;
+  int64_t start = 0;          // the station it starts at, from 1
+  std::vector<int64_t> route; // station numbers in the order the team visits them
+  std::vector<Show> shows;    // the team's own draw of each station, aligned with the stations
 };
 
 struct Final {
@@ -57,7 +77,27 @@ struct Kit {
   std::string message;
   Keys keys;
   int64_t problems = 0;
+  std::string gm;          // the game master's code, "" when none is set
+  bool nextCards = false;  // a card per station saying where the next envelope is
+  std::vector<Team> teams; // empty for one team
 };
+
+// The print options that a kit request carries; anything missing or unreadable is off.
+struct PrintOptions {
+  bool guide = false, pages = false, keys = false, hints = false, labels = false, diploma = false;
+  bool two = false;     // two station pages to a sheet, cards packed tighter
+  bool answers = false; // the organizer's answer sheet
+  int64_t team = -1;    // print one team's set alone (0-based); -1 for every team
+};
+
+// A team's route: the kit's own when it has teams, else every station in order.
+std::vector<int64_t> routeOf(const Kit &kit, size_t team);
+// The show to draw for station n (from 1) in the team's set.
+const Show &showOf(const Kit &kit, size_t team, int64_t n);
+// The station after which station n's envelope opens in the team's route; 0 for the route's first.
+int64_t opensAfter(const Kit &kit, size_t team, int64_t n);
+// The next-envelope line of station n in the team's route, "" when there is none to give.
+std::string nextLine(const Kit &kit, size_t team, int64_t n);
 
 // Decodes kit JSON into `kit`. Missing and null members keep their defaults; a member of the wrong
 // JSON type (a fraction where an integer belongs, a string where a number belongs) fails with the

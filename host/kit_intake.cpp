@@ -22,6 +22,27 @@ Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
   return Error();
 }
 
+PrintOptions printOptions(const std::string &options) {
+  PrintOptions o;
+  json v;
+  if (parseJson(options, v) || !v.is_object()) return o;
+  const auto flag = [&](const char *name, bool &out) {
+    const auto it = v.find(name);
+    if (it != v.end() && it->is_boolean()) out = it->get<bool>();
+  };
+  flag("guide", o.guide);
+  flag("pages", o.pages);
+  flag("keys", o.keys);
+  flag("hints", o.hints);
+  flag("labels", o.labels);
+  flag("diploma", o.diploma);
+  flag("two", o.two);
+  flag("answers", o.answers);
+  if (const auto it = v.find("team"); it != v.end() && it->is_number_unsigned() && it->get<uint64_t>() < 1000)
+    o.team = static_cast<int64_t>(it->get<uint64_t>());
+  return o;
+}
+
 namespace {
 
 std::string withOptionsOf(json kit, const KitRequest &kr) {

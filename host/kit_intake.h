@@ -20,6 +20,10 @@ struct KitRequest {
 // when the request has none.
 Error readKit(const Request &req, KitRequest &kr, Kit &kit);
 
+// The print options of a request's options text: the six section flags, two, answers (booleans) and
+// team (a whole number from 0). Anything missing, of another type or out of range is left off.
+PrintOptions printOptions(const std::string &options);
+
 // The kit JSON with the request's options as its `options` member, in canonical page-safe form.
 std::string withOptions(const KitRequest &kr);
 // The same, taking the decoded kit out of the request instead of copying it (the texts stay).

@@ -37,9 +37,27 @@ void cards(std::string &out, std::vector<std::string> list, size_t perRow, int w
   table(out, std::vector<int>(perRow, width), rows, false, size, true);
 }
 
+// A card of a team's set carries the team's name: cut out, it may go astray.
+std::string withTeam(std::string text, const TeamSet &set) {
+  if (!set.name.empty()) text += "\n" + set.name;
+  return text;
+}
+
+// Cards to a row, the width of each and their text size: a compact kit packs more to a row.
+struct Layout {
+  size_t perRow;
+  int width, size;
+};
+Layout layout(bool two, Layout full, Layout compact) { return two ? compact : full; }
+
+void teamMark(std::string &out, std::string_view team) {
+  if (!team.empty()) paragraph(out, 80, kStart, team, 20, true, kGrey);
+}
+
 } // namespace
 
-void keyCardsSection(std::string &out, const Keys &keys) {
+void keyCardsSection(std::string &out, const Keys &keys, std::string_view team) {
+  teamMark(out, team);
   heading(out, "כרטיסי מפתח");
   if (keys.atbash) {
     label(out, "צופן אתב\"ש");
@@ -59,43 +77,74 @@ void keyCardsSection(std::string &out, const Keys &keys) {
   }
 }
 
-void hintCardsSection(std::string &out, const Kit &kit) {
+void hintCardsSection(std::string &out, const Kit &kit) { hintCardsSection(out, kit, setOf(kit, -1), false); }
+
+void hintCardsSection(std::string &out, const Kit &, const TeamSet &set, bool two) {
+  teamMark(out, set.name);
   heading(out, "כרטיסי רמזים");
   small(out, "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.");
   std::vector<std::string> list;
-  for (const Station &st : kit.stations)
-    for (size_t i = 0; i < st.hints.size(); ++i)
-      list.push_back("תחנה " + std::to_string(st.n) + " · רמז " + std::to_string(i + 1) + "\n" + st.hints[i]);
-  cards(out, std::move(list), 2, 4953, 22);
+  for (const Station *st : set.order)
+    for (size_t i = 0; i < st->hints.size(); ++i)
+      list.push_back(
+          withTeam("תחנה " + std::to_string(st->n) + " · רמז " + std::to_string(i + 1) + "\n" + st->hints[i], set));
+  const Layout l = layout(two, {2, 4953, 22}, {3, 3302, 18});
+  cards(out, std::move(list), l.perRow, l.width, l.size);
 }
 
-void labelsSection(std::string &out, const Kit &kit) {
+void nextCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
+  std::vector<std::string> list;
+  for (const Station *st : set.order) {
+    const std::string line = nextLine(kit, set.team < 0 ? 0 : static_cast<size_t>(set.team), st->n);
+    if (!line.empty()) list.push_back(withTeam("אחרי תחנה " + std::to_string(st->n) + "\n" + line, set));
+  }
+  if (list.empty()) return;
+  teamMark(out, set.name);
+  heading(out, "כרטיסי המעטפה הבאה");
+  small(out, "גוזרים, ונותנים את הכרטיס של התחנה כשהמשתתפים פותרים אותה");
+  const Layout l = layout(two, {2, 4953, 22}, {3, 3302, 18});
+  cards(out, std::move(list), l.perRow, l.width, l.size);
+}
+
+void labelsSection(std::string &out, const Kit &kit) { labelsSection(out, kit, setOf(kit, -1), false); }
+
+void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
+  teamMark(out, set.name);
   heading(out, "תוויות למעטפות");
   std::vector<std::string> list;
-  for (const Station &st : kit.stations) {
-    std::string text = "תחנה " + std::to_string(st.n) + "\n" + st.title;
-    if (st.n >= 2) text += "\nנפתחת רק אחרי תחנה " + std::to_string(st.n - 1);
-    list.push_back(std::move(text));
+  for (const Station *st : set.order) {
+    std::string text = "תחנה " + std::to_string(st->n) + "\n" + st->title;
+    if (set.team < 0) {
+      if (st->n >= 2) text += "\nנפתחת רק אחרי תחנה " + std::to_string(st->n - 1);
+    } else {
+      // in a team's route every envelope but the first waits for the station before it
+      const int64_t after = opensAfter(kit, static_cast<size_t>(set.team), st->n);
+      text += after < 1 ? "\nפותחים בהתחלה" : "\nפותחים רק אחרי תחנה " + std::to_string(after);
+    }
+    list.push_back(withTeam(std::move(text), set));
   }
-  cards(out, std::move(list), 2, 4953, 30);
+  const Layout l = layout(two, {2, 4953, 30}, {3, 3302, 22});
+  cards(out, std::move(list), l.perRow, l.width, l.size);
 
   if (!kit.final) return;
   spacer(out, 200, kStart);
   label(out, "כרטיסי האותיות הסודיות (אחד בכל מעטפה)");
   std::vector<std::string> letterCards;
-  for (const Station &st : kit.stations) {
-    if (st.piece.empty()) continue;
-    std::string text = "תחנה " + std::to_string(st.n) + "\n";
-    for (size_t i = 0; i < st.piece.size(); ++i) {
+  for (const Station *st : set.order) {
+    if (st->piece.empty()) continue;
+    std::string text = "תחנה " + std::to_string(st->n) + "\n";
+    for (size_t i = 0; i < st->piece.size(); ++i) {
       if (i > 0) text += ' ';
-      text += st.piece[i];
+      text += st->piece[i];
     }
-    letterCards.push_back(std::move(text));
+    letterCards.push_back(withTeam(std::move(text), set));
   }
-  cards(out, std::move(letterCards), 4, 2476, 40);
+  const Layout l2 = layout(two, {4, 2476, 40}, {6, 1651, 30});
+  cards(out, std::move(letterCards), l2.perRow, l2.width, l2.size);
 }
 
-void diplomaSection(std::string &out, const Kit &kit) {
+void diplomaSection(std::string &out, const Kit &kit, std::string_view team) {
+  teamMark(out, team);
   spacer(out, 1400, kCenter);
   paragraph(out, 200, kCenter, "🏆", 96, false, kGold);
   paragraph(out, 200, kCenter, "ברחתם!", 80, true, kDarkBlue);

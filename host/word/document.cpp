@@ -28,7 +28,41 @@ std::string joined(const std::vector<std::string> &parts, std::string_view separ
   return out;
 }
 
-std::string hidingPlace(const Station &st) {
+// Under an answer: for a lock its kind (and for a choice the right option's number, as a padlock
+// with digits would take it); for a typed answer the other answers that open the station too.
+std::string answerCell(const Station &st) {
+  static constexpr std::pair<std::string_view, std::string_view> kLockNames[] = {{"number", "מנעול ספרות"},
+                                                                                 {"direction", "מנעול כיוונים"},
+                                                                                 {"color", "מנעול צבעים"},
+                                                                                 {"choice", "בחירה מכמה אפשרויות"}};
+  if (st.lock) {
+    for (const auto &[kind, name] : kLockNames) {
+      if (st.lock->kind != kind) continue;
+      std::string line = st.answer + "\n" + std::string(name);
+      if (kind == "choice" && !st.code.empty()) line += " · אפשרות מספר " + st.code;
+      return line;
+    }
+  }
+  if (st.alts.empty()) return st.answer;
+  return st.answer + "\nתשובות נוספות: " + joined(st.alts, " · ");
+}
+
+// The teams' routes: where each team starts and the stations in its order.
+void routesTable(std::string &out, const Kit &kit) {
+  label(out, "מסלולי הקבוצות");
+  std::vector<Row> rows{{"קבוצה", "מתחילה בתחנה", "סדר התחנות"}};
+  for (size_t i = 0; i < teamCount(kit); ++i) {
+    const std::vector<int64_t> route = routeOf(kit, i);
+    std::vector<std::string> numbers;
+    for (const int64_t n : route) numbers.push_back(std::to_string(n));
+    rows.push_back(
+        {setOf(kit, static_cast<int64_t>(i)).name, route.empty() ? "—" : numbers.front(), joined(numbers, " ← ")});
+  }
+  table(out, {2600, 1600, 5706}, rows, true, 20, false);
+}
+
+std::string hidingPlace(const Station &st, bool teams) {
+  if (teams) return st.hide.empty() ? "—" : st.hide;
   if (st.n == 1) return st.hide.empty() ? "נותנים בהתחלה" : "נותנים בהתחלה (" + st.hide + ")";
   return st.hide.empty() ? "—" : st.hide;
 }
@@ -37,20 +71,40 @@ std::string hidingPlace(const Station &st) {
 
 bool needsKeyCards(const Keys &keys) { return keys.atbash || keys.numbers || keys.gematria; }
 
+size_t teamCount(const Kit &kit) { return kit.teams.size() >= 2 ? kit.teams.size() : 0; }
+
+TeamSet setOf(const Kit &kit, int64_t team) {
+  TeamSet set;
+  if (team < 0 || static_cast<size_t>(team) >= teamCount(kit)) {
+    for (const Station &st : kit.stations) set.order.push_back(&st);
+    return set;
+  }
+  set.team = team;
+  set.name = kit.teams[static_cast<size_t>(team)].name;
+  if (set.name.empty()) set.name = "קבוצה " + std::to_string(team + 1);
+  for (const int64_t n : routeOf(kit, static_cast<size_t>(team)))
+    if (n >= 1 && static_cast<size_t>(n) <= kit.stations.size()) set.order.push_back(&kit.stations[n - 1]);
+  return set;
+}
+
 void guideSection(std::string &out, const Kit &kit) {
   heading(out, kit.title);
   sub(out, "מדריך למארגן · לא להראות למשתתפים!");
   std::string summary = std::to_string(kit.stations.size()) + " תחנות · " + std::to_string(kit.minutes) + " דקות";
   if (!kit.players.empty()) summary += " · " + kit.players;
   body(out, summary);
+  if (!kit.gm.empty()) body(out, "קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): " + kit.gm);
 
+  const bool teams = teamCount(kit) > 0;
   label(out, "איך מכינים");
   const std::string steps[] = {
       std::string("מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות") + (kit.final ? " וכרטיסי האותיות" : "") + ".",
       "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
       std::string("בכל מעטפה שמים את דף התחנה") + (kit.final ? " ואת כרטיס האות הסודית שלה" : "") +
           (needsKeyCards(kit.keys) ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") + ".",
-      "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
+      teams ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה "
+              "שבה היא מתחילה (ראו את מסלולי הקבוצות)."
+            : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
       "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה "
       "הבאה.",
       "מפעילים טיימר של " + std::to_string(kit.minutes) + " דקות, ומתחילים!",
@@ -61,9 +115,13 @@ void guideSection(std::string &out, const Kit &kit) {
   rows.reserve(kit.stations.size() + 1);
   rows.push_back({"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"});
   for (const Station &st : kit.stations)
-    rows.push_back(
-        {std::to_string(st.n) + ". " + st.title, st.typeName, st.answer, joined(st.piece, " "), hidingPlace(st)});
+    rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(st), joined(st.piece, " "),
+                    hidingPlace(st, teams)});
   table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
+  if (teams) {
+    spacer(out, 120, kStart);
+    routesTable(out, kit);
+  }
 
   if (kit.final) {
     spacer(out, 120, kStart);
@@ -83,7 +141,35 @@ void guideSection(std::string &out, const Kit &kit) {
   body(out, kit.message);
 }
 
-std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma) {
+void answersSection(std::string &out, const Kit &kit) {
+  heading(out, "דף תשובות");
+  sub(out, kit.title + " · לא להראות למשתתפים!");
+  if (!kit.gm.empty()) body(out, "קוד מנהל המשחק: " + kit.gm);
+  const bool teams = teamCount(kit) > 0;
+  std::vector<Row> rows;
+  rows.reserve(kit.stations.size() + 1);
+  if (kit.final)
+    rows.push_back({"תחנה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"});
+  else
+    rows.push_back({"תחנה", "התשובה / הקוד", "איפה מחביאים אותה"});
+  for (const Station &st : kit.stations) {
+    Row row{std::to_string(st.n) + ". " + st.title, answerCell(st)};
+    if (kit.final) row.push_back(joined(st.piece, " "));
+    row.push_back(hidingPlace(st, teams));
+    rows.push_back(std::move(row));
+  }
+  if (kit.final)
+    table(out, {2600, 3100, 800, 3406}, rows, true, 18, false);
+  else
+    table(out, {2800, 3400, 3706}, rows, true, 18, false);
+  if (kit.final) paragraph(out, 120, kStart, "המילה הסודית: \"" + kit.final->word + "\"", 22, true, kDarkBlue);
+  if (teams) {
+    spacer(out, 120, kStart);
+    routesTable(out, kit);
+  }
+}
+
+std::string documentXML(const Kit &kit, const PrintOptions &o) {
   std::string out;
   out.reserve(16384 + 24576 * kit.stations.size());
   out += kDeclaration;
@@ -96,16 +182,45 @@ std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool 
     write();
     written = true;
   };
-  section(guide, [&] { guideSection(out, kit); });
-  section(pages, [&] { puzzlePagesSection(out, kit); });
-  section(keys && needsKeyCards(kit.keys), [&] { keyCardsSection(out, kit.keys); });
-  section(hints, [&] { hintCardsSection(out, kit); });
-  section(labels, [&] { labelsSection(out, kit); });
-  section(diploma, [&] { diplomaSection(out, kit); });
+  // The organizer's sheets, then each team's set (the kit's one set without teams); a team printed
+  // alone gets its own set and nothing of the organizer's.
+  const size_t teams = teamCount(kit);
+  const bool alone = teams > 0 && o.team >= 0 && static_cast<size_t>(o.team) < teams;
+  if (!alone) {
+    section(o.guide, [&] { guideSection(out, kit); });
+    section(o.answers, [&] { answersSection(out, kit); });
+  }
+  std::vector<TeamSet> sets;
+  if (alone)
+    sets.push_back(setOf(kit, o.team));
+  else if (teams == 0)
+    sets.push_back(setOf(kit, -1));
+  else
+    for (size_t i = 0; i < teams; ++i) sets.push_back(setOf(kit, static_cast<int64_t>(i)));
+  for (const TeamSet &set : sets) {
+    section(o.pages, [&] { puzzlePagesSection(out, kit, set, o.two); });
+    section(o.keys && needsKeyCards(kit.keys), [&] { keyCardsSection(out, kit.keys, set.name); });
+    section(o.hints, [&] {
+      hintCardsSection(out, kit, set, o.two);
+      std::string next;
+      if (kit.nextCards) nextCardsSection(next, kit, set, o.two);
+      if (next.empty()) return;
+      out += o.two ? spacer(240, kStart) : std::string(kPageBreak);
+      out += next;
+    });
+    section(o.labels, [&] { labelsSection(out, kit, set, o.two); });
+    section(o.diploma, [&] { diplomaSection(out, kit, set.name); });
+  }
 
   out += kSectionProperties;
   out += kDocumentEnd;
   return out;
+}
+
+std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma) {
+  PrintOptions o;
+  o.guide = guide, o.pages = pages, o.keys = keys, o.hints = hints, o.labels = labels, o.diploma = diploma;
+  return documentXML(kit, o);
 }
 
 } // namespace word

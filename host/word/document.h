@@ -3,28 +3,60 @@
 // themselves, written by document.cpp (the organizer's guide), pages.cpp (the puzzle pages) and
 // cards.cpp (key cards, hint cards, labels and letter cards, diploma).
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit.h"
 
 namespace word {
 
-// The whole text of word/document.xml for a validated kit and the six print options.
+// One team's set of sheets: the team (-1 for a kit played by one team), its name ("" then) and its
+// stations in the order it visits them.
+struct TeamSet {
+  int64_t team = -1;
+  std::string name;
+  std::vector<const Station *> order;
+};
+
+// The kit's teams when it has two or more (a single team plays as the kit has always been played).
+size_t teamCount(const Kit &kit);
+// The set of team `team` (0-based), or the kit's one set for -1.
+TeamSet setOf(const Kit &kit, int64_t team);
+
+// The whole text of word/document.xml for a validated kit and the print options.
+std::string documentXML(const Kit &kit, const PrintOptions &options);
+// The same with the six section options alone (guide, pages, keys, hints, labels, diploma).
 std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma);
 
-// The sections, each appended to `out` without the page break that precedes it.
+// The sections, each appended to `out` without the page break that precedes it. Those of a team's
+// set take the set (the kit's one set when left out); `two` packs station pages two to a sheet and
+// cards tighter.
 void guideSection(std::string &out, const Kit &kit);
+void answersSection(std::string &out, const Kit &kit);
 void puzzlePagesSection(std::string &out, const Kit &kit);
-void keyCardsSection(std::string &out, const Keys &keys);
+void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
+void keyCardsSection(std::string &out, const Keys &keys, std::string_view team = "");
 void hintCardsSection(std::string &out, const Kit &kit);
+void hintCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
+void nextCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
 void labelsSection(std::string &out, const Kit &kit);
-void diplomaSection(std::string &out, const Kit &kit);
+void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
+void diplomaSection(std::string &out, const Kit &kit, std::string_view team = "");
 
 // Whether the kit needs the key-cards section at all (the grid needs no key card).
 bool needsKeyCards(const Keys &keys);
 
-// One station's puzzle page, without the page break that precedes it.
+// One station's puzzle page, without the page break that precedes it: its own show, or the show
+// of a team's draw with the team's name on top; `compact` makes it half a sheet.
 std::string stationPage(const Station &station);
 void stationPage(std::string &out, const Station &station);
+void stationPage(std::string &out, const Station &station, const Show &show, std::string_view team, bool compact);
+
+// The empty lock that stands in place of the answer line on a lock station's page, at `percent`
+// of its full size, and its rough height in twips.
+void lockBlock(std::string &out, const Lock &lock, int percent);
+int lockHeight(const Lock &lock, int percent);
 
 } // namespace word

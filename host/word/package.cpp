@@ -102,10 +102,9 @@ std::string coreXML(std::string_view title) {
 
 } // namespace word
 
-Error buildDocx(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma,
-                std::string &out) {
+Error buildDocx(const Kit &kit, const PrintOptions &options, std::string &out) {
   using namespace word;
-  const std::string document = documentXML(kit, guide, pages, keys, hints, labels, diploma);
+  const std::string document = documentXML(kit, options);
   const std::string footer = footerXML();
   const std::string core = coreXML(kit.title);
   const std::string_view parts[] = {kContentTypes, kPackageRels, core,   kDocumentRels,
@@ -126,4 +125,11 @@ Error buildDocx(const Kit &kit, bool guide, bool pages, bool keys, bool hints, b
   }
   out = std::move(package);
   return Error();
+}
+
+Error buildDocx(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma,
+                std::string &out) {
+  PrintOptions o;
+  o.guide = guide, o.pages = pages, o.keys = keys, o.hints = hints, o.labels = labels, o.diploma = diploma;
+  return buildDocx(kit, o, out);
 }

@@ -153,27 +153,110 @@ void story(std::string &out, std::string_view text, int room) {
   for (const auto piece : pieces) paragraph(out, step->after, kStart, piece, step->size, false, kInk);
 }
 
+// A compact page (two to a sheet) writes its fixed parts at this percentage of their full size.
+constexpr int kCompact = 62;
+
+// The space between the two halves of a sheet: a dashed line to cut along.
+constexpr std::string_view kCutLine =
+    "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"dashed\" w:sz=\"6\" w:space=\"1\" w:color=\"9CA3AF\"/></w:pBdr><w:bidi/>"
+    "<w:spacing w:before=\"0\" w:after=\"360\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"center\"/></w:pPr>"
+    "</w:p>";
+constexpr int kCutHeight = 240 + 360;
+
+// The words above an empty lock, as on the printed page.
+std::string_view lockLine(std::string_view kind) {
+  if (kind == "number") return "הקוד למנעול הספרות:";
+  if (kind == "direction") return "הקוד למנעול הכיוונים:";
+  if (kind == "color") return "הקוד למנעול הצבעים:";
+  return "סמנו את התשובה הנכונה:";
+}
+
+struct Color {
+  std::string_view name, hex;
+};
+constexpr Color kColors[] = {{"אדום", "D32F2F"}, {"כתום", "F57C00"}, {"צהוב", "FBC02D"},
+                             {"ירוק", "388E3C"}, {"כחול", "1976D2"}, {"סגול", "7B1FA2"}};
+
+bool isLock(const Station &st) { return st.lock && st.lock->kind != "text"; }
+
+// A team's name in the top corner of a sheet of its set, so that sheets of different sets never mix.
+void teamMark(std::string &out, std::string_view team, int size = 20) {
+  if (!team.empty()) paragraph(out, 80, kStart, team, size, true, kGrey);
+}
+
 } // namespace
 
-void stationPage(std::string &out, const Station &st) {
-  paragraph(out, 40, kCenter, "תחנה " + std::to_string(st.n), 22, true, kGold);
-  heading(out, st.title);
-  sub(out, st.icon + " " + st.typeName);
-  body(out, st.how);
-  if (!st.clue.empty()) paragraph(out, 240, kCenter, st.clue, 28, true, kDarkBlue);
+void lockBlock(std::string &out, const Lock &lock, int percent) {
+  paragraph(out, scaled(100, percent), kCenter, lockLine(lock.kind), scaled(26, percent), true, kDarkBlue);
+  const auto size = static_cast<size_t>(std::max<int64_t>(0, lock.size));
+  if (lock.kind == "number" || lock.kind == "direction") {
+    // a box for each digit or move, to write in before turning a real lock
+    boxRows(out, {Row(size, "\u00A0")}, scaled(kBox, percent), scaled(kGap, percent), scaled(56, percent), 120);
+    if (lock.kind == "direction") paragraph(out, 120, kCenter, "↑   ↓   →   ←", scaled(36, percent), true, kDarkBlue);
+  } else if (lock.kind == "color") {
+    std::string circles;
+    for (size_t i = 0; i < size; ++i) circles += i == 0 ? "◯" : "  ◯";
+    paragraph(out, 120, kCenter, circles, scaled(64, percent), false, kDarkBlue);
+    // the colours to choose from, each named: a black-and-white printer loses the colours themselves
+    openParagraph(out, 120, kCenter);
+    for (size_t i = 0; i < std::size(kColors); ++i) {
+      run(out, i == 0 ? "●" : "    ●", scaled(32, percent), false, kColors[i].hex);
+      run(out, " " + std::string(kColors[i].name), scaled(24, percent), true, kInk);
+    }
+    closeParagraph(out);
+  } else if (lock.kind == "choice") {
+    for (size_t i = 0; i < lock.options.size(); ++i)
+      paragraph(out, 100, kStart, "□  " + std::to_string(i + 1) + ". " + lock.options[i], scaled(26, percent), false,
+                kDarkBlue);
+  }
+}
 
-  const int fixed = lineHeight(22) + 40 + textHeight(st.title, 40, 160) + lineHeight(24) + 200 +
-                    textHeight(st.how, 22, 120) + (st.clue.empty() ? 0 : textHeight(st.clue, 28, 240)) +
-                    lineHeight(28) + 120;
+int lockHeight(const Lock &lock, int percent) {
+  int height = lineHeight(scaled(26, percent)) + scaled(100, percent);
+  const auto size = static_cast<size_t>(std::max<int64_t>(0, lock.size));
+  if (lock.kind == "number" || lock.kind == "direction") {
+    const auto lines = static_cast<int>(boxLines({Row(size, "\u00A0")}, scaled(kBox, percent), scaled(kGap, percent)));
+    height += lines * (lineHeight(scaled(56, percent)) + 120 + 120);
+    if (lock.kind == "direction") height += lineHeight(scaled(36, percent)) + 120;
+  } else if (lock.kind == "color") {
+    height += textHeight(std::string(size * 3, 'o'), scaled(64, percent), 120) + lineHeight(scaled(32, percent)) + 120;
+  } else if (lock.kind == "choice") {
+    for (const auto &option : lock.options) height += textHeight("□  1. " + option, scaled(26, percent), 100);
+  }
+  return height;
+}
+
+void stationPage(std::string &out, const Station &st, const Show &show, std::string_view team, bool compact) {
+  // Full size, every number as it always was; a compact page scales sizes and spaces alike.
+  const auto z = [&](int v) { return compact ? scaled(v, kCompact) : v; };
+  teamMark(out, team, z(20));
+  paragraph(out, z(40), kCenter, "תחנה " + std::to_string(st.n), z(22), true, kGold);
+  paragraph(out, z(160), kCenter, st.title, z(40), true, kDarkBlue);
+  paragraph(out, z(200), kCenter, st.icon + " " + st.typeName, z(24), false, kGold);
+  paragraph(out, z(120), kStart, st.how, z(22), false, kInk);
+  if (!st.clue.empty()) paragraph(out, z(240), kCenter, st.clue, z(28), true, kDarkBlue);
+
+  const bool lock = isLock(st);
+  const int answer = lock ? lockHeight(*st.lock, compact ? kCompact : 100) : lineHeight(z(28)) + z(120);
+  const int fixed = (team.empty() ? 0 : lineHeight(z(20)) + 80) + lineHeight(z(22)) + z(40) +
+                    textHeight(st.title, z(40), z(160)) + lineHeight(z(24)) + z(200) +
+                    textHeight(st.how, z(22), z(120)) + (st.clue.empty() ? 0 : textHeight(st.clue, z(28), z(240))) +
+                    answer;
+  const int budget = compact ? kPageBudget / 2 - kCutHeight : kPageBudget;
   int percent = kScales[std::size(kScales) - 1];
   for (const int p : kScales)
-    if (fixed + puzzleHeight(st.show, p) <= kPageBudget) {
+    if (fixed + puzzleHeight(show, z(p)) <= budget) {
       percent = p;
       break;
     }
-  puzzle(out, st.show, percent);
-  paragraph(out, 120, kCenter, "התשובה: ________________________", 28, false, kDarkBlue);
+  puzzle(out, show, z(percent));
+  if (lock)
+    lockBlock(out, *st.lock, compact ? kCompact : 100);
+  else
+    paragraph(out, z(120), kCenter, "התשובה: ________________________", z(28), false, kDarkBlue);
 }
+
+void stationPage(std::string &out, const Station &st) { stationPage(out, st, st.show, "", false); }
 
 std::string stationPage(const Station &st) {
   std::string out;
@@ -181,22 +264,31 @@ std::string stationPage(const Station &st) {
   return out;
 }
 
-void puzzlePagesSection(std::string &out, const Kit &kit) {
+void puzzlePagesSection(std::string &out, const Kit &kit) { puzzlePagesSection(out, kit, setOf(kit, -1), false); }
+
+void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
+  teamMark(out, set.name);
   heading(out, kit.title);
   sub(out, "חדר בריחה");
-  const int others = textHeight(kit.title, 40, 160) + lineHeight(24) + 200 +
-                     (kit.goal.empty() ? 0 : textHeight(kit.goal, 26, 200)) + lineHeight(28) + 120;
+  const int others = (set.name.empty() ? 0 : lineHeight(20) + 80) + textHeight(kit.title, 40, 160) + lineHeight(24) +
+                     200 + (kit.goal.empty() ? 0 : textHeight(kit.goal, 26, 200)) + lineHeight(28) + 120;
   if (!kit.story.empty()) story(out, kit.story, kPageBudget - others);
   if (!kit.goal.empty()) paragraph(out, 200, kCenter, kit.goal, 26, true, kDarkBlue);
   paragraph(out, 120, kCenter, "⏱ יש לכם " + std::to_string(kit.minutes) + " דקות. בהצלחה!", 28, true, kGold);
 
-  for (const Station &st : kit.stations) {
-    out += kPageBreak;
-    stationPage(out, st);
+  for (size_t i = 0; i < set.order.size(); ++i) {
+    const Station &st = *set.order[i];
+    // two to a sheet: the second of a pair goes under the first, past a line to cut along
+    if (two && i % 2 == 1)
+      out += kCutLine;
+    else
+      out += kPageBreak;
+    stationPage(out, st, set.team < 0 ? st.show : showOf(kit, static_cast<size_t>(set.team), st.n), set.name, two);
   }
 
   if (kit.final) {
     out += kPageBreak;
+    teamMark(out, set.name);
     heading(out, "החידה האחרונה");
     body(out, "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
     if (!kit.final->clue.empty()) paragraph(out, 200, kCenter, "רמז: " + kit.final->clue, 26, true, kDarkBlue);

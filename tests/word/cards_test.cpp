@@ -16,7 +16,7 @@ std::vector<Item> keyCards(Keys keys) {
   return items(out);
 }
 
-template <class F> std::vector<Item> section(const Kit &kit, F write) {
+std::vector<Item> section(const Kit &kit, void (*write)(std::string &, const Kit &)) {
   std::string out;
   write(out, kit);
   return items(out);
@@ -121,7 +121,7 @@ TEST(Diploma, EightCentredParagraphs) {
   Kit kit = kitWith(1);
   kit.title = "החדר \"הגדול\" & <שלנו>";
   kit.message = "כל הכבוד!";
-  const auto list = section(kit, word::diplomaSection);
+  const auto list = section(kit, [](std::string &out, const Kit &k) { word::diplomaSection(out, k); });
   EXPECT_EQ(outline(list), (std::vector<std::string>{
                                "", "🏆", "ברחתם!", "תעודת הצטיינות", "מוענקת ל: ______________________",
                                "על פתרון חדר הבריחה \"החדר \"הגדול\" & <שלנו>\"", "בזמן: ______ דקות", "כל הכבוד!"}));

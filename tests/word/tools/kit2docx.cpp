@@ -1,8 +1,8 @@
 // Test helper: turns a kit JSON file into a Word kit, as the export route would, so script tests
 // and people can open the result in a word processor.
 //   kit2docx KIT.json OUT.docx [OPTIONS]
-// OPTIONS is a comma-separated list of guide, pages, keys, hints, labels, diploma; "all" (the
-// default) or "none".
+// OPTIONS is a comma-separated list of guide, pages, keys, hints, labels, diploma, two, answers and
+// team=N (one team's set, from 0); "all" (the six sections, the default) or "none".
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,7 +13,8 @@
 
 int main(int argc, char **argv) {
   if (argc < 3 || argc > 4) {
-    std::cerr << "usage: kit2docx KIT.json OUT.docx [guide,pages,keys,hints,labels,diploma|all|none]\n";
+    std::cerr
+        << "usage: kit2docx KIT.json OUT.docx [guide,pages,keys,hints,labels,diploma,two,answers,team=N|all|none]\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -24,17 +25,26 @@ int main(int argc, char **argv) {
   std::stringstream text;
   text << in.rdbuf();
 
-  const std::string names[] = {"guide", "pages", "keys", "hints", "labels", "diploma"};
-  bool on[6] = {true, true, true, true, true, true};
+  PrintOptions options;
+  const std::pair<std::string, bool *> names[] = {{"guide", &options.guide},   {"pages", &options.pages},
+                                                  {"keys", &options.keys},     {"hints", &options.hints},
+                                                  {"labels", &options.labels}, {"diploma", &options.diploma},
+                                                  {"two", &options.two},       {"answers", &options.answers}};
   const std::string list = argc == 4 ? argv[3] : "all";
-  if (list != "all") {
-    for (bool &b : on) b = false;
+  if (list == "all") {
+    for (int i = 0; i < 6; ++i) *names[i].second = true;
+  } else {
     std::stringstream items(list);
     for (std::string item; std::getline(items, item, ',');) {
       if (item.empty() || item == "none") continue;
       bool known = false;
-      for (int i = 0; i < 6; ++i)
-        if (item == names[i]) on[i] = known = true;
+      for (const auto &[name, flag] : names)
+        if (item == name) *flag = known = true;
+      if (item.starts_with("team=") && item.size() > 5 &&
+          item.find_first_not_of("0123456789", 5) == std::string::npos) {
+        options.team = std::stoll(item.substr(5));
+        known = true;
+      }
       if (!known) {
         std::cerr << "kit2docx: unknown option " << item << "\n";
         return 2;
@@ -52,7 +62,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string bytes;
-  if (Error err = buildDocx(kit, on[0], on[1], on[2], on[3], on[4], on[5], bytes)) {
+  if (Error err = buildDocx(kit, options, bytes)) {
     std::cerr << "kit2docx: " << err.message() << "\n";
     return 1;
   }
