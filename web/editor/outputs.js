@@ -12,15 +12,85 @@
   const OPTIONS = ["guide", "pages", "keys", "hints", "labels", "diploma"];
   const NOT_A_ROOM = "הקובץ הזה לא נראה כמו קובץ חדר של התוכנה";
   const INK_KEY = "riddlehall:ink"; // the ink-saving choice, kept in this browser between runs
+  const TWO_KEY = "riddlehall:two"; // two stations on a sheet, kept the same way
+  const ANSWERS_KEY = "riddlehall:answers"; // the answer sheet, kept the same way
+  const TEAM_KEY = "riddlehall:team"; // the team printed alone ("" or absent: every team)
 
-  // The six sections, each from its box, and the ink-saving choice.
+  // The six sections, each from its box, and the ink-saving choice. The answer sheet, two stations
+  // on a sheet and one team's set are sent only when chosen, so that a request without them is
+  // what it always was.
   function options() {
     const out = {};
     OPTIONS.forEach((k) => {
       out[k] = $("opt-" + k).checked;
     });
     out.ink = $("opt-ink").checked;
+    if ($("opt-answers").checked) out.answers = true;
+    if ($("opt-two").checked) out.two = true;
+    const team = printTeam();
+    if (team >= 0) out.team = team;
     return out;
+  }
+
+  // The 0-based team whose set alone is printed, -1 for every team (also when the room has none).
+  function printTeam() {
+    const count = ED.teamList().length;
+    const v = $("opt-team").value;
+    const t = v === "" ? -1 : Number(v);
+    return count >= 2 && Number.isInteger(t) && t >= 0 && t < count ? t : -1;
+  }
+
+  // The team chosen in this browser ("": every team), kept while rooms with fewer teams come and go.
+  let chosenTeam = null;
+
+  // The team chooser shows only for a room of 2 or more teams: every team, or one of them by name.
+  // A team the room does not have is every team.
+  function drawPrintTeams() {
+    const names = ED.teamList();
+    const pick = $("teamPick");
+    const select = $("opt-team");
+    pick.hidden = names.length < 2;
+    if (chosenTeam === null) {
+      try {
+        const store = storage();
+        chosenTeam = (store && store.getItem(TEAM_KEY)) || "";
+      } catch (e) {
+        chosenTeam = "";
+      }
+    }
+    const want = chosenTeam;
+    const rows = [["", "כל הקבוצות"]].concat(
+      names.map((n, i) => [String(i), String(n === undefined || n === null ? "" : n).trim() || EZ.teamName(i)])
+    );
+    const now = Array.from(select.options).map((o) => [o.value, o.textContent]);
+    if (JSON.stringify(now) !== JSON.stringify(rows)) {
+      select.replaceChildren(
+        ...rows.map(([value, text]) => {
+          const o = el("option", "", text);
+          o.value = value;
+          return o;
+        })
+      );
+    }
+    select.value = rows.some((r) => r[0] === want) ? want : "";
+  }
+
+  // A tick box whose choice is kept in this browser under key.
+  function remember(id, key) {
+    const box = $(id);
+    const store = storage();
+    try {
+      box.checked = !!store && store.getItem(key) === "1";
+    } catch (e) {
+      box.checked = false;
+    }
+    box.addEventListener("change", () => {
+      try {
+        if (store) store.setItem(key, box.checked ? "1" : "0");
+      } catch (e) {
+        // full or refused: the choice holds for this window only
+      }
+    });
   }
 
   // Storage that is not there (or refuses) leaves the box unticked and forgets quietly.
@@ -33,20 +103,19 @@
   }
 
   function wireInk() {
-    const box = $("opt-ink");
-    const store = storage();
-    try {
-      box.checked = !!store && store.getItem(INK_KEY) === "1";
-    } catch (e) {
-      box.checked = false;
-    }
-    box.addEventListener("change", () => {
+    remember("opt-ink", INK_KEY);
+    remember("opt-two", TWO_KEY);
+    remember("opt-answers", ANSWERS_KEY);
+    $("opt-team").addEventListener("change", () => {
+      chosenTeam = $("opt-team").value;
       try {
-        if (store) store.setItem(INK_KEY, box.checked ? "1" : "0");
+        const store = storage();
+        if (store) store.setItem(TEAM_KEY, $("opt-team").value);
       } catch (e) {
         // full or refused: the choice holds for this window only
       }
     });
+    drawPrintTeams();
   }
 
   // The body of every output request: the kit just built, its game and the print options.
@@ -77,7 +146,11 @@
   function fieldsReady() {
     const wrong = EZ.roomCheck(S.room);
     if (!wrong.length) return true;
-    const input = document.getElementById(wrong[0].field);
+    // a team's name over its limit: the first such name field (else the team count)
+    const input =
+      wrong[0].field === "teams"
+        ? Array.from(document.querySelectorAll("#teamNames input")).find((i) => i.getAttribute("aria-invalid")) || $("teams")
+        : document.getElementById(wrong[0].field);
     if (input) {
       input.focus({ preventScroll: true });
       input.scrollIntoView({ behavior: "auto", block: "center" });
@@ -340,5 +413,5 @@
     wireInk();
   }
 
-  Object.assign(ED, { options, req, ready, wireOutputs });
+  Object.assign(ED, { options, req, ready, wireOutputs, drawPrintTeams });
 })();

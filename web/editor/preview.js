@@ -1,6 +1,6 @@
 // Riddlehall editor, the preview: rebuilds the kit from the room and draws one station on the white
-// paper of the side panel (the open one, else the first) the way it will be printed, with the status
-// line under it.
+// paper of the side panel (the open one, else the first) the way it will be printed (with the empty
+// lock players fill in, for a lock station), with the status line under it.
 //
 // The preview is redrawn on every keystroke, so it is drawn in place: the paper keeps its elements
 // and only the texts that changed are written, an element is added or removed only when the station
@@ -19,6 +19,7 @@
   let colors = ""; // the theme colours the paper holds
   let parts = null; // the paper's elements, made on the first refresh
   let drawn = null; // the `show` (as JSON) of the puzzle in parts.puzzle
+  let drawnLock = null; // the `lock` (as JSON) drawn in parts.lock
 
   function makeParts() {
     return {
@@ -30,6 +31,7 @@
       clue: el("div", "pv-clue"),
       bad: el("div", "pv-bad"),
       puzzle: el("div", "pv-puzzle"),
+      lock: el("div", "pv-lock"),
       ok: el("div", "pv-ok"),
     };
   }
@@ -91,6 +93,15 @@
             drawn = show;
           }
           nodes.push(parts.puzzle);
+        }
+        if (ks.lock && typeof EZR.lock === "function") {
+          const lock = JSON.stringify(ks.lock);
+          if (lock !== drawnLock) {
+            const drawing = EZR.lock(ks.lock);
+            parts.lock.replaceChildren(...(drawing ? [drawing] : []));
+            drawnLock = lock;
+          }
+          if (parts.lock.firstChild) nodes.push(parts.lock);
         }
         let ok = "✓ התשובה: " + ks.answer;
         if (ks.piece && ks.piece.length) ok += " · האות הסודית: " + ks.piece.join(" ");

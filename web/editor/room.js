@@ -1,5 +1,6 @@
 // Riddlehall editor, the room: blank rooms and stations, the room form (fields, theme tiles, level
-// choice), loading a room into the page, and the autosave that follows every change.
+// choice, teams, the game master's code, next-envelope cards), loading a room into the page, and
+// the autosave that follows every change.
 
 (function () {
   "use strict";
@@ -11,6 +12,7 @@
   const FIELDS = ["title", "minutes", "players", "story", "goal", "finalWord", "finalClue", "message"];
   const STATION_TEXTS = ["title", "clue", "secret", "answer", "hide"];
   const MAX_STATIONS = 20;
+  const LOCK_KEYS = EZ.LOCKS.map((l) => l.key);
 
   // A whole number from 0 to 999,999,999, uniformly.
   function newSeed() {
@@ -71,10 +73,33 @@
       });
       const hints = Array.isArray(one.hints) ? one.hints : [];
       st.hints = [asText(hints[0]), asText(hints[1])];
+      cleanAnswerWay(one, st);
       return st;
     });
     if (!room.stations.length) room.stations.push(blankStation("question"));
+    if (from.gm !== undefined && from.gm !== null && asText(from.gm).trim()) room.gm = asText(from.gm);
+    if (Array.isArray(from.teams) && from.teams.length >= 2)
+      room.teams = from.teams.slice(0, EZ.LIMITS.teams).map(asText);
+    if (from.nextCards === true) room.nextCards = true;
     return room;
+  }
+
+  // A station's more answers and lock, copied only when it uses them, so that a station without
+  // them is saved exactly as before.
+  function cleanAnswerWay(one, st) {
+    const lock = LOCK_KEYS.indexOf(one.lock) > 0 ? one.lock : "";
+    if (!lock && Array.isArray(one.alts) && one.alts.length)
+      st.alts = one.alts.slice(0, EZ.LIMITS.alts).map(asText);
+    if (!lock) return;
+    st.lock = lock;
+    if (lock === "direction" || lock === "color") st.combo = asText(one.combo);
+    if (lock === "choice") {
+      const list = Array.isArray(one.choices) ? one.choices.slice(0, EZ.LIMITS.choices.max).map(asText) : [];
+      while (list.length < EZ.LIMITS.choices.min) list.push("");
+      st.choices = list;
+      const right = Number(one.right);
+      st.right = Number.isInteger(right) && right >= 0 && right < list.length ? right : 0;
+    }
   }
 
   function setRoom(src, id) {
@@ -115,9 +140,14 @@
   // Marks a field whose text is count units long, over its limit of max (count 0: not over), with
   // a line under it that says so. The text stays whole; the room is not ready until it is shortened.
   function markLength(input, count, max, unit) {
+    markWrong(input, count ? "⚠ עד " + max + " " + unit + ", ועכשיו יש " + count + ". צריך לקצר." : "");
+  }
+
+  // Marks a field with a line under it that says what is wrong with it ("": nothing, unmarked).
+  function markWrong(input, text) {
     const box = input.closest(".fld");
     let line = box.querySelector(":scope > .lim");
-    if (!count) {
+    if (!text) {
       if (line) {
         line.remove();
         input.removeAttribute("aria-invalid");
@@ -133,7 +163,6 @@
       input.setAttribute("aria-invalid", "true");
       describe(input, line.id, true);
     }
-    const text = "⚠ עד " + max + " " + unit + ", ועכשיו יש " + count + ". צריך לקצר.";
     if (line.textContent !== text) line.textContent = text;
   }
 
@@ -155,6 +184,70 @@
     const letters = EZ.words(room.finalWord).join("").length;
     markLength($("finalWord"), letters > EZ.LIMITS.finalLetters ? letters : 0, EZ.LIMITS.finalLetters, "אותיות");
     markMinutes();
+    const gm = EZ.roomCheck({ gm: room.gm })[0];
+    markWrong($("gm"), gm ? "⚠ " + gm.text + "." : "");
+    $("teamNames")
+      .querySelectorAll("input")
+      .forEach((input, i) => {
+        markLength(input, over(teamList()[i], EZ.LIMITS.teamName), EZ.LIMITS.teamName, "תווים");
+      });
+  }
+
+  // ---------------------------------------------------------------- teams
+
+  // The names of the room's teams, [] for a room of one team.
+  function teamList() {
+    return S.room && Array.isArray(S.room.teams) && S.room.teams.length >= 2 ? S.room.teams : [];
+  }
+
+  // The names typed before the room went back to one team, so that going up again brings them back.
+  let teamMemory = [];
+
+  function setTeamCount(n) {
+    const room = S.room;
+    if (!room) return;
+    const now = teamList();
+    if (now.length) teamMemory = now.slice();
+    if (n < 2) {
+      delete room.teams;
+    } else {
+      const names = now.length ? now.slice(0, n) : teamMemory.slice(0, n);
+      while (names.length < n) names.push(teamMemory[names.length] || "");
+      room.teams = names;
+    }
+    drawTeams();
+    changed();
+  }
+
+  // A name field per team (2 or more), each with the default name as its placeholder.
+  function drawTeams() {
+    const names = teamList();
+    const box = $("teamNames");
+    $("teams").value = String(Math.max(1, names.length));
+    box.hidden = names.length < 2;
+    box.replaceChildren(
+      ...names.map((name, i) => {
+        const fld = el("div", "fld");
+        const id = "team-" + (i + 1);
+        const lab = el("label", "", "שם קבוצה " + (i + 1));
+        lab.htmlFor = id;
+        const input = el("input");
+        input.type = "text";
+        input.id = id;
+        input.autocomplete = "off";
+        input.placeholder = EZ.teamName(i);
+        input.value = asText(name);
+        input.addEventListener("input", () => {
+          if (!S.room || !Array.isArray(S.room.teams)) return;
+          S.room.teams[i] = input.value;
+          changed(true);
+          if (ED.drawPrintTeams) ED.drawPrintTeams();
+        });
+        fld.append(lab, input);
+        return fld;
+      })
+    );
+    if (ED.drawPrintTeams) ED.drawPrintTeams();
   }
 
   // Minutes outside 5..180 (or not whole, or none) are held to what the game will really use; the
@@ -246,6 +339,10 @@
     document.querySelectorAll("input[name=level]").forEach((r) => {
       r.checked = r.value === level;
     });
+    $("gm").value = asText(room.gm);
+    $("nextCards").checked = room.nextCards === true;
+    teamMemory = [];
+    drawTeams();
     ED.drawStations();
     ED.refresh();
     markForm();
@@ -267,6 +364,20 @@
         changed();
       });
     });
+    $("gm").addEventListener("input", (e) => {
+      if (!S.room) return;
+      // a blank code is no code: the member is left out, as in a room that never had one
+      if (e.target.value.trim()) S.room.gm = e.target.value;
+      else delete S.room.gm;
+      changed(true);
+    });
+    $("teams").addEventListener("change", (e) => setTeamCount(Number(e.target.value) || 1));
+    $("nextCards").addEventListener("change", (e) => {
+      if (!S.room) return;
+      if (e.target.checked) S.room.nextCards = true;
+      else delete S.room.nextCards;
+      changed();
+    });
     window.addEventListener("pagehide", flushOnLeave);
   }
 
@@ -281,6 +392,8 @@
     changed,
     over,
     markLength,
+    markWrong,
+    teamList,
     scheduleSave,
     fillForm,
     buildTiles,

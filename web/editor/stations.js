@@ -1,5 +1,7 @@
 // Riddlehall editor, the stations: the list of station cards with their four buttons, the open
-// card's type picker and fields, the gematria box, and the marking of stations that are not ready.
+// card's type picker and fields, the gematria box, how players answer (typed, with more accepted
+// answers, or a lock: digits, directions, colours, a choice of options), and the marking of
+// stations that are not ready.
 // While the organizer types, only the open card's head is updated in place, so the field keeps its
 // focus and caret; the list is rebuilt only when stations are added, moved, removed or retyped.
 
@@ -51,8 +53,31 @@
 
   function subText(st) {
     const row = typeRow(st);
-    const answer = EZ.answerOf(st);
+    const answer = answerText(st);
     return row.icon + " " + row.name + (answer ? " · תשובה: " + answer : "");
+  }
+
+  function lockOf(st) {
+    return EZ.LOCKS.some((l) => l.key === st.lock) ? st.lock : "text";
+  }
+
+  function rowOf(rows, key) {
+    return rows.find((r) => r.key === key) || null;
+  }
+
+  // The answer as people read it: the typed answer, the arrows or colours of a lock, the right option.
+  function answerText(st) {
+    const lock = lockOf(st);
+    if (lock === "direction" || lock === "color") {
+      const rows = lock === "direction" ? EZ.ARROWS : EZ.COLORS;
+      return Array.from(asTrim(st.combo))
+        .map((k) => rowOf(rows, k))
+        .filter(Boolean)
+        .map((r) => (lock === "direction" ? r.sign : r.name))
+        .join(lock === "direction" ? " " : ", ");
+    }
+    if (lock === "choice") return Array.isArray(st.choices) ? asTrim(st.choices[st.right]) : "";
+    return EZ.answerOf(st);
   }
 
   function asTrim(v) {
@@ -63,6 +88,21 @@
     const problem = EZ.check(st);
     card.classList.toggle("bad", !!problem);
     card.querySelector(".card-warn").textContent = problem ? "⚠ " + problem : "";
+    const way = card.querySelector(".way-warn");
+    if (way) {
+      const text = wayProblem(st);
+      if (way.textContent !== text) way.textContent = text ? "⚠ " + text : "";
+    }
+  }
+
+  // The station's problem when it lies in how players answer (the lock or the more answers): the
+  // problem that goes away when the station is taken as a plain typed answer.
+  function wayProblem(st) {
+    const problem = EZ.check(st);
+    if (!problem) return "";
+    const plain = Object.assign({}, st);
+    ["lock", "combo", "choices", "right", "alts"].forEach((k) => delete plain[k]);
+    return EZ.check(plain) === problem ? "" : problem;
   }
 
   function gemText(st) {
@@ -154,13 +194,13 @@
       ED.refresh();
     });
     card.append(head);
-    markProblem(card, st);
 
     if (open) {
       const body = cardBody(st, row);
       body.id = bodyId;
       card.append(body);
     }
+    markProblem(card, st);
     return card;
   }
 
@@ -247,20 +287,300 @@
       )
     );
     if (row.label) body.append(field(st, "secret", row.label, max.secret, SECRET_PLACEHOLDER[st.type] || ""));
-    if (st.type === "gematria") {
+    body.append(lockPicker(st));
+    const lock = lockOf(st);
+    const typed = lock === "text" || lock === "number";
+    if (typed && st.type === "gematria") {
       const gem = el("div", "gem", "הקוד (הגימטריה) מחושב לבד: ");
       gem.append(el("b", "", gemText(st)));
       body.append(gem);
-    } else {
+    } else if (typed) {
       const label = isQuestion ? "התשובה" : "התשובה (אם ריק, התשובה היא " + row.label + ")";
-      body.append(field(st, "answer", label, max.answer, isQuestion ? "למשל: 8" : ""));
+      const note = lock === "number" ? "במנעול ספרות התשובה היא ספרות בלבד: 1 עד " + EZ.LIMITS.digits + " ספרות." : "";
+      body.append(field(st, "answer", label, max.answer, isQuestion ? "למשל: 8" : "", false, note));
     }
+    if (lock === "text") body.append(altsBox(st));
+    else if (lock === "direction" || lock === "color") body.append(comboBox(st, lock));
+    else if (lock === "choice") body.append(choiceBox(st));
+    const way = el("p", "way-warn");
+    way.setAttribute("aria-live", "polite");
+    body.append(way);
 
     if (!Array.isArray(st.hints)) st.hints = ["", ""];
     const hints = el("div", "row");
     hints.append(field(st.hints, 0, "רמז 1 (לא חובה)", max.hint), field(st.hints, 1, "רמז 2 (לא חובה)", max.hint));
     body.append(hints, el("p", "auto-note", "התוכנה מוסיפה לבד עוד רמז מתאים לסוג החידה."));
     return body;
+  }
+
+  // ---------------------------------------------------------------- how players answer
+
+  // What each lock asks of the organizer, under the chooser.
+  const LOCK_DESC = {
+    text: "השחקנים מקלידים את התשובה.",
+    number: "השחקנים מגלגלים גלגל ספרות לכל ספרה של התשובה, כמו במנעול קוד.",
+    direction: "השחקנים לוחצים על חצים לפי הסדר, כמו במנעול כיוונים.",
+    color: "השחקנים בוחרים צבעים לפי הסדר, מתוך שישה צבעים.",
+    choice: "השחקנים בוחרים את התשובה הנכונה מתוך כמה אפשרויות.",
+  };
+
+  // Texts and answers kept for this page's life when the organizer moves to another lock and back.
+  const kept = new WeakMap();
+
+  function keep(st) {
+    if (!kept.has(st)) kept.set(st, {});
+    const box = kept.get(st);
+    if (typeof st.combo === "string") box[st.lock] = st.combo;
+    if (Array.isArray(st.choices)) box.choices = { list: st.choices, right: st.right };
+    if (Array.isArray(st.alts)) box.alts = st.alts;
+    return box;
+  }
+
+  // Moves the station to another lock. Members of the other locks are left out of the room (a
+  // typed answer carries none), and come back from what was kept when the organizer returns.
+  function setLock(st, kind) {
+    const box = keep(st);
+    ["lock", "combo", "choices", "right", "alts"].forEach((k) => delete st[k]);
+    if (kind === "text") {
+      if (box.alts && box.alts.length) st.alts = box.alts;
+      return;
+    }
+    st.lock = kind;
+    if (kind === "direction" || kind === "color") st.combo = box[kind] || "";
+    if (kind === "choice") {
+      st.choices = box.choices ? box.choices.list : ["", ""];
+      st.right = box.choices ? box.choices.right : 0;
+    }
+  }
+
+  function lockPicker(st) {
+    const wrap = el("div", "way");
+    const lab = el("span", "lbl", "איך עונים");
+    lab.id = "way-lbl-" + S.open;
+    const picker = el("div", "locks");
+    picker.setAttribute("role", "group");
+    picker.setAttribute("aria-labelledby", lab.id);
+    const now = lockOf(st);
+    EZ.LOCKS.forEach((l) => {
+      const b = el("button", "type lock", l.name);
+      b.type = "button";
+      b.dataset.lock = l.key;
+      b.setAttribute("aria-pressed", l.key === now ? "true" : "false");
+      b.addEventListener("click", () => {
+        if (lockOf(st) === l.key) return;
+        setLock(st, l.key);
+        redrawFocus(S.open, '.lock[data-lock="' + l.key + '"]');
+        ED.changed();
+      });
+      picker.append(b);
+    });
+    wrap.append(lab, picker, el("p", "lock-desc", LOCK_DESC[now]));
+    return wrap;
+  }
+
+  // A small button of the lists below (add, remove, undo).
+  function smallButton(text, cls, label, run, plus) {
+    const b = el("button", "mini " + cls);
+    if (plus) b.append(ED.icon("plus"));
+    b.append(text);
+    b.type = "button";
+    if (label) b.setAttribute("aria-label", label);
+    b.addEventListener("click", run);
+    return b;
+  }
+
+  // Up to 5 more answers that open a typed-answer station too; the room holds them only while
+  // there are any.
+  function altsBox(st) {
+    const box = el("div", "alts");
+    const head = el("span", "lbl", "תשובות נוספות (לא חובה)");
+    head.id = "alts-lbl-" + S.open;
+    box.setAttribute("role", "group");
+    box.setAttribute("aria-labelledby", head.id);
+    const note = el("p", "note", "עוד תשובות שגם הן פותחות את התחנה, למשל 1948 וגם תש״ח. עד " + EZ.LIMITS.alts + ".");
+    box.append(head, note);
+    const list = Array.isArray(st.alts) ? st.alts : [];
+    list.forEach((v, i) => {
+      const line = el("div", "alt-line");
+      const fld = field(st.alts, i, "תשובה נוספת " + (i + 1), EZ.LIMITS.station.answer, "");
+      fld.classList.add("alt");
+      const del = smallButton("", "tool del", "מחיקת תשובה נוספת " + (i + 1), () => {
+        st.alts.splice(i, 1);
+        if (!st.alts.length) delete st.alts;
+        keep(st).alts = st.alts;
+        redrawFocus(S.open, st.alts ? '.alt-line:nth-of-type(' + Math.min(i + 1, st.alts.length) + ') input' : ".alt-add");
+        ED.changed();
+      });
+      del.className = "tool del";
+      del.title = "מחיקה";
+      del.append(ED.icon("trash"));
+      line.append(fld, del);
+      box.append(line);
+    });
+    const add = smallButton("תשובה נוספת", "alt-add", "", () => {
+      if (!Array.isArray(st.alts)) st.alts = [];
+      if (st.alts.length >= EZ.LIMITS.alts) return;
+      st.alts.push("");
+      redrawFocus(S.open, ".alt-line:last-of-type input");
+      ED.changed();
+    }, true);
+    add.disabled = list.length >= EZ.LIMITS.alts;
+    box.append(add);
+    return box;
+  }
+
+  // The combination of a direction or colour lock, written by pressing the lock's own buttons
+  // (on the direction pad the keyboard's arrow keys press them too); the sequence shows beside them.
+  function comboBox(st, kind) {
+    const direction = kind === "direction";
+    const rows = direction ? EZ.ARROWS : EZ.COLORS;
+    const lim = direction ? EZ.LIMITS.moves : EZ.LIMITS.colors;
+    const box = el("div", "combo " + kind);
+    const head = el("span", "lbl", direction ? "הצירוף: לחצו על החצים לפי הסדר" : "הצירוף: לחצו על הצבעים לפי הסדר");
+    head.id = "combo-lbl-" + S.open;
+    const pad = el("div", direction ? "pad arrows" : "pad colors");
+    pad.setAttribute("role", "group");
+    pad.setAttribute("aria-labelledby", head.id);
+    const seq = el("div", "seq");
+    seq.setAttribute("role", "status");
+    const undo = smallButton("↶ מחיקת האחרון", "undo", "", () => setCombo(asTrim(st.combo).slice(0, -1)));
+    const clear = smallButton("ניקוי", "clear", "ניקוי הצירוף", () => setCombo(""));
+    const keysOf = () => Array.from(asTrim(st.combo));
+
+    function drawSeq() {
+      const keys = keysOf();
+      const items = keys.map((k) => {
+        const r = rowOf(rows, k);
+        const chip = el("span", "chip", r ? (direction ? r.sign : r.name) : k);
+        if (r && !direction) chip.style.setProperty("--dot", r.hex);
+        return chip;
+      });
+      const count = keys.length;
+      const said = direction
+        ? count + " חצים: " + keys.map((k) => (rowOf(rows, k) || { name: k }).name).join(", ")
+        : count + " צבעים: " + keys.map((k) => (rowOf(rows, k) || { name: k }).name).join(", ");
+      const sr = el("span", "sr-only", count ? said : "");
+      const empty = el("span", "seq-empty", "עוד לא נבחר " + (direction ? "אף חץ" : "אף צבע") + " (" + lim.min + " עד " + lim.max + ")");
+      seq.replaceChildren(...(count ? items.concat([sr]) : [empty]));
+      items.forEach((c) => c.setAttribute("aria-hidden", "true"));
+      const full = count >= lim.max;
+      pad.querySelectorAll("button").forEach((b) => {
+        b.disabled = full;
+      });
+      undo.disabled = !count;
+      clear.disabled = !count;
+    }
+
+    // A button that becomes disabled under the focus (a full pad, an empty sequence's undo)
+    // hands the focus to the pad, where the keys still work.
+    function setCombo(v) {
+      const inside = box.contains(document.activeElement);
+      st.combo = v;
+      keep(st);
+      drawSeq();
+      ED.changed();
+      updateHead();
+      const now = document.activeElement;
+      if (inside && (!box.contains(now) || now.disabled)) pad.focus();
+    }
+
+    rows.forEach((r) => {
+      const b = el("button", direction ? "key arrow" : "key color");
+      b.type = "button";
+      b.dataset.key = r.key;
+      if (direction) {
+        b.append(el("span", "sign", r.sign));
+        b.setAttribute("aria-label", r.name);
+        b.title = r.name;
+      } else {
+        const dot = el("span", "dot");
+        dot.style.background = r.hex;
+        dot.setAttribute("aria-hidden", "true");
+        b.append(dot, el("span", "", r.name));
+      }
+      b.addEventListener("click", () => {
+        if (keysOf().length >= lim.max) return;
+        setCombo(asTrim(st.combo) + r.key);
+      });
+      pad.append(b);
+    });
+    pad.tabIndex = -1;
+    if (direction) {
+      const KEYS = { ArrowUp: "u", ArrowDown: "d", ArrowRight: "r", ArrowLeft: "l" };
+      pad.addEventListener("keydown", (e) => {
+        if (e.altKey || e.ctrlKey || e.metaKey) return;
+        if (KEYS[e.key]) {
+          e.preventDefault();
+          if (keysOf().length < lim.max) setCombo(asTrim(st.combo) + KEYS[e.key]);
+        } else if (e.key === "Backspace") {
+          e.preventDefault();
+          setCombo(asTrim(st.combo).slice(0, -1));
+        }
+      });
+    }
+    const tools = el("div", "seq-tools");
+    tools.append(undo, clear);
+    const note = direction
+      ? "אפשר גם להקיש על מקשי החצים במקלדת כשאחד החצים נבחר. " + lim.min + " עד " + lim.max + " חצים."
+      : "כל צבע כתוב גם בשמו, כדי שאפשר יהיה להדפיס בשחור-לבן. " + lim.min + " עד " + lim.max + " צבעים.";
+    box.append(head, pad, seq, tools, el("p", "note", note));
+    drawSeq();
+    return box;
+  }
+
+  // 2 to 6 options for the players to choose from, the right one marked with its radio button.
+  function choiceBox(st) {
+    const lim = EZ.LIMITS.choices;
+    const box = el("div", "choice-box");
+    const head = el("span", "lbl", "האפשרויות (סמנו את הנכונה)");
+    head.id = "choice-lbl-" + S.open;
+    box.setAttribute("role", "group");
+    box.setAttribute("aria-labelledby", head.id);
+    box.append(head);
+    const name = "right-" + S.open + "-" + Math.random().toString(36).slice(2, 8);
+    st.choices.forEach((v, i) => {
+      const line = el("div", "alt-line opt-line");
+      const radio = el("input", "right");
+      radio.type = "radio";
+      radio.name = name;
+      radio.checked = st.right === i;
+      radio.setAttribute("aria-label", "אפשרות " + (i + 1) + " היא הנכונה");
+      radio.title = "התשובה הנכונה";
+      radio.addEventListener("change", () => {
+        if (!radio.checked) return;
+        st.right = i;
+        keep(st);
+        ED.changed();
+        updateHead();
+      });
+      const fld = field(st.choices, i, "אפשרות " + (i + 1), EZ.LIMITS.station.answer, "");
+      fld.classList.add("alt");
+      const del = smallButton("", "tool del", "מחיקת אפשרות " + (i + 1), () => {
+        if (st.choices.length <= lim.min) return;
+        st.choices.splice(i, 1);
+        if (st.right === i) st.right = 0;
+        else if (st.right > i) st.right -= 1;
+        keep(st);
+        redrawFocus(S.open, ".opt-line:nth-of-type(" + Math.min(i + 1, st.choices.length) + ") input[type=text]");
+        ED.changed();
+      });
+      del.className = "tool del";
+      del.title = "מחיקה";
+      del.append(ED.icon("trash"));
+      del.disabled = st.choices.length <= lim.min;
+      line.append(radio, fld, del);
+      box.append(line);
+    });
+    const add = smallButton("הוספת אפשרות", "alt-add", "", () => {
+      if (st.choices.length >= lim.max) return;
+      st.choices.push("");
+      keep(st);
+      redrawFocus(S.open, ".opt-line:last-of-type input[type=text]");
+      ED.changed();
+    }, true);
+    add.disabled = st.choices.length >= lim.max;
+    box.append(add);
+    return box;
   }
 
   // ---------------------------------------------------------------- the four buttons and add
@@ -322,7 +642,8 @@
     if (n === 1) parts.push("תחנה אחת עוד לא מוכנה");
     else if (n > 1) parts.push(n + " תחנות עוד לא מוכנות");
     if (fields.length === 1) parts.push(fields[0].text);
-    else if (fields.length > 1) parts.push(fields.length + " שדות ארוכים מדי");
+    else if (fields.length > 1 && fields.every((f) => / ארו[כך]/.test(f.text))) parts.push(fields.length + " שדות ארוכים מדי");
+    else if (fields.length > 1) parts.push(fields.length + " שדות עוד לא תקינים");
     if (parts.length) return { bad: true, text: "⚠ " + parts.join(" · ") };
     const count = kit.stations.length;
     return {
