@@ -1,11 +1,14 @@
 // Riddlehall drawing script: draws a station's puzzle and the key cards.
 //
 // One browser script shared by the editor, the print page and the game page. It defines the single
-// global EZR with three functions:
+// global EZR with four functions:
 //   EZR.el(tag, cls, text)  a new element; the class when given and not empty; the text as plain
 //                           text whenever it is neither null nor missing (so 0 shows as 0)
 //   EZR.show(station)       a block drawing the station's `show` (a kit or a game station)
 //   EZR.key(kind)           a block: the key card "atbash", "numbers" or (any other kind) "gematria"
+//   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
+//                           wheels, arrow boxes, colour circles with the colours' legend, or the
+//                           options with a box to tick); null for a typed answer
 // It works from the station alone and keeps its own copy of the 22 letters and their gematria values,
 // because the print page does not load the puzzle engine. Every text is set as text, never as markup;
 // the look comes from the puzzle style sheet (kit.css).
@@ -155,5 +158,81 @@
     return card;
   }
 
-  globalThis.EZR = Object.freeze({ el: el, show: show, key: key });
+  // The six colours of a colour lock, as the engine names them (its copy when it is loaded).
+  var COLORS = [
+    { key: "r", name: "אדום", hex: "#d32f2f" },
+    { key: "o", name: "כתום", hex: "#f57c00" },
+    { key: "y", name: "צהוב", hex: "#fbc02d" },
+    { key: "g", name: "ירוק", hex: "#388e3c" },
+    { key: "b", name: "כחול", hex: "#1976d2" },
+    { key: "p", name: "סגול", hex: "#7b1fa2" },
+  ];
+  var ARROW_SIGNS = "↑ ↓ → ←";
+
+  function colors() {
+    var ez = globalThis.EZ;
+    return ez && Array.isArray(ez.COLORS) && ez.COLORS.length ? ez.COLORS : COLORS;
+  }
+
+  // A row of n empty places, each numbered in its corner so the order is plain (the first on the
+  // right, as the page reads); `inner` fills each place.
+  function places(cls, n, inner) {
+    var row = el("div", "lk-row");
+    for (var i = 0; i < n; i++) {
+      var place = el("span", cls);
+      place.appendChild(el("small", "lk-n", i + 1));
+      if (inner) inner(place);
+      row.appendChild(place);
+    }
+    return row;
+  }
+
+  function lock(spec) {
+    var kind = spec && typeof spec.kind === "string" ? spec.kind : "";
+    var size = Math.max(0, Math.min(12, Math.floor(Number(spec && spec.size)) || 0));
+    var box = el("div", "lk lk--" + kind);
+    if (kind === "number") {
+      // a number reads left to right: its wheels too, each with its up and down marks
+      var wheels = el("div", "lk-row");
+      wheels.dir = "ltr";
+      for (var i = 0; i < size; i++) {
+        var wheel = el("span", "lk-wheel");
+        wheel.appendChild(el("span", "lk-mark", "▲"));
+        wheel.appendChild(el("span", "lk-digit"));
+        wheel.appendChild(el("span", "lk-mark", "▼"));
+        wheels.appendChild(wheel);
+      }
+      box.appendChild(wheels);
+    } else if (kind === "direction") {
+      box.appendChild(places("lk-box", size));
+      box.appendChild(el("div", "lk-legend lk-arrows", ARROW_SIGNS));
+    } else if (kind === "color") {
+      box.appendChild(places("lk-circle", size));
+      var legend = el("div", "lk-legend");
+      colors().forEach(function (c) {
+        var item = el("span", "lk-color");
+        var dot = el("span", "lk-swatch");
+        dot.style.setProperty("--lk", String(c.hex));
+        item.appendChild(dot);
+        item.appendChild(el("span", "lk-name", c.name));
+        legend.appendChild(item);
+      });
+      box.appendChild(legend);
+    } else if (kind === "choice") {
+      var options = el("ol", "lk-choices");
+      list(spec.options).forEach(function (text, i) {
+        var item = el("li", "lk-choice");
+        item.appendChild(el("span", "lk-tick"));
+        item.appendChild(el("b", "lk-num", i + 1));
+        item.appendChild(el("span", "lk-option", text));
+        options.appendChild(item);
+      });
+      box.appendChild(options);
+    } else {
+      return null;
+    }
+    return box;
+  }
+
+  globalThis.EZR = Object.freeze({ el: el, show: show, key: key, lock: lock });
 })();

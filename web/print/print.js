@@ -2,6 +2,11 @@
 // order of the print options; with auto=1 it opens the print dialog and closes after printing.
 // Every element is made with EZR.el and every text is set as plain text; only the theme pictures
 // (artSVG) go in as markup. The page calls no route of the host.
+//
+// A kit with teams prints the organizer's sheets once and then each team's own set (its opening,
+// station pages, cards, labels and diploma) in the order of the team's route, every sheet marked
+// with the team's name; options.team prints one team's set alone. With options.two the puzzle
+// pages go two to a sheet and the card sheets four to a sheet, each a whole page made smaller.
 (function () {
   "use strict";
 
@@ -42,6 +47,13 @@
   var minutes = str(kit.minutes);
   var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
   var KEY_KINDS = ["atbash", "numbers", "gematria"];
+  var LOCK_NAMES = { number: "מנעול ספרות", direction: "מנעול כיוונים", color: "מנעול צבעים", choice: "בחירה מכמה אפשרויות" };
+  var LOCK_LINES = {
+    number: "הקוד למנעול הספרות:",
+    direction: "הקוד למנעול הכיוונים:",
+    color: "הקוד למנעול הצבעים:",
+    choice: "סמנו את התשובה הנכונה:",
+  };
   var BASE_MM = 6.2; // the puzzle area's base size
   var PX_MM = 96 / 25.4;
 
@@ -59,6 +71,43 @@
   }
 
   var neededKeys = KEY_KINDS.filter(needsKey);
+
+  // The teams (only a kit of two teams or more has them), and the one team to print alone.
+  var teams = list(kit.teams).map(obj);
+  if (teams.length < 2) teams = [];
+  var alone = -1;
+  if (teams.length && typeof options.team === "number" && Math.floor(options.team) === options.team) {
+    if (options.team >= 0 && options.team < teams.length) alone = options.team;
+  }
+  var nextCards = kit.nextCards === true;
+  var gm = str(kit.gm);
+
+  // What a team's set is printed from: the team (-1 without teams), its name, and the stations
+  // in the order it visits them.
+  function setOf(t) {
+    if (t < 0) return { team: -1, name: "", order: stations };
+    var byNumber = {};
+    stations.forEach(function (st) {
+      byNumber[Number(st.n)] = st;
+    });
+    var order = EZ.routeOf(kit, t)
+      .map(function (n) {
+        return byNumber[n];
+      })
+      .filter(Boolean);
+    return { team: t, name: str(teams[t].name) || EZ.teamName(t), order: order };
+  }
+
+  function lockOf(st) {
+    var lock = obj(st.lock);
+    return Object.prototype.hasOwnProperty.call(LOCK_NAMES, lock.kind) ? lock : null;
+  }
+
+  function altsOf(st) {
+    return list(st.alts).map(str).filter(function (a) {
+      return a.trim() !== "";
+    });
+  }
 
   // ---------------------------------------------------------------- colours and title
 
@@ -134,12 +183,35 @@
 
   var host = document.getElementById("sheets");
   var added = 0;
+  var two = on("two");
+  var runs = []; // with options.two: the runs of sheets that go several to a printed sheet
+  var run = null;
 
   function sheet(kind, extra) {
     var s = el("section", "sheet sheet--" + kind + (extra ? " " + extra : ""));
     host.appendChild(s);
     added += 1;
+    if (run) run.sheets.push(s);
     return s;
+  }
+
+  // Sheets made inside fn go `up` to a printed sheet when options.two is on.
+  function several(up, fn) {
+    if (!two) return fn();
+    run = { up: up, sheets: [] };
+    fn();
+    if (run.sheets.length) runs.push(run);
+    run = null;
+  }
+
+  // The team's name on a sheet of its set, in the sheet's top corner.
+  function teamMark(s, set) {
+    if (set && set.name) add(s, "div", "team-name", set.name);
+  }
+
+  // The team's name on a card of its set, which is cut out and may go astray.
+  function cardTeam(card, set) {
+    if (set && set.name) add(card, "div", "card-team", set.name);
   }
 
   function add(parent, tag, cls, text) {
@@ -183,9 +255,9 @@
     return line;
   }
 
-  function hintList() {
+  function hintList(order) {
     var out = [];
-    stations.forEach(function (s) {
+    (order || stations).forEach(function (s) {
       list(s.hints).forEach(function (h, i) {
         out.push({ n: s.n, k: i + 1, text: str(h) });
       });
@@ -209,6 +281,7 @@
     if (str(kit.players)) info += " · " + str(kit.players);
     info += " · רמת קושי: " + (Object.prototype.hasOwnProperty.call(LEVELS, kit.level) ? LEVELS[kit.level] : "");
     add(s, "p", "info", info);
+    if (gm) add(s, "p", "gm", "קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): " + gm);
 
     add(s, "h2", "section", "איך מכינים");
     var steps = add(s, "ol", "steps");
@@ -219,7 +292,9 @@
         (fin ? " ואת כרטיס האות הסודית שלה" : "") +
         (neededKeys.length ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") +
         ".",
-      "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
+      teams.length
+        ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
+        : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
       "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה הבאה.",
       "מפעילים טיימר של " + minutes + " דקות, ומתחילים!",
     ].forEach(function (t) {
@@ -240,14 +315,19 @@
       var tr = add(body, "tr");
       add(tr, "td", "", str(st.n) + ". " + str(st.title));
       add(tr, "td", "type", str(st.icon) + " " + str(st.typeName));
-      add(tr, "td", "ans", str(st.answer));
+      answerCell(add(tr, "td", "ans", str(st.answer)), st);
       if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
       var hide = str(st.hide);
       var where;
-      if (i === 0) where = "נותנים בהתחלה" + (hide ? " (" + hide + ")" : "");
+      if (i === 0 && !teams.length) where = "נותנים בהתחלה" + (hide ? " (" + hide + ")" : "");
       else where = hide || "—";
       add(tr, "td", "where", where);
     });
+
+    if (teams.length) {
+      add(s, "h2", "section", "מסלולי הקבוצות");
+      routesTable(s);
+    }
 
     if (fin) {
       add(s, "h2", "section", "החידה האחרונה");
@@ -277,10 +357,74 @@
     footer(s);
   }
 
+  // Under an answer: the other answers that open the station too, and for a lock its kind (and,
+  // for a choice, the number of the right option, as a padlock with digits would take it).
+  function answerCell(cell, st) {
+    var alts = altsOf(st);
+    var lock = lockOf(st);
+    if (lock) {
+      var line = LOCK_NAMES[lock.kind];
+      if (lock.kind === "choice" && str(st.code)) line += " · אפשרות מספר " + str(st.code);
+      add(cell, "div", "ans-more", line);
+    } else if (alts.length) {
+      add(cell, "div", "ans-more", "תשובות נוספות: " + alts.join(" · "));
+    }
+  }
+
+  // The teams' routes: where each team starts and the stations in its order.
+  function routesTable(s) {
+    var table = add(s, "table", "guide-table routes-table");
+    var headRow = add(add(table, "thead"), "tr");
+    ["קבוצה", "מתחילה בתחנה", "סדר התחנות"].forEach(function (h) {
+      add(headRow, "th", "", h);
+    });
+    var body = add(table, "tbody");
+    teams.forEach(function (t, i) {
+      var route = EZ.routeOf(kit, i);
+      var tr = add(body, "tr");
+      add(tr, "td", "team", str(t.name) || EZ.teamName(i));
+      add(tr, "td", "start", route.length ? str(route[0]) : "—");
+      add(tr, "td", "route", route.join(" ← "));
+    });
+  }
+
+  // ---------------------------------------------------------------- the answer sheet
+
+  function answersSheet() {
+    var s = sheet("flow", "sheet--answers sheet--fit");
+    add(s, "h1", "sheet-title", "דף תשובות");
+    var tag = add(s, "div", "tag");
+    add(tag, "span", "warn", title + " · לא להראות למשתתפים!");
+    if (gm) add(s, "p", "gm", "קוד מנהל המשחק: " + gm);
+    var table = add(s, "table", "guide-table answers-table");
+    var headRow = add(add(table, "thead"), "tr");
+    ["תחנה", "התשובה / הקוד"]
+      .concat(fin ? ["אות"] : [])
+      .concat(["איפה מחביאים אותה"])
+      .forEach(function (h) {
+        add(headRow, "th", "", h);
+      });
+    var body = add(table, "tbody");
+    stations.forEach(function (st) {
+      var tr = add(body, "tr");
+      add(tr, "td", "", str(st.n) + ". " + str(st.title));
+      answerCell(add(tr, "td", "ans", str(st.answer)), st);
+      if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
+      add(tr, "td", "where", str(st.hide) || "—");
+    });
+    if (fin) add(s, "p", "answers-final", 'המילה הסודית: "' + str(fin.word) + '"');
+    if (teams.length) {
+      add(s, "h2", "section", "מסלולי הקבוצות");
+      routesTable(s);
+    }
+    footer(s);
+  }
+
   // ---------------------------------------------------------------- 2.-4. the puzzle pages
 
-  function opening() {
+  function opening(set) {
     var s = sheet("deco", "sheet--opening");
+    teamMark(s, set);
     picture(s, false);
     add(s, "h1", "sheet-title", title);
     add(s, "div", "tag", "חדר בריחה");
@@ -292,8 +436,8 @@
 
   // Letter grids are drawn at 1.15 times the base size, smaller when that would not fit the width:
   // the table is (columns + 1) cells of 1.9em, kept within 160 mm of the 166 mm text width.
-  function fitGrid(box, st) {
-    var grid = obj(obj(st.show).grid);
+  function fitGrid(box, show) {
+    var grid = obj(obj(show).grid);
     var cols = list(grid.cols).length || Number(grid.size) || 0;
     var table = box.querySelector(".pz-grid");
     if (!table || !cols) return;
@@ -301,8 +445,9 @@
     if (max < 1.15) table.style.fontSize = max.toFixed(4) + "em";
   }
 
-  function puzzleSheet(st) {
+  function puzzleSheet(st, set) {
     var s = sheet("deco", "sheet--station");
+    teamMark(s, set);
     picture(s, true);
     add(s, "div", "ribbon", "תחנה " + str(st.n) + " מתוך " + stations.length);
     add(s, "h1", "sheet-title", str(st.title));
@@ -310,16 +455,25 @@
     add(s, "p", "how", str(st.how));
     if (str(st.clue)) clueBox(s, str(st.clue));
     var area = add(s, "div", "pz-area");
-    var kind = obj(st.show).kind;
+    var show = set && set.team >= 0 ? EZ.showOf(kit, set.team, Number(st.n)) : st.show;
+    var kind = obj(show).kind;
     if (typeof kind === "string" && kind && kind !== "none") {
-      var box = EZR.show(st);
+      var box = EZR.show(show === st.show ? st : { show: show });
       area.appendChild(box);
-      if (kind === "grid") fitGrid(box, st);
+      if (kind === "grid") fitGrid(box, show);
     }
     if (kit.level === "easy" && KEY_KINDS.indexOf(st.key) >= 0) {
       add(area, "div", "pz-key").appendChild(EZR.key(st.key));
     }
-    blankLine(s, "answer", "התשובה:");
+    var lock = lockOf(st);
+    if (lock) {
+      // the empty lock stands where the answer line would, to fill in before opening a real one
+      var line = add(s, "div", "answer answer--lock", LOCK_LINES[lock.kind]);
+      var drawn = EZR.lock(lock);
+      if (drawn) line.appendChild(drawn);
+    } else {
+      blankLine(s, "answer", "התשובה:");
+    }
     footer(s);
   }
 
@@ -340,8 +494,9 @@
     return sum === count ? lengths : count > 0 ? [count] : [];
   }
 
-  function finalSheet() {
+  function finalSheet(set) {
     var s = sheet("deco", "sheet--final");
+    teamMark(s, set);
     picture(s, false);
     add(s, "h1", "sheet-title", "החידה האחרונה");
     add(s, "p", "how", "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
@@ -358,8 +513,9 @@
 
   // ---------------------------------------------------------------- 5. key cards
 
-  function keySheet() {
+  function keySheet(set) {
     var s = sheet("deco", "sheet--keys");
+    teamMark(s, set);
     add(s, "h1", "sheet-title", "כרטיסי מפתח");
     add(s, "div", "tag", "גוזרים ושמים במעטפה של התחנה שצריכה אותם");
     var keys = add(s, "div", "keys");
@@ -371,9 +527,11 @@
 
   // ---------------------------------------------------------------- 6.-8. card sheets
 
-  function cardSheets(cards, per, sheetTitle, tagLine, cls, fill) {
+  function cardSheets(cards, per, sheetTitle, tagLine, cls, fill, set) {
     for (var i = 0; i < cards.length; i += per) {
-      var s = sheet("flow", "sheet--cards " + cls);
+      // a card sheet that goes four to a printed sheet must fit one page
+      var s = sheet("flow", "sheet--cards " + cls + (run ? " sheet--fit" : ""));
+      teamMark(s, set);
       add(s, "h1", "sheet-title", sheetTitle);
       add(s, "div", "tag", tagLine);
       var grid = add(s, "div", "cards " + cls.replace("sheet--", "cards--"));
@@ -384,9 +542,9 @@
     }
   }
 
-  function hintCards() {
+  function hintCards(set) {
     cardSheets(
-      hintList(),
+      hintList(set.order),
       12,
       "כרטיסי רמזים",
       "גוזרים לאורך הקווים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה",
@@ -394,33 +552,80 @@
       function (card, h) {
         add(card, "b", "card-label", "תחנה " + str(h.n) + " · רמז " + h.k);
         add(card, "div", "card-text", h.text);
-      }
+        cardTeam(card, set);
+      },
+      set
     );
   }
 
-  function labels() {
-    cardSheets(stations, 12, "תוויות למעטפות", "מדביקים על המעטפה או הקופסה של כל תחנה", "sheet--labels", function (card, st) {
-      var n = Number(st.n);
-      add(card, "div", "lab-num", str(st.n));
-      add(card, "div", "lab-title", str(st.title));
-      add(card, "div", "lab-rule", n === 1 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + (n - 1));
-    });
+  // Where the next envelope hides: a card for each station whose line says something.
+  function nextCardSheets(set) {
+    var team = Math.max(0, set.team);
+    var cards = set.order
+      .map(function (st) {
+        return { n: st.n, text: str(EZ.nextLine(kit, team, Number(st.n))) };
+      })
+      .filter(function (c) {
+        return c.text !== "";
+      });
+    cardSheets(
+      cards,
+      12,
+      "כרטיסי המעטפה הבאה",
+      "גוזרים, ונותנים את הכרטיס של התחנה כשהמשתתפים פותרים אותה",
+      "sheet--next",
+      function (card, c) {
+        add(card, "b", "card-label", "אחרי תחנה " + str(c.n));
+        add(card, "div", "card-text", c.text);
+        cardTeam(card, set);
+      },
+      set
+    );
   }
 
-  function letterCards() {
-    var holders = stations.filter(function (st) {
+  function labels(set) {
+    cardSheets(
+      set.order,
+      12,
+      "תוויות למעטפות",
+      "מדביקים על המעטפה או הקופסה של כל תחנה",
+      "sheet--labels",
+      function (card, st) {
+        var n = Number(st.n);
+        var after = set.team < 0 ? n - 1 : EZ.opensAfter(kit, set.team, n);
+        add(card, "div", "lab-num", str(st.n));
+        add(card, "div", "lab-title", str(st.title));
+        add(card, "div", "lab-rule", after < 1 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + after);
+        cardTeam(card, set);
+      },
+      set
+    );
+  }
+
+  function letterCards(set) {
+    var holders = set.order.filter(function (st) {
       return pieceOf(st).length > 0;
     });
-    cardSheets(holders, 24, "כרטיסי האותיות הסודיות", "שמים בכל מעטפה את הכרטיס שלה", "sheet--letters", function (card, st) {
-      add(card, "b", "card-label", "תחנה " + str(st.n) + " · אות סודית");
-      add(card, "div", "secret-letters", pieceOf(st).join(" "));
-    });
+    cardSheets(
+      holders,
+      24,
+      "כרטיסי האותיות הסודיות",
+      "שמים בכל מעטפה את הכרטיס שלה",
+      "sheet--letters",
+      function (card, st) {
+        add(card, "b", "card-label", "תחנה " + str(st.n) + " · אות סודית");
+        add(card, "div", "secret-letters", pieceOf(st).join(" "));
+        cardTeam(card, set);
+      },
+      set
+    );
   }
 
   // ---------------------------------------------------------------- 9. the diploma
 
-  function diploma() {
+  function diploma(set) {
     var s = sheet("deco", "sheet--diploma");
+    teamMark(s, set);
     var d = add(s, "div", "dip");
     add(d, "div", "trophy", "🏆");
     add(d, "h1", "sheet-title", "ברחתם!");
@@ -435,19 +640,39 @@
 
   // ---------------------------------------------------------------- the sheets, in order
 
-  if (on("guide")) guide();
-  if (on("pages")) {
-    opening();
-    stations.forEach(puzzleSheet);
-    if (fin) finalSheet();
+  // The organizer's sheets, then each team's set (one set without teams).
+  if (alone < 0) {
+    if (on("guide")) guide();
+    if (on("answers")) answersSheet();
   }
-  if (on("keys") && neededKeys.length) keySheet();
-  if (on("hints")) hintCards();
-  if (on("labels")) {
-    labels();
-    if (fin) letterCards();
-  }
-  if (on("diploma")) diploma();
+  var sets = !teams.length ? [setOf(-1)] : alone >= 0 ? [setOf(alone)] : teams.map(function (t, i) {
+    return setOf(i);
+  });
+  sets.forEach(function (set) {
+    if (on("pages")) {
+      several(2, function () {
+        opening(set);
+        set.order.forEach(function (st) {
+          puzzleSheet(st, set);
+        });
+        if (fin) finalSheet(set);
+      });
+    }
+    if (on("keys") && neededKeys.length) keySheet(set);
+    if (on("hints")) {
+      several(4, function () {
+        hintCards(set);
+        if (nextCards) nextCardSheets(set);
+      });
+    }
+    if (on("labels")) {
+      labels(set);
+      if (fin) several(4, function () {
+        letterCards(set);
+      });
+    }
+    if (on("diploma")) diploma(set);
+  });
   if (!added) add(sheet("flow", "sheet--empty"), "h1", "sheet-title", "לא נבחר שום חלק להדפסה");
 
   // ---------------------------------------------------------------- one printed page a sheet
@@ -490,7 +715,7 @@
   // aims with the power seen between the last two tries; the largest scale that fitted stays.
   function fitContent(limit) {
     var jobs = Array.prototype.slice
-      .call(host.querySelectorAll(".sheet--deco"))
+      .call(host.querySelectorAll(".sheet--deco, .sheet--fit"))
       .map(function (s) {
         return { sheet: s, h: height(s) };
       })
@@ -536,6 +761,22 @@
   if (on("pages")) fitPuzzles(PAGE_LIMIT);
   fitContent(PAGE_LIMIT);
   host.classList.remove("fitting");
+
+  // ---------------------------------------------------------------- several pages to a sheet
+
+  // Each page keeps its whole look (its paper margins too) and is made smaller to fill its part of
+  // the sheet: two pages turned on their side, one above the other, or four upright in a grid,
+  // taken in reading order (from the right). The pages were fitted to one page each first.
+  runs.forEach(function (r) {
+    for (var i = 0; i < r.sheets.length; i += r.up) {
+      var group = r.sheets.slice(i, i + r.up);
+      var multi = el("section", "sheet sheet--" + (r.up === 2 ? "two" : "four") + " sheet--multi");
+      host.insertBefore(multi, group[0]);
+      group.forEach(function (s) {
+        add(add(multi, "div", "up-cell"), "div", "up-page").appendChild(s);
+      });
+    }
+  });
 
   // ---------------------------------------------------------------- inside a frame: scale to fit
 

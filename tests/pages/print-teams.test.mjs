@@ -1,0 +1,291 @@
+// The print kit page for a classroom: empty locks on the station pages, other answers and the
+// game master's code in the guide, each team's own set in the order of its route, one team's set
+// alone, the answer sheet, next-envelope cards, and two (or four) pages to a printed sheet.
+// Real program and Debian's Chromium; kits built by the engine in the program's editor page. PDFs
+// and page images are kept in test-output/print-teams for looking at.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startHost, launchBrowser, shotDir, BASE, ROOT } from './harness.mjs';
+
+const ALL = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
+const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
+
+let host;
+let browser;
+let maker; // the editor page, whose engine builds the kits
+
+before(async () => {
+  host = await startHost();
+  browser = await launchBrowser();
+  maker = await browser.newPage();
+  await maker.goto(`${host.url}/`);
+  await maker.waitForFunction(() => typeof EZ === 'object');
+});
+
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+// ------------------------------------------------------------------ rooms and kits
+
+function station(type, fields = {}) {
+  return { type, title: '', clue: '', secret: '', answer: '', hints: ['', ''], hide: '', ...fields };
+}
+
+function room(stations, fields = {}) {
+  return {
+    title: 'חדר הכיתה', theme: 'treasure', level: 'medium', minutes: 40, players: '', story: 'סיפור', goal: 'מטרה',
+    finalWord: '', finalClue: '', message: 'ניצחתם!', seed: 515, stations, ...fields,
+  };
+}
+
+// A station of every lock kind, a typed answer with other answers, a scramble and a grid.
+function lockRoom(fields = {}) {
+  return room([
+    station('question', { title: 'שנת הקמה', clue: 'באיזו שנה קמה המדינה?', answer: '1948', alts: ['תש״ח', ' ', 'תשח'], hide: 'מתחת לשטיח' }),
+    station('question', { title: 'הכספת', clue: 'כמה רגליים יש לארבעה עכבישים ולשבע חיפושיות?', answer: '4719', lock: 'number', hide: 'בארון' }),
+    station('question', { title: 'המבוך', clue: 'לכו בדרך המסומנת במפה', lock: 'direction', combo: 'uudlrr', hide: 'ליד הדלת' }),
+    station('question', { title: 'הקשת', clue: 'סדרו את הצבעים כמו בקשת', lock: 'color', combo: 'roygb' }),
+    station('question', { title: 'הבחירה', clue: 'מה בירת ישראל?', lock: 'choice', choices: ['תל אביב', 'ירושלים', 'חיפה'], right: 1, hide: 'מאחורי השעון' }),
+    station('scramble', { title: 'מבולבל', secret: 'אוצר גדול', hints: ['זה שווה הרבה', ''], hide: 'בתיבה' }),
+    station('grid', { title: 'משבצות', secret: 'מפה ישנה', hide: 'על המדף' }),
+  ], { finalWord: 'מטמון', finalClue: 'מה מחפשים?', ...fields });
+}
+
+// n stations of four kinds, each with two hints of its own and two automatic ones.
+const SECRETS = ['שמש', 'ירח', 'כוכב', 'חללית', 'טיל', 'מאדים', 'שבתאי', 'צדק', 'נגה', 'כדור'];
+function bigRoom(n, fields = {}) {
+  const types = ['atbash', 'numbers', 'grid', 'mirror'];
+  const stations = [];
+  for (let i = 0; i < n; i++) {
+    stations.push(station(types[i % 4], {
+      title: `תחנה מספר ${i + 1}`, secret: SECRETS[i % SECRETS.length], hints: [`רמז ראשון ${i + 1}`, `רמז שני ${i + 1}`],
+      hide: `מקום ${i + 1}`,
+    }));
+  }
+  return room(stations, { finalWord: 'שמש וירח', ...fields });
+}
+
+async function kitRequest(r, options) {
+  return maker.evaluate(({ r, options }) => {
+    const kit = EZ.build(r);
+    return { kit, game: EZ.game(kit), options };
+  }, { r, options });
+}
+
+async function openPrint(req, page) {
+  const res = await host.api('/api/print', req);
+  assert.equal(res.status, 200, res.text);
+  const p = page || (await browser.newPage());
+  if (!p.errors) {
+    p.errors = [];
+    p.on('pageerror', (e) => p.errors.push(e.message));
+  }
+  p.errors.length = 0;
+  await p.goto(BASE + res.json.url.replace('&auto=1', ''), { timeout: 90000 });
+  await p.evaluate(() => document.fonts.ready);
+  return p;
+}
+
+/** The printed sheets: top-level ones, and the pages inside a sheet of several. */
+function sheets(p) {
+  return p.$$eval('#sheets > .sheet', (all) => all.map((s) => {
+    const role = (x) => [...x.classList].find((c) => /^sheet--(?!deco|flow|cards|fit|multi)/.test(c)).slice(7);
+    return {
+      role: role(s),
+      team: s.querySelector(':scope > .team-name')?.textContent ?? null,
+      inner: [...s.querySelectorAll('.up-page > .sheet')].map((x) => role(x) + (x.querySelector(':scope > .team-name') ? ':' + x.querySelector(':scope > .team-name').textContent : '')),
+    };
+  }));
+}
+
+function pdfPages(buffer) {
+  const file = path.join(os.tmpdir(), `riddlehall-teams-${process.pid}-${Date.now()}.pdf`);
+  fs.writeFileSync(file, buffer);
+  try {
+    return Number(execFileSync('pdfinfo', [file]).toString().match(/^Pages:\s+(\d+)/m)[1]);
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+const pdf = (p) => p.pdf({ preferCSSPageSize: true });
+
+/** Keeps the PDF, and page images in colour and in grey, for looking at. */
+async function keep(p, name, pages = '1-99') {
+  const dir = shotDir('print-teams');
+  const file = path.join(dir, `${name}.pdf`);
+  const buffer = await pdf(p);
+  fs.writeFileSync(file, buffer);
+  const [f, l] = pages.split('-');
+  try {
+    execFileSync('pdftoppm', ['-png', '-r', '50', '-f', f, '-l', l, file, path.join(dir, name)]);
+    execFileSync('pdftoppm', ['-png', '-r', '50', '-gray', '-f', f, '-l', l, file, path.join(dir, `${name}-gray`)]);
+  } catch { /* poppler is only for looking */ }
+  return buffer;
+}
+
+// ------------------------------------------------------------------ locks, other answers, the code
+
+test('a room with every lock kind: the empty lock in place of the answer line, the answers in the guide', async () => {
+  const req = await kitRequest(lockRoom({ gm: '2468' }), { guide: true, pages: true });
+  assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+  const p = await openPrint(req);
+  const pages = await p.$$eval('.sheet--station', (all) => all.map((s) => {
+    const lk = s.querySelector('.answer .lk');
+    return {
+      line: s.querySelector('.answer').firstChild.textContent,
+      kind: lk?.className ?? null,
+      wheels: lk ? lk.querySelectorAll('.lk-wheel .lk-digit').length : 0,
+      ltr: lk?.querySelector('.lk-row')?.dir === 'ltr',
+      boxes: lk ? [...lk.querySelectorAll('.lk-box .lk-n')].map((b) => b.textContent).join(',') : '',
+      circles: lk ? lk.querySelectorAll('.lk-circle').length : 0,
+      legend: lk ? [...lk.querySelectorAll('.lk-legend')].map((x) => x.textContent) : [],
+      swatches: lk ? [...lk.querySelectorAll('.lk-swatch')].map((x) => getComputedStyle(x).backgroundColor) : [],
+      choices: lk ? [...lk.querySelectorAll('.lk-choice')].map((c) => [!!c.querySelector('.lk-tick'), c.textContent]) : [],
+      blank: !!s.querySelector('.answer .blank'),
+    };
+  }));
+  const hex = (h) => `rgb(${h.match(/\w\w/g).map((x) => parseInt(x, 16)).join(', ')})`;
+  const colours = await maker.evaluate(() => EZ.COLORS.map((c) => [c.name, c.hex]));
+  const none = { wheels: 0, ltr: false, boxes: '', circles: 0, legend: [], swatches: [], choices: [] };
+  const want = [
+    { line: 'התשובה:', kind: null, ...none, blank: true },
+    { line: 'הקוד למנעול הספרות:', kind: 'lk lk--number', ...none, wheels: 4, ltr: true, blank: false },
+    { line: 'הקוד למנעול הכיוונים:', kind: 'lk lk--direction', ...none, boxes: '1,2,3,4,5,6', legend: ['↑ ↓ → ←'], blank: false },
+    {
+      line: 'הקוד למנעול הצבעים:', kind: 'lk lk--color', ...none, circles: 5, legend: [colours.map((c) => c[0]).join('')],
+      swatches: colours.map((c) => hex(c[1])), blank: false,
+    },
+    {
+      line: 'סמנו את התשובה הנכונה:', kind: 'lk lk--choice', ...none,
+      choices: [[true, '1תל אביב'], [true, '2ירושלים'], [true, '3חיפה']], blank: false,
+    },
+    { line: 'התשובה:', kind: null, ...none, blank: true },
+    { line: 'התשובה:', kind: null, ...none, blank: true },
+  ];
+  assert.deepEqual(pages, want);
+
+  // the guide: the human form of every lock's answer, the other answers, the game master's code
+  const g = await p.$eval('.sheet--guide', (s) => ({
+    gm: s.querySelector('.gm')?.textContent,
+    ans: [...s.querySelectorAll('.guide-table tbody .ans')].map((c) => [c.firstChild.textContent, c.querySelector('.ans-more')?.textContent ?? null]),
+    where: s.querySelector('.guide-table tbody .where').textContent,
+    routes: s.querySelectorAll('.routes-table').length,
+  }));
+  assert.equal(g.gm, 'קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): 2468');
+  assert.deepEqual(g.ans, [
+    ['1948', 'תשובות נוספות: תש״ח · תשח'],
+    ['4719', 'מנעול ספרות'],
+    ['↑ ↑ ↓ ← → →', 'מנעול כיוונים'],
+    ['אדום, כתום, צהוב, ירוק, כחול', 'מנעול צבעים'],
+    ['ירושלים', 'בחירה מכמה אפשרויות · אפשרות מספר 2'],
+    [req.kit.stations[5].answer, null],
+    [req.kit.stations[6].answer, null],
+  ]);
+  assert.equal(g.where, 'נותנים בהתחלה (מתחת לשטיח)', 'one team: the first envelope is handed out as before');
+  assert.equal(g.routes, 0);
+  assert.deepEqual(p.errors, []);
+  // every station page is still one printed page
+  await keep(p, 'locks', '2-6');
+  assert.equal(pdfPages(await pdf(p)) >= 1 + 1 + 7 + 1, true);
+  await p.close();
+});
+
+// ------------------------------------------------------------------ teams
+
+const TEAMS = ['הנמרים', '', 'האריות'];
+
+test('three teams: the guide\'s routes, then each team\'s set in its route order, every sheet with its name', async () => {
+  const req = await kitRequest(lockRoom({ teams: TEAMS, nextCards: true }), { ...ALL, answers: true });
+  const kit = req.kit;
+  assert.equal(kit.teams.length, 3);
+  const names = ['הנמרים', 'קבוצה 2', 'האריות'];
+  const p = await openPrint(req);
+  const s = await sheets(p);
+  const set = (name) => ['opening', ...Array(7).fill('station'), 'final', 'hints', 'next', 'labels', 'letters', 'diploma'].map((role) => ({ role, team: name, inner: [] }));
+  assert.deepEqual(s, [
+    { role: 'guide', team: null, inner: [] }, { role: 'answers', team: null, inner: [] }, ...names.flatMap(set),
+  ]);
+
+  // the routes: where each team starts, the stations in its order
+  const routes = await p.$$eval('.sheet--guide .routes-table tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
+  assert.deepEqual(routes, kit.teams.map((t, i) => [names[i], String(t.start), t.route.join(' ← ')]));
+  assert.deepEqual(kit.teams.map((t) => t.start), [1, 3, 5]);
+  const steps = await p.$eval('.sheet--guide .steps', (x) => x.children[3].textContent);
+  assert.match(steps, /כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה/);
+
+  // per team: station pages in route order with the team's own draws, labels that open after the
+  // route's previous station, next-envelope cards with the engine's lines
+  const per = await p.evaluate(() => {
+    const sets = [];
+    for (const s of document.querySelectorAll('#sheets > .sheet--opening')) sets.push({ stations: [], labels: [], next: [], hints: [], letters: [] });
+    let k = -1;
+    for (const s of document.querySelectorAll('#sheets > .sheet')) {
+      if (s.classList.contains('sheet--opening')) k += 1;
+      if (k < 0) continue;
+      const t = sets[k];
+      if (s.classList.contains('sheet--station')) {
+        const cells = [...s.querySelectorAll('.pz-grid td')].map((c) => c.textContent).join('|');
+        t.stations.push({ ribbon: s.querySelector('.ribbon').textContent, show: cells || s.querySelector('.pz-area').textContent });
+      }
+      for (const c of s.querySelectorAll('.sheet--labels .card')) t.labels.push([c.querySelector('.lab-num').textContent, c.querySelector('.lab-rule').textContent, c.querySelector('.card-team').textContent]);
+      for (const c of s.querySelectorAll('.sheet--next .card')) t.next.push([c.querySelector('.card-label').textContent, c.querySelector('.card-text').textContent]);
+      for (const c of s.querySelectorAll('.sheet--hints .card')) t.hints.push(c.querySelector('.card-label').textContent);
+      for (const c of s.querySelectorAll('.sheet--letters .card')) t.letters.push(c.querySelector('.card-team').textContent);
+    }
+    return sets;
+  });
+  assert.equal(per.length, 3);
+  const expected = await maker.evaluate((kit) => kit.teams.map((t, team) => ({
+    order: EZ.routeOf(kit, team),
+    shows: EZ.routeOf(kit, team).map((n) => EZ.showOf(kit, team, n)),
+    after: EZ.routeOf(kit, team).map((n) => EZ.opensAfter(kit, team, n)),
+    next: EZ.routeOf(kit, team).map((n) => [n, EZ.nextLine(kit, team, n)]).filter((x) => x[1]),
+  })), kit);
+  per.forEach((t, i) => {
+    const e = expected[i];
+    assert.deepEqual(t.stations.map((x) => x.ribbon), e.order.map((n) => `תחנה ${n} מתוך 7`), names[i]);
+    // a scramble's letters or a grid's cells are the team's own
+    e.order.forEach((n, j) => {
+      const show = e.shows[j];
+      if (show.kind === 'scramble') assert.equal(t.stations[j].show, show.text.replace(/ /g, ''));
+      if (show.kind === 'grid') assert.equal(t.stations[j].show, show.grid.cells.flat().join('|'));
+    });
+    assert.deepEqual(t.labels, e.order.map((n, j) => [String(n), e.after[j] ? `פותחים רק אחרי תחנה ${e.after[j]}` : 'פותחים בהתחלה', names[i]]));
+    assert.deepEqual(t.next, e.next.map(([n, line]) => [`אחרי תחנה ${n}`, line]));
+    assert.ok(t.next.length >= 4, 'most stations have a next-envelope card');
+    assert.equal(t.hints[0].startsWith(`תחנה ${e.order.find((n) => kit.stations[n - 1].hints.length)} ·`), true);
+    assert.deepEqual(new Set(t.letters), new Set([names[i]]));
+  });
+  // the teams' draws differ
+  const scramble = kit.stations.findIndex((st) => st.show.kind === 'scramble') + 1;
+  const texts = expected.map((e) => e.shows[e.order.indexOf(scramble)].text);
+  assert.equal(new Set(texts).size, 3, JSON.stringify(texts));
+  assert.deepEqual(p.errors, []);
+  await keep(p, 'teams', '1-6');
+  await p.close();
+});
+
+test('one team alone: only its set, without the organizer\'s sheets; a number out of range prints every team', async () => {
+  const r = lockRoom({ teams: TEAMS });
+  const p = await browser.newPage();
+  for (const [team, want] of [[2, ['האריות']], [0, ['הנמרים']], [3, ['הנמרים', 'קבוצה 2', 'האריות']], [-1, ['הנמרים', 'קבוצה 2', 'האריות']]]) {
+    await openPrint(await kitRequest(r, { ...ALL, answers: true, team }), p);
+    const s = await sheets(p);
+    const organizer = s.filter((x) => x.role === 'guide' || x.role === 'answers').length;
+    assert.equal(organizer, want.length === 1 ? 0 : 2, `team ${team}`);
+    assert.deepEqual([...new Set(s.map((x) => x.team).filter(Boolean))], want, `team ${team}`);
+    assert.equal(s.filter((x) => x.role === 'station').length, 7 * want.length);
+    assert.deepEqual(p.errors, []);
+  }
+  // one team alone, in a room without teams: the option changes nothing
+  await openPrint(await kitRequest(lockRoom(), { guide: true, pages: true, team: 0 }), p);
+  assert.deepEqual((await sheets(p)).map((x) => x.role), ['guide', 'opening', ...Array(7).fill('station'), 'final']);
+  await p.close();
+});
