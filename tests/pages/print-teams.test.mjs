@@ -289,3 +289,85 @@ test('one team alone: only its set, without the organizer\'s sheets; a number ou
   assert.deepEqual((await sheets(p)).map((x) => x.role), ['guide', 'opening', ...Array(7).fill('station'), 'final']);
   await p.close();
 });
+
+// ------------------------------------------------------------------ sheet counts
+
+test('sheet counts: two pages to a sheet, four card sheets to a sheet, the answer sheet, one team alone', async () => {
+  const r20 = bigRoom(20, { nextCards: true });
+  const req = await kitRequest(r20, {});
+  const hints = req.kit.stations.reduce((t, st) => t + st.hints.length, 0);
+  assert.equal(hints, 80);
+  const p = await browser.newPage();
+  // [room, options, top-level roles, printed pages]
+  const cases = [
+    [r20, { pages: true }, ['opening', ...Array(20).fill('station'), 'final'], 22],
+    [r20, { pages: true, two: true }, Array(11).fill('two'), 11],
+    [r20, { hints: true }, [...Array(7).fill('hints'), ...Array(2).fill('next')], 9 + 0],
+    [r20, { hints: true, two: true }, ['four', 'four', 'four'], 3],
+    [r20, { labels: true, two: true }, ['labels', 'labels', 'four'], null],
+    [r20, { answers: true }, ['answers'], 1],
+    [r20, { answers: true, two: true, guide: true }, ['guide', 'answers'], null],
+    [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true }, Array(22).fill('two'), 22],
+    [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true, answers: true, team: 1 }, Array(11).fill('two'), 11],
+    [bigRoom(5), { pages: true, diploma: true, keys: true, two: true }, ['two', 'two', 'two', 'two', 'keys', 'diploma'], 6],
+  ];
+  for (const [r, options, roles, pages] of cases) {
+    const name = JSON.stringify(options) + (r.teams ? ' teams' : '');
+    await openPrint(await kitRequest(r, options), p);
+    const s = await sheets(p);
+    assert.deepEqual(s.map((x) => x.role), roles, name);
+    assert.deepEqual(p.errors, [], name);
+    if (pages !== null) assert.equal(pdfPages(await pdf(p)), pages, name);
+    // every page of a sheet of several is one whole page fitted to its part of the sheet
+    const parts = await p.$$eval('.up-page > .sheet', (all) => all.map((x) => x.getBoundingClientRect()).length);
+    assert.equal(parts, s.reduce((t, x) => t + x.inner.length, 0));
+  }
+  // the pages of a sheet of two in order, with the team's name on each, the last sheet's half empty
+  await openPrint(await kitRequest(bigRoom(5, { teams: ['א', 'ב'] }), { pages: true, two: true, team: 1 }), p);
+  assert.deepEqual((await sheets(p)).map((x) => x.inner), [['opening:ב', 'station:ב'], ['station:ב', 'station:ב'], ['station:ב', 'station:ב'], ['final:ב']]);
+  await p.close();
+});
+
+test('two to a sheet: each half is the whole page turned and made smaller, on A4, in colour and in grey', async () => {
+  const req = await kitRequest(lockRoom({ teams: TEAMS, nextCards: true }), { pages: true, hints: true, labels: true, two: true, team: 0 });
+  const p = await openPrint(req, await browser.newPage({ viewport: { width: 900, height: 1200 } }));
+  const MM = 96 / 25.4;
+  const g = await p.evaluate(() => [...document.querySelectorAll('.sheet--multi')].map((m) => {
+    const r = m.getBoundingClientRect();
+    return {
+      w: r.width, h: r.height,
+      parts: [...m.querySelectorAll('.up-page')].map((u, k) => {
+        const b = u.getBoundingClientRect();
+        const c = m.querySelectorAll('.up-cell')[k].getBoundingClientRect();
+        return { w: b.width, h: b.height, inside: b.left >= c.left - 0.5 && b.right <= c.right + 0.5 && b.top >= c.top - 0.5 && b.bottom <= c.bottom + 0.5 };
+      }),
+    };
+  }));
+  assert.ok(g.length >= 5);
+  for (const m of g) {
+    assert.ok(Math.abs(m.w - 210 * MM) < 1 && Math.abs(m.h - 296 * MM) < 1, JSON.stringify(m));
+    for (const u of m.parts) assert.ok(u.inside, 'each page stays inside its part');
+  }
+  // a half: the page on its side, 297 x 210 mm made 148 / 210 smaller; a quarter: 210 x 297 halved
+  const half = g.find((m) => m.parts.length === 2).parts[0];
+  assert.ok(Math.abs(half.w - 296 * MM * 148 / 210) < 2 && Math.abs(half.h - 148 * MM) < 2, JSON.stringify(half));
+  await keep(p, 'two');
+  await p.close();
+});
+
+// ------------------------------------------------------------------ legible in black and white
+
+test('locks, teams, next cards, the answer sheet and sheets of several reach 4.5:1, with and without ink saving (axe-core)', async () => {
+  for (const [theme, ink, two] of [['space', false, false], ['chanukah', true, false], ['detective', false, true], ['time', true, true]]) {
+    const req = await kitRequest(lockRoom({ theme, teams: TEAMS, nextCards: true, gm: '1357' }), { ...ALL, answers: true, ink, two });
+    const p = await openPrint(req);
+    await p.addScriptTag({ path: AXE });
+    const bad = await p.evaluate(async () => {
+      const r = await axe.run(document, { runOnly: { type: 'rule', values: ['color-contrast'] }, resultTypes: ['violations'] });
+      return r.violations.flatMap((v) => v.nodes.map((n) => `${n.target.join(' ')}: ${n.any.map((a) => a.message).join('; ')}`));
+    });
+    assert.deepEqual(bad, [], `${theme}${ink ? ' ink' : ''}${two ? ' two' : ''}`);
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  }
+});

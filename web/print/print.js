@@ -766,14 +766,17 @@
 
   // Each page keeps its whole look (its paper margins too) and is made smaller to fill its part of
   // the sheet: two pages turned on their side, one above the other, or four upright in a grid,
-  // taken in reading order (from the right). The pages were fitted to one page each first.
+  // taken in reading order (from the right). The pages were fitted to one page each first. Each
+  // page is laid out over the whole printed page and only moved into its part as it is drawn: a
+  // box that ran past the printed page's end would be cut there when printed.
   runs.forEach(function (r) {
     for (var i = 0; i < r.sheets.length; i += r.up) {
       var group = r.sheets.slice(i, i + r.up);
       var multi = el("section", "sheet sheet--" + (r.up === 2 ? "two" : "four") + " sheet--multi");
       host.insertBefore(multi, group[0]);
-      group.forEach(function (s) {
-        add(add(multi, "div", "up-cell"), "div", "up-page").appendChild(s);
+      for (var k = 0; k < r.up; k++) add(multi, "div", "up-cell");
+      group.forEach(function (s, k) {
+        add(multi, "div", "up-page up-page--" + (k + 1)).appendChild(s);
       });
     }
   });
