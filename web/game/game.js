@@ -1148,7 +1148,9 @@
       [1, "+1", "להוסיף דקה"],
       [5, "+5", "להוסיף 5 דקות"],
     ].map(([by, caption, name]) => {
-      const b = attrs(button("btn gm-step", caption, () => addMinutes(by)), { "aria-label": name, dir: "ltr" });
+      // The sign shows; the words are what a screen reader says.
+      const b = button("btn gm-step", "", () => addMinutes(by));
+      b.append(attrs(el("span", "", caption), { "aria-hidden": "true", dir: "ltr" }), el("span", "sr-only", name));
       b.dataset.by = String(by);
       return b;
     });
