@@ -113,6 +113,7 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     await openCard(page).getByLabel('אפשרות 2', { exact: true }).fill('החשמונאים');
     await btn(page, 'הוספת אפשרות').click();
     await page.keyboard.type('הרומאים');
+    assert.equal(await openCard(page).locator('.way-warn').textContent(), '⚠ סמנו את האפשרות הנכונה', 'no option is right until marked');
     await openCard(page).getByLabel('אפשרות 2 היא הנכונה').check();
 
     const want = fiveQuestions();
@@ -164,11 +165,12 @@ test('locks and more answers that are not right yet are named on the station and
     [question('?', '', { lock: 'color', combo: '' }), 'כתבו למנעול הצבעים צירוף של 2 עד 8 צבעים'],
     [question('?', '', { lock: 'choice', choices: ['כן', ''], right: 0 }), 'כתבו את אפשרות 2, או מחקו אותה'],
     [question('?', '', { lock: 'choice', choices: ['כן', 'כֵּן'], right: 0 }), 'אפשרויות 1 ו-2 זהות: שנו אחת מהן'],
+    [question('?', '', { lock: 'choice', choices: ['כן', 'לא', 'אולי'] }), 'סמנו את האפשרות הנכונה'],
     [question('?', 'כן', { alts: ['לא', '?!'] }), 'כתבו אותיות או ספרות בתשובה נוספת 2'],
   ];
   const bad = { ...base, stations: [...cases.map((c) => c[0]), question('ועוד?', 'כן')] };
   await editor(withDraft(bad), async ({ page, calls }) => {
-    assert.equal(await status(page), '⚠ 7 תחנות עוד לא מוכנות');
+    assert.equal(await status(page), '⚠ 8 תחנות עוד לא מוכנות');
     for (const [i, [, problem]] of cases.entries()) {
       assert.equal(await card(page, i).locator('.card-warn').textContent(), `⚠ ${problem}`, `station ${i + 1}`);
       await openStation(page, i);
@@ -186,7 +188,7 @@ test('locks and more answers that are not right yet are named on the station and
     await openStation(page, 3);
     await btn(page, 'צהוב').click();
     await btn(page, 'צהוב').click();
-    assert.equal(await status(page), '⚠ 5 תחנות עוד לא מוכנות');
+    assert.equal(await status(page), '⚠ 6 תחנות עוד לא מוכנות');
   });
 });
 

@@ -97,8 +97,9 @@
       const list = Array.isArray(one.choices) ? one.choices.slice(0, EZ.LIMITS.choices.max).map(asText) : [];
       while (list.length < EZ.LIMITS.choices.min) list.push("");
       st.choices = list;
-      const right = Number(one.right);
-      st.right = Number.isInteger(right) && right >= 0 && right < list.length ? right : 0;
+      // no right option (or one the list does not have) stays unmarked, for the organizer to mark
+      const right = one.right;
+      if (Number.isInteger(right) && right >= 0 && right < list.length) st.right = right;
     }
   }
 

@@ -348,8 +348,9 @@
     st.lock = kind;
     if (kind === "direction" || kind === "color") st.combo = box[kind] || "";
     if (kind === "choice") {
+      // the right option is marked by the organizer; until then the station is not ready
       st.choices = box.choices ? box.choices.list : ["", ""];
-      st.right = box.choices ? box.choices.right : 0;
+      if (box.choices && Number.isInteger(box.choices.right)) st.right = box.choices.right;
     }
   }
 
@@ -558,7 +559,7 @@
       const del = smallButton("", "tool del", "מחיקת אפשרות " + (i + 1), () => {
         if (st.choices.length <= lim.min) return;
         st.choices.splice(i, 1);
-        if (st.right === i) st.right = 0;
+        if (st.right === i) delete st.right;
         else if (st.right > i) st.right -= 1;
         keep(st);
         redrawFocus(S.open, ".opt-line:nth-of-type(" + Math.min(i + 1, st.choices.length) + ") input[type=text]");
