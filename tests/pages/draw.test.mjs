@@ -1,5 +1,5 @@
 // The drawing script (EZR), the theme pictures (ART, artSVG) and the puzzle style sheet, in real
-// headless Chromium on the real program's print page (which loads them without the engine), with
+// headless Chromium on the real program's print page (which loads them after the engine), with
 // kits built by the engine in the program's editor page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -36,7 +36,7 @@ after(async () => {
 
 const station = (type) => kit.stations.find((s) => s.type === type);
 
-test('the page scripts define only EZR, ART, artSVG and ALIVE, and raise no error', async () => {
+test('the page scripts define only EZ, EZR, ART, artSVG and ALIVE, and raise no error', async () => {
   const globals = await page.evaluate(() => {
     const fresh = document.createElement('iframe');
     document.body.appendChild(fresh);
@@ -44,8 +44,8 @@ test('the page scripts define only EZR, ART, artSVG and ALIVE, and raise no erro
     fresh.remove();
     return Object.getOwnPropertyNames(window).filter((n) => !base.has(n));
   });
-  assert.deepEqual(globals.sort(), ['ALIVE', 'ART', 'EZR', 'artSVG']);
-  assert.deepEqual(await page.evaluate(() => Object.keys(EZR).sort()), ['el', 'key', 'show']);
+  assert.deepEqual(globals.sort(), ['ALIVE', 'ART', 'EZ', 'EZR', 'artSVG']);
+  assert.deepEqual(await page.evaluate(() => Object.keys(EZR).sort()), ['el', 'key', 'lock', 'show']);
   assert.deepEqual(errors, []);
 });
 
@@ -212,6 +212,40 @@ test('the grid reads right to left: row numbers at the right edge, column א nex
     return out;
   }, station('grid'));
   assert.ok(r[0] > r[1] && r[1] > r[2], JSON.stringify(r));
+});
+
+test('empty locks: wheels, numbered boxes and circles, the named colours, the options; none for a typed answer', async () => {
+  const r = await page.evaluate(() => {
+    const shape = (b) => b && {
+      cls: b.className,
+      rows: [...b.querySelectorAll('.lk-row')].map((row) => [row.dir, [...row.children].map((c) => c.className + ':' + c.textContent).join(' ')]),
+      legend: [...b.querySelectorAll('.lk-legend')].map((l) => l.textContent),
+      swatches: [...b.querySelectorAll('.lk-swatch')].map((x) => x.style.getPropertyValue('--lk')),
+      choices: [...b.querySelectorAll('.lk-choice')].map((c) => [...c.children].map((x) => x.className + ':' + x.textContent).join(' ')),
+    };
+    return {
+      number: shape(EZR.lock({ kind: 'number', size: 3 })),
+      direction: shape(EZR.lock({ kind: 'direction', size: 2 })),
+      color: shape(EZR.lock({ kind: 'color', size: 2 })),
+      choice: shape(EZR.lock({ kind: 'choice', options: ['<b>כן</b>', 'לא'] })),
+      huge: EZR.lock({ kind: 'direction', size: 500 }).querySelectorAll('.lk-box').length,
+      none: [EZR.lock({ kind: 'text' }), EZR.lock(null), EZR.lock({ kind: 'odd', size: 3 })],
+      colours: EZ.COLORS.map((c) => [c.name, c.hex]),
+    };
+  });
+  const wheel = 'lk-wheel:▲▼';
+  assert.deepEqual(r.number, { cls: 'lk lk--number', rows: [['ltr', [wheel, wheel, wheel].join(' ')]], legend: [], swatches: [], choices: [] });
+  assert.deepEqual(r.direction, { cls: 'lk lk--direction', rows: [['', 'lk-box:1 lk-box:2']], legend: ['↑ ↓ → ←'], swatches: [], choices: [] });
+  assert.deepEqual(r.color, {
+    cls: 'lk lk--color', rows: [['', 'lk-circle:1 lk-circle:2']], legend: [r.colours.map((c) => c[0]).join('')],
+    swatches: r.colours.map((c) => c[1]), choices: [],
+  });
+  assert.deepEqual(r.choice, {
+    cls: 'lk lk--choice', rows: [], legend: [], swatches: [],
+    choices: ['lk-tick: lk-num:1 lk-option:<b>כן</b>', 'lk-tick: lk-num:2 lk-option:לא'],
+  });
+  assert.equal(r.huge, 12, 'never more places than the longest combination');
+  assert.deepEqual(r.none, [null, null, null]);
 });
 
 test('key cards: Atbash pairs, numbers 1 to 22, gematria to 400, and any other kind is gematria', async () => {
