@@ -162,7 +162,10 @@ void answersSection(std::string &out, const Kit &kit) {
     table(out, {2600, 3100, 800, 3406}, rows, true, 18, false);
   else
     table(out, {2800, 3400, 3706}, rows, true, 18, false);
-  if (kit.final) paragraph(out, 120, kStart, "המילה הסודית: \"" + kit.final->word + "\"", 22, true, kDarkBlue);
+  if (kit.final) {
+    spacer(out, 120, kStart);
+    paragraph(out, 120, kStart, "המילה הסודית: \"" + kit.final->word + "\"", 22, true, kDarkBlue);
+  }
   if (teams) {
     spacer(out, 120, kStart);
     routesTable(out, kit);

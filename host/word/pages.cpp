@@ -3,6 +3,7 @@
 // with empty boxes for the collected letters. Each of these pages must stay one printed page, so
 // long content is measured roughly first and the parts that may shrink are written smaller.
 #include <algorithm>
+#include <cstdlib>
 
 #include "blocks.h"
 #include "document.h"
@@ -154,14 +155,39 @@ void story(std::string &out, std::string_view text, int room) {
 }
 
 // A compact page (two to a sheet) writes its fixed parts at this percentage of their full size.
-constexpr int kCompact = 62;
+constexpr int kCompact = 72;
 
-// The space between the two halves of a sheet: a dashed line to cut along.
-constexpr std::string_view kCutLine =
-    "<w:p><w:pPr><w:pBdr><w:bottom w:val=\"dashed\" w:sz=\"6\" w:space=\"1\" w:color=\"9CA3AF\"/></w:pBdr><w:bidi/>"
-    "<w:spacing w:before=\"0\" w:after=\"360\" w:line=\"240\" w:lineRule=\"auto\"/><w:jc w:val=\"center\"/></w:pPr>"
-    "</w:p>";
-constexpr int kCutHeight = 240 + 360;
+// Two station pages to a sheet: each half is a row of fixed height in a borderless table, so that
+// one half never pushes the other down; the second half's top edge is a dashed line to cut along.
+constexpr int kHalfHeight = 7000;
+constexpr int kHalfBudget = (kHalfHeight - 300) * 9 / 10;
+constexpr std::string_view kHalvesStart =
+    "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW w:w=\"9906\" w:type=\"dxa\"/><w:jc w:val=\"center\"/><w:tblBorders>"
+    "<w:top w:val=\"nil\"/><w:left w:val=\"nil\"/><w:bottom w:val=\"nil\"/><w:right w:val=\"nil\"/>"
+    "<w:insideH w:val=\"nil\"/><w:insideV w:val=\"nil\"/></w:tblBorders><w:tblLayout w:type=\"fixed\"/>"
+    "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
+    "w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol "
+    "w:w=\"9906\"/></w:tblGrid>";
+constexpr std::string_view kHalfStart = "<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"7000\" w:hRule=\"exact\"/>"
+                                        "</w:trPr><w:tc><w:tcPr><w:tcW w:w=\"9906\" w:type=\"dxa\"/>";
+constexpr std::string_view kCutEdge =
+    "<w:tcBorders><w:top w:val=\"dashed\" w:sz=\"6\" w:space=\"0\" w:color=\"9CA3AF\"/></w:tcBorders>";
+constexpr std::string_view kHalfEnd = "</w:tc></w:tr>";
+static_assert(kTextWidth == 9906);
+
+// Inside a cell, a table without a width of its own is stretched to the cell by some word
+// processors: every table of a half gets the width its columns add up to.
+void withTableWidths(std::string &xml) {
+  constexpr std::string_view start = "<w:tbl><w:tblPr><w:bidiVisual/>", col = "<w:gridCol w:w=\"";
+  for (size_t at = xml.find(start); at != std::string::npos; at = xml.find(start, at + 1)) {
+    const size_t grid = xml.find("<w:tblGrid>", at), end = xml.find("</w:tblGrid>", grid);
+    if (grid == std::string::npos || end == std::string::npos) return;
+    long width = 0;
+    for (size_t c = xml.find(col, grid); c != std::string::npos && c < end; c = xml.find(col, c + 1))
+      width += std::strtol(xml.c_str() + c + col.size(), nullptr, 10);
+    xml.insert(at + start.size(), "<w:tblW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>");
+  }
+}
 
 // The words above an empty lock, as on the printed page.
 std::string_view lockLine(std::string_view kind) {
@@ -242,7 +268,7 @@ void stationPage(std::string &out, const Station &st, const Show &show, std::str
                     textHeight(st.title, z(40), z(160)) + lineHeight(z(24)) + z(200) +
                     textHeight(st.how, z(22), z(120)) + (st.clue.empty() ? 0 : textHeight(st.clue, z(28), z(240))) +
                     answer;
-  const int budget = compact ? kPageBudget / 2 - kCutHeight : kPageBudget;
+  const int budget = compact ? kHalfBudget : kPageBudget;
   int percent = kScales[std::size(kScales) - 1];
   for (const int p : kScales)
     if (fixed + puzzleHeight(show, z(p)) <= budget) {
@@ -278,12 +304,26 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
 
   for (size_t i = 0; i < set.order.size(); ++i) {
     const Station &st = *set.order[i];
-    // two to a sheet: the second of a pair goes under the first, past a line to cut along
-    if (two && i % 2 == 1)
-      out += kCutLine;
-    else
+    const Show &show = set.team < 0 ? st.show : showOf(kit, static_cast<size_t>(set.team), st.n);
+    if (!two) {
       out += kPageBreak;
-    stationPage(out, st, set.team < 0 ? st.show : showOf(kit, static_cast<size_t>(set.team), st.n), set.name, two);
+      stationPage(out, st, show, set.name, false);
+      continue;
+    }
+    const bool second = i % 2 == 1;
+    if (!second) {
+      out += kPageBreak;
+      out += kHalvesStart;
+    }
+    out += kHalfStart;
+    if (second) out += kCutEdge;
+    out += "<w:vAlign w:val=\"top\"/></w:tcPr>";
+    std::string half;
+    stationPage(half, st, show, set.name, true);
+    withTableWidths(half);
+    out += half;
+    out += kHalfEnd;
+    if (second || i + 1 == set.order.size()) out += "</w:tbl>";
   }
 
   if (kit.final) {

@@ -1,0 +1,356 @@
+// The Word kit beyond one team with typed answers: kits that use none of it stay byte for byte as
+// they were, empty locks on the station pages, more answers and the game master's code in the
+// guide, each team's set in its route order, one team printed alone, the answer sheet, two station
+// pages to a sheet and the next-envelope cards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "support.h"
+#include "word/blocks.h"
+#include "word/document.h"
+
+using namespace wordtest;
+
+namespace {
+
+std::string readFixture(const std::string &name) {
+  std::ifstream in(std::string(RIDDLEHALL_SOURCE_DIR) + "/tests/word/fixtures/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+uint64_t fnv1a(std::string_view bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (const unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+PrintOptions sections(const std::string &list) {
+  PrintOptions o;
+  const bool all = list == "all";
+  o.guide = all || list.find("guide") != std::string::npos;
+  o.pages = all || list.find("pages") != std::string::npos;
+  o.keys = all || list.find("keys") != std::string::npos;
+  o.hints = all || list.find("hints") != std::string::npos;
+  o.labels = all || list.find("labels") != std::string::npos;
+  o.diploma = all || list.find("diploma") != std::string::npos;
+  o.answers = list.find("answers") != std::string::npos;
+  o.two = list.find("two") != std::string::npos;
+  return o;
+}
+
+// The texts of the top-level paragraphs, in order.
+std::vector<std::string> paragraphs(const std::string &xml) {
+  std::vector<std::string> out;
+  for (const Item &i : items(xml))
+    if (i.kind == Item::Paragraph) out.push_back(i.text);
+  return out;
+}
+
+// The station numbers of the station pages of a document, in order ("תחנה n" over each page; in
+// halves the pages sit inside the cells of a table, so every paragraph is looked at).
+std::vector<int> stationOrder(const std::string &xml) {
+  static const std::regex kicker(R"(<w:t xml:space="preserve">תחנה (\d+)</w:t>)");
+  std::vector<int> out;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), kicker); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoi((*it)[1]));
+  return out;
+}
+
+Station typed(int64_t n) {
+  Station st;
+  st.n = n;
+  st.type = "question";
+  st.typeName = "שאלה או חידה";
+  st.icon = "❓";
+  st.title = "תחנה מספר " + std::to_string(n);
+  st.how = "ענו על השאלה.";
+  st.show.kind = "none";
+  st.answer = std::to_string(n * 11);
+  return st;
+}
+
+Station locked(int64_t n, std::string kind, int64_t size, std::vector<std::string> options = {}) {
+  Station st = typed(n);
+  st.lock = Lock{std::move(kind), size, std::move(options)};
+  return st;
+}
+
+const PrintOptions kEverything = [] {
+  PrintOptions o = sections("all");
+  o.answers = true;
+  return o;
+}();
+
+} // namespace
+
+TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
+  // document.xml as the builder wrote it before teams, locks and the new options existed
+  const Kit plain = loadKit("plain.json");
+  EXPECT_EQ(word::documentXML(plain, sections("all")), readFixture("plain.document.xml"));
+  const struct {
+    const char *kit, *options;
+    uint64_t hash;
+  } cases[] = {
+      {"plain.json", "all", 0xbd7908d67f234701ull},     {"plain.json", "guide", 0xf38727b2883ec7d8ull},
+      {"plain.json", "pages", 0xea797658bd0021faull},   {"plain.json", "labels", 0xc8386a5552564954ull},
+      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0xf1bf2c35dbe8aabbull},
+      {"sample.json", "guide", 0xad2c7d5e53c5bd9dull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
+      {"sample.json", "labels", 0x425313a002cda8a8ull}, {"sample.json", "hints", 0x1db7979d4fe3c043ull},
+      {"full.json", "all", 0xe1f979d7467d877eull},      {"full.json", "guide", 0x61142bfa6766d03bull},
+      {"full.json", "pages", 0xa1e67546ebf751b8ull},    {"full.json", "labels", 0x1cf3a01635b53056ull},
+      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0x0d346e1a09c74b59ull},
+      {"limits.json", "guide", 0xf76b6ad59f1729f5ull},  {"limits.json", "pages", 0xac4303f1bcd5a771ull},
+      {"limits.json", "labels", 0x6f45ddd92d4110d9ull}, {"limits.json", "hints", 0x84893893193b99a9ull},
+  };
+  for (const auto &c : cases) {
+    const Kit kit = loadKit(c.kit);
+    PrintOptions o = sections(c.options);
+    EXPECT_EQ(fnv1a(word::documentXML(kit, o)), c.hash) << c.kit << " " << c.options;
+    o.team = 1; // a team to print alone means nothing to a kit of one team
+    EXPECT_EQ(fnv1a(word::documentXML(kit, o)), c.hash) << c.kit << " " << c.options << " team 1";
+  }
+}
+
+TEST(Locks, StandInPlaceOfTheAnswerLine) {
+  const struct {
+    Station station;
+    std::vector<std::string> after; // the paragraphs after the instruction, tables as "[table]"
+    size_t boxes;                   // empty boxes to write in
+  } cases[] = {
+      {typed(1), {"התשובה: ________________________"}, 0},
+      {locked(2, "text", 0), {"התשובה: ________________________"}, 0},
+      {locked(3, "number", 4), {"הקוד למנעול הספרות:", "[table]", ""}, 4},
+      {locked(4, "direction", 12), {"הקוד למנעול הכיוונים:", "[table]", "", "↑   ↓   →   ←"}, 12},
+      {locked(5, "color", 3),
+       {"הקוד למנעול הצבעים:", "◯  ◯  ◯", "● אדום    ● כתום    ● צהוב    ● ירוק    ● כחול    ● סגול"},
+       0},
+      {locked(6, "choice", 0, {"המכבים", "היוונים & <הרומאים>"}),
+       {"סמנו את התשובה הנכונה:", "□  1. המכבים", "□  2. היוונים & <הרומאים>"},
+       0},
+  };
+  for (const auto &c : cases) {
+    const auto list = items(word::stationPage(c.station));
+    auto text = outline(list);
+    const auto from = std::find(text.begin(), text.end(), "ענו על השאלה.") + 1;
+    EXPECT_EQ(std::vector<std::string>(from, text.end()), c.after) << c.station.n;
+    size_t boxes = 0;
+    for (const Item &i : list)
+      if (i.kind == Item::TableItem)
+        for (const auto &row : i.table.cells) boxes += row.size();
+    EXPECT_EQ(boxes, c.boxes) << c.station.n;
+  }
+  // the colours of the legend are the colours named
+  const std::string legend = word::stationPage(locked(5, "color", 3));
+  for (const char *hex : {"D32F2F", "F57C00", "FBC02D", "388E3C", "1976D2", "7B1FA2"})
+    EXPECT_GT(count(legend, std::string("<w:color w:val=\"") + hex + "\"/>"), 0u) << hex;
+}
+
+TEST(Guide, AnswersAlternativesLocksAndTheGameMastersCode) {
+  Kit kit;
+  kit.title = "חדר";
+  kit.minutes = 20;
+  kit.stations = {typed(1), locked(2, "direction", 3), locked(3, "choice", 0, {"כן", "לא"}), locked(4, "number", 2)};
+  kit.stations[0].alts = {"אחת עשרה", "11.0"};
+  kit.stations[1].answer = "↑ ↓ ←";
+  kit.stations[2].answer = "לא";
+  kit.stations[2].code = "2";
+  std::string out;
+  word::guideSection(out, kit);
+  const auto list = items(out);
+  const auto table = std::find_if(list.begin(), list.end(), [](const Item &i) { return i.kind == Item::TableItem; });
+  ASSERT_NE(table, list.end());
+  const auto &cells = table->table.cells;
+  EXPECT_EQ(cells[1][2], "11\nתשובות נוספות: אחת עשרה · 11.0");
+  EXPECT_EQ(cells[2][2], "↑ ↓ ←\nמנעול כיוונים");
+  EXPECT_EQ(cells[3][2], "לא\nבחירה מכמה אפשרויות · אפשרות מספר 2");
+  EXPECT_EQ(cells[4][2], "44\nמנעול ספרות");
+  EXPECT_EQ(count(out, "קוד מנהל המשחק"), 0u);
+
+  kit.gm = "0042";
+  out.clear();
+  word::guideSection(out, kit);
+  EXPECT_EQ(paragraphs(out)[3], "קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): 0042");
+}
+
+TEST(Teams, EachTeamsSetFollowsItsRoute) {
+  const Kit kit = loadKit("teams.json"); // 6 stations, 3 teams starting at 1, 3 and 5; the second unnamed
+  ASSERT_EQ(kit.teams.size(), 3u);
+  PrintOptions o;
+  o.pages = true;
+  const std::string xml = word::documentXML(kit, o);
+  std::vector<int> expected;
+  for (const Team &t : kit.teams)
+    for (const int64_t n : t.route) expected.push_back(static_cast<int>(n));
+  EXPECT_EQ(stationOrder(xml), expected);
+  // every page of a set, opening and final page included, carries its team's name
+  const auto text = paragraphs(xml);
+  EXPECT_EQ(std::count(text.begin(), text.end(), "אריות"), 8);
+  EXPECT_EQ(std::count(text.begin(), text.end(), "קבוצה 2"), 8);
+  EXPECT_EQ(std::count(text.begin(), text.end(), "נשרים"), 8);
+  // a team's puzzles are its own draw: the second team's scramble is the one drawn for it
+  const Station &scramble = kit.stations[2];
+  ASSERT_EQ(scramble.show.kind, "scramble");
+  const Show &own = kit.teams[1].shows[2];
+  ASSERT_NE(own.text, scramble.show.text);
+  std::string page;
+  word::stationPage(page, scramble, own, "קבוצה 2", false);
+  std::string letters;
+  for (const auto &t : items(page))
+    if (t.kind == Item::TableItem)
+      for (const auto &row : t.table.cells)
+        for (const auto &cell : row)
+          if (cell != "\u00A0") letters += cell; // the boxes that complete a line
+  std::string drawn;
+  for (const char c : own.text)
+    if (c != ' ') drawn += c;
+  EXPECT_EQ(letters, drawn);
+}
+
+TEST(Teams, LabelsSayAfterWhichStationOfTheRouteTheyOpen) {
+  const Kit kit = loadKit("teams.json");
+  for (size_t t = 0; t < kit.teams.size(); ++t) {
+    std::string out;
+    word::labelsSection(out, kit, word::setOf(kit, static_cast<int64_t>(t)), false);
+    const auto list = items(out);
+    const Table &labels =
+        std::find_if(list.begin(), list.end(), [](const Item &i) { return i.kind == Item::TableItem; })->table;
+    std::vector<std::string> cards;
+    for (const auto &row : labels.cells)
+      for (const auto &cell : row) cards.push_back(cell);
+    const auto &route = kit.teams[t].route;
+    for (size_t i = 0; i < route.size(); ++i) {
+      const Station &st = kit.stations[route[i] - 1];
+      const std::string rule = i == 0 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + std::to_string(route[i - 1]);
+      EXPECT_EQ(cards[i], "תחנה " + std::to_string(st.n) + "\n" + st.title + "\n" + rule + "\n" +
+                              word::setOf(kit, static_cast<int64_t>(t)).name)
+          << "team " << t << " card " << i;
+    }
+  }
+}
+
+TEST(Teams, OneTeamAloneAndTheOrganizersSheets) {
+  const Kit kit = loadKit("teams.json");
+  const struct {
+    int64_t team;
+    bool organizer;              // the guide and the answer sheet are in
+    std::vector<std::string> in; // team names that appear
+  } cases[] = {
+      {-1, true, {"אריות", "קבוצה 2", "נשרים"}},
+      {0, false, {"אריות"}},
+      {2, false, {"נשרים"}},
+      {3, true, {"אריות", "קבוצה 2", "נשרים"}}, // no such team: every set
+  };
+  for (const auto &c : cases) {
+    PrintOptions o = kEverything;
+    o.team = c.team;
+    const std::string xml = word::documentXML(kit, o);
+    EXPECT_EQ(count(xml, "מדריך למארגן") > 0, c.organizer) << c.team;
+    EXPECT_EQ(count(xml, "דף תשובות") > 0, c.organizer) << c.team;
+    for (const char *name : {"אריות", "קבוצה 2", "נשרים"}) {
+      const bool wanted = std::find(c.in.begin(), c.in.end(), name) != c.in.end();
+      EXPECT_EQ(count(xml, std::string(">") + name + "<") > 0, wanted) << c.team << " " << name;
+    }
+    // each set has its opening page and its diploma
+    const size_t sets = c.in.size();
+    EXPECT_EQ(count(xml, ">חדר בריחה<"), sets) << c.team;
+    EXPECT_EQ(count(xml, ">ברחתם!<"), sets) << c.team;
+  }
+}
+
+TEST(AnswerSheet, EveryAnswerLetterHidingPlaceAndRoute) {
+  const Kit kit = loadKit("teams.json");
+  std::string out;
+  word::answersSection(out, kit);
+  const auto list = items(out);
+  const auto text = outline(list);
+  EXPECT_EQ(text[0], "דף תשובות");
+  EXPECT_EQ(text[1], "חנוכה בכיתה · לא להראות למשתתפים!");
+  EXPECT_EQ(text[2], "קוד מנהל המשחק: 2468");
+  const Table &answers = list[3].table;
+  ASSERT_EQ(answers.cells.size(), 7u);
+  EXPECT_EQ(answers.cells[0], (std::vector<std::string>{"תחנה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"}));
+  EXPECT_EQ(answers.cells[1][1], "1948\nתשובות נוספות: תש״ח · תשח");
+  EXPECT_EQ(answers.cells[3][1], "↑ ↑ → ↓ ← →\nמנעול כיוונים");
+  EXPECT_EQ(answers.cells[3][3], "—"); // no hiding place written
+  EXPECT_EQ(answers.cells[5][1], "המכבים\nבחירה מכמה אפשרויות · אפשרות מספר 1");
+  EXPECT_NE(std::find(text.begin(), text.end(), "המילה הסודית: \"מכבים\""), text.end());
+  const Table &routes = list.back().table;
+  EXPECT_EQ(routes.cells, (std::vector<std::vector<std::string>>{{"קבוצה", "מתחילה בתחנה", "סדר התחנות"},
+                                                                 {"אריות", "1", "1 ← 2 ← 3 ← 4 ← 5 ← 6"},
+                                                                 {"קבוצה 2", "3", "3 ← 4 ← 5 ← 6 ← 1 ← 2"},
+                                                                 {"נשרים", "5", "5 ← 6 ← 1 ← 2 ← 3 ← 4"}}));
+
+  // without a final word the letters column goes, and without teams the routes
+  Kit one = loadKit("plain.json");
+  out.clear();
+  word::answersSection(out, one);
+  const auto plain = items(out);
+  EXPECT_EQ(plain[2].table.cells[0], (std::vector<std::string>{"תחנה", "התשובה / הקוד", "איפה מחביאים אותה"}));
+  EXPECT_EQ(count(out, "מסלולי הקבוצות"), 0u);
+}
+
+TEST(NextCards, WhereTheNextEnvelopeOfTheRouteHides) {
+  Kit kit = loadKit("teams.json");
+  const struct {
+    size_t team;
+    int64_t n;
+    std::string line;
+  } cases[] = {
+      {0, 1, "המעטפה הבאה: בארון הספרים"},
+      {0, 2, ""}, // station 3 has no hiding place
+      {0, 6, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
+      {1, 6, "המעטפה הבאה: מתחת לכרית"},
+      {1, 2, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
+      {2, 4, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
+      {2, 5, "המעטפה הבאה: מאחורי הדלת"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(nextLine(kit, c.team, c.n), c.line) << c.team << " " << c.n;
+
+  // the cards of the first team, in its route order, only where a line says something
+  std::string out;
+  word::nextCardsSection(out, kit, word::setOf(kit, 0), false);
+  const auto list = items(out);
+  EXPECT_EQ(outline(list)[1], "כרטיסי המעטפה הבאה");
+  std::vector<std::string> cards;
+  for (const auto &row : list.back().table.cells)
+    for (const auto &cell : row)
+      if (!cell.empty()) cards.push_back(cell.substr(0, cell.find('\n')));
+  EXPECT_EQ(cards,
+            (std::vector<std::string>{"אחרי תחנה 1", "אחרי תחנה 3", "אחרי תחנה 4", "אחרי תחנה 5", "אחרי תחנה 6"}));
+
+  // no final word: the last of the route has nothing to say; cards off: none at all
+  kit.final.reset();
+  EXPECT_EQ(nextLine(kit, 0, 6), "");
+  kit.nextCards = false;
+  EXPECT_EQ(nextLine(kit, 0, 1), "");
+  out.clear();
+  word::nextCardsSection(out, kit, word::setOf(kit, 0), false);
+  EXPECT_EQ(out, "");
+}
+
+TEST(TwoToASheet, StationPagesInHalvesOfFixedHeight) {
+  const struct {
+    const char *kit;
+    size_t stations, sets;
+  } cases[] = {{"sample.json", 6, 1}, {"full.json", 20, 1}, {"teams.json", 6, 3}, {"plain.json", 3, 1}};
+  for (const auto &c : cases) {
+    const Kit kit = loadKit(c.kit);
+    PrintOptions o;
+    o.pages = o.two = true;
+    const std::string xml = word::documentXML(kit, o);
+    const size_t sheets = (c.stations + 1) / 2;
+    EXPECT_EQ(count(xml, R"(<w:trHeight w:val="7000" w:hRule="exact"/>)"), c.stations * c.sets) << c.kit;
+    EXPECT_EQ(count(xml, R"(<w:top w:val="dashed")"), c.stations / 2 * c.sets) << c.kit;
+    // a break before each sheet of halves and before the final page
+    EXPECT_EQ(count(xml, word::kPageBreak), (sheets + (kit.final ? 1 : 0)) * c.sets + (c.sets - 1)) << c.kit;
+    // every table inside a half has a width of its own; the tables of the opening and final pages
+    // stay as they are on whole pages
+    const std::string whole = word::documentXML(kit, sections("pages"));
+    const std::string bare = "<w:tbl><w:tblPr><w:bidiVisual/><w:jc", sized = "<w:tbl><w:tblPr><w:bidiVisual/><w:tblW";
+    EXPECT_EQ(count(xml, sized) - sheets * c.sets, count(whole, bare) - count(xml, bare)) << c.kit;
+  }
+}
