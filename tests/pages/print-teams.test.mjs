@@ -371,3 +371,37 @@ test('locks, teams, next cards, the answer sheet and sheets of several reach 4.5
     await p.close();
   }
 });
+
+test('locks at their largest, with teams and ink saving: every station page stays one page, nothing leaves it', async () => {
+  const long = (k) => `אפשרות ארוכה מאוד מספר ${k} `.repeat(6).slice(0, 120).trim();
+  const r = room([
+    station('question', { title: 'ספרות', clue: 'קוד', answer: '12345678', lock: 'number' }),
+    station('question', { title: 'כיוונים', clue: 'דרך', lock: 'direction', combo: 'udlrudlrudlr' }),
+    station('question', { title: 'צבעים', clue: 'קשת', lock: 'color', combo: 'roygbpro' }),
+    station('question', { title: 'בחירה', clue: 'מה נכון?', lock: 'choice', choices: [1, 2, 3, 4, 5, 6].map(long), right: 5 }),
+    station('grid', { title: 'משבצות', secret: 'השעון הגדול עומד בפינה שלנו' }),
+  ], { teams: ['צוות עם שם ארוך מאוד שממלא ארבעים תווים', 'ב'], theme: 'space' });
+  const req = await kitRequest(r, { pages: true, ink: true });
+  assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+  const p = await openPrint(req, await browser.newPage({ viewport: { width: 794, height: 1123 } }));
+  await p.emulateMedia({ media: 'print' });
+  const MM = 96 / 25.4;
+  const r2 = await p.evaluate((MM) => {
+    const out = { tall: [], outside: [] };
+    for (const s of document.querySelectorAll('.sheet--deco')) {
+      const box = s.getBoundingClientRect();
+      if (box.height > 275 * MM + 0.5) out.tall.push(`${s.className}: ${box.height / MM} mm`);
+      for (const e of s.querySelectorAll('*')) {
+        if (e.closest('svg') && e.tagName !== 'svg') continue;
+        const b = e.getBoundingClientRect();
+        if (!b.width && !b.height) continue;
+        if (b.left < box.left - 1 || b.right > box.right + 1 || b.top < box.top - 1 || b.bottom > box.bottom + 1) out.outside.push(`${s.className} > ${e.tagName}.${e.className}`);
+      }
+    }
+    return out;
+  }, MM);
+  assert.deepEqual(r2, { tall: [], outside: [] });
+  await p.emulateMedia({ media: 'screen' });
+  assert.equal(pdfPages(await keep(p, 'locks-large', '2-5')), 2 * (1 + 5));
+  await p.close();
+});

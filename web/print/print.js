@@ -790,8 +790,10 @@
     framed = true; // a cross-origin parent: we are framed all the same
   }
   if (framed) {
+    // a sheet of several pages is the paper's whole width (210 mm) where the others are 188 mm
+    var wide = runs.length ? 844 : 760;
     var fit = function () {
-      var f = (window.innerWidth - 10) / 760;
+      var f = (window.innerWidth - 10) / wide;
       document.body.style.zoom = f < 1 ? String(f) : "";
     };
     fit();
