@@ -103,6 +103,8 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     assert.equal(await openCard(page).locator('.seq').textContent(), 'עוד לא נבחר אף צבע (2 עד 8)');
     await btn(page, 'ירוק').click();
     await btn(page, 'אדום').press('Enter');
+    await btn(page, 'כתום').click();
+    await page.keyboard.press('Backspace');
     await btn(page, 'סגול').click();
     assert.match(await seq(page), /^ירוקאדוםסגול3 צבעים: ירוק, אדום, סגול$/);
 

@@ -505,20 +505,20 @@
       });
       pad.append(b);
     });
+    // On the pad, Backspace takes back the last one, and on the direction pad the arrow keys press
+    // the arrows.
     pad.tabIndex = -1;
-    if (direction) {
-      const KEYS = { ArrowUp: "u", ArrowDown: "d", ArrowRight: "r", ArrowLeft: "l" };
-      pad.addEventListener("keydown", (e) => {
-        if (e.altKey || e.ctrlKey || e.metaKey) return;
-        if (KEYS[e.key]) {
-          e.preventDefault();
-          if (keysOf().length < lim.max) setCombo(asTrim(st.combo) + KEYS[e.key]);
-        } else if (e.key === "Backspace") {
-          e.preventDefault();
-          setCombo(asTrim(st.combo).slice(0, -1));
-        }
-      });
-    }
+    const KEYS = direction ? { ArrowUp: "u", ArrowDown: "d", ArrowRight: "r", ArrowLeft: "l" } : {};
+    pad.addEventListener("keydown", (e) => {
+      if (e.altKey || e.ctrlKey || e.metaKey) return;
+      if (KEYS[e.key]) {
+        e.preventDefault();
+        if (keysOf().length < lim.max) setCombo(asTrim(st.combo) + KEYS[e.key]);
+      } else if (e.key === "Backspace") {
+        e.preventDefault();
+        setCombo(asTrim(st.combo).slice(0, -1));
+      }
+    });
     const tools = el("div", "seq-tools");
     tools.append(undo, clear);
     const note = direction
