@@ -245,42 +245,64 @@ void writeCanonical(std::string &out, const json &v) {
 
 // Escapes "<", ">", "&" and the two line separators in the output of nlohmann's dump. They can
 // only stand inside strings there, so a plain text pass is safe.
-std::string escapeForPage(const std::string &text) {
-  std::string out;
-  out.reserve(text.size());
+void appendForPage(std::string &out, std::string_view text) {
+  size_t from = 0; // the start of the run not copied yet
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    const char *escaped = nullptr;
+    size_t len = 1;
     if (c == '<')
-      out += "\\u003c";
+      escaped = "\\u003c";
     else if (c == '>')
-      out += "\\u003e";
+      escaped = "\\u003e";
     else if (c == '&')
-      out += "\\u0026";
+      escaped = "\\u0026";
     else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
              (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else
-      out += c;
+      escaped = text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      len = 3;
+    }
+    if (!escaped) continue;
+    out.append(text.substr(from, i - from));
+    out += escaped;
+    i += len - 1;
+    from = i + 1;
   }
-  return out;
+  out.append(text.substr(from));
 }
 
 } // namespace
 
+bool soundUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80)
+      ++i;
+    else if (const size_t len = utf8SequenceLength(text, i))
+      i += len;
+    else
+      return false;
+  }
+  return true;
+}
+
 std::string repairUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  size_t from = 0; // the start of the sound run not copied yet: runs are copied whole
   for (size_t i = 0; i < text.size();) {
-    const size_t len = utf8SequenceLength(text, i);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
+      continue;
     }
+    if (const size_t len = utf8SequenceLength(text, i)) {
+      i += len;
+      continue;
+    }
+    out.append(text.substr(from, i - from));
+    out += "\xEF\xBF\xBD";
+    from = ++i;
   }
+  out.append(text.substr(from));
   return out;
 }
 
@@ -878,7 +900,8 @@ std::string canonicalWith(std::string_view objectText, std::string_view name, st
 }
 
 std::string reformatRaw(std::string_view rawIn, int indent, int depth) {
-  const std::string raw = repairUtf8(rawIn);
+  std::string repaired;
+  const std::string_view raw = soundUtf8(rawIn) ? rawIn : std::string_view(repaired = repairUtf8(rawIn));
   std::string out;
   out.reserve(raw.size() + raw.size() / 4);
   const auto newline = [&](int level) {
@@ -897,8 +920,7 @@ std::string reformatRaw(std::string_view rawIn, int indent, int depth) {
       // Copy the string, escapes as written, page-dangerous characters escaped.
       size_t end = i + 1;
       while (end < raw.size() && raw[end] != '"') end += raw[end] == '\\' ? 2 : 1;
-      const std::string body = raw.substr(i, end - i + 1);
-      out += escapeForPage(body);
+      appendForPage(out, raw.substr(i, end - i + 1));
       i = end;
     } else if (c == '{' || c == '[') {
       out += c;

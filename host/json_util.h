@@ -19,6 +19,8 @@ inline constexpr int kMaxJsonDepth = 512;
 
 // Replaces every invalid UTF-8 sequence by U+FFFD.
 std::string repairUtf8(std::string_view text);
+// Whether text is sound UTF-8 already (repairUtf8 would change nothing).
+bool soundUtf8(std::string_view text);
 
 // Number of Unicode code points in valid (or repaired) UTF-8 text.
 size_t codePoints(std::string_view text);

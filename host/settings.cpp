@@ -1,6 +1,7 @@
 // Reading and writing the settings file, keeping a damaged file aside and the last good copy beside it.
 #include "settings.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -330,41 +331,54 @@ Settings loadSettings() {
   return s;
 }
 
+namespace {
+
+// The file's text, a piece at a time, through put(text, held): `held` pieces are the rooms' texts,
+// which stay alive and unchanged while the file is written; the others are passing.
+template <class Put> void encodeTo(const Settings &s, Put &&put) {
+  put("{\n  \"accepted\": ", false);
+  put(s.accepted ? "true" : "false", false);
+  if (!s.draft.empty()) {
+    put(",\n  \"draft\": ", false);
+    put(reformatRaw(s.draft, 2, 1), false);
+  }
+  put(",\n  \"rooms\": ", false);
+  if (!s.rooms) {
+    put("null", false);
+  } else if (s.rooms->empty()) {
+    put("[]", false);
+  } else {
+    put("[", false);
+    for (size_t i = 0; i < s.rooms->size(); ++i) {
+      const SavedRoom &r = (*s.rooms)[i];
+      put(i ? ",\n    {\n" : "\n    {\n", false);
+      put("      \"id\": ", false);
+      put(quote(r.id), false);
+      put(",\n      \"name\": ", false);
+      put(quote(r.name), false);
+      put(",\n      \"saved\": ", false);
+      put(quote(r.saved), false);
+      put(",\n      \"room\": ", false);
+      if (r.room.empty())
+        put("null", false);
+      else
+        put(r.room.indented(), true);
+      put("\n    }", false);
+    }
+    put("\n  ]", false);
+  }
+  put("\n}", false);
+}
+
+} // namespace
+
 std::string encodeSettings(const Settings &s) {
   size_t size = 64 + s.draft.size() * 2;
   if (s.rooms)
     for (const SavedRoom &r : *s.rooms) size += 128 + r.name.size() + r.room.indented().size();
   std::string out;
   out.reserve(size);
-  out += "{\n  \"accepted\": ";
-  out += s.accepted ? "true" : "false";
-  if (!s.draft.empty()) {
-    out += ",\n  \"draft\": ";
-    out += reformatRaw(s.draft, 2, 1);
-  }
-  out += ",\n  \"rooms\": ";
-  if (!s.rooms) {
-    out += "null";
-  } else if (s.rooms->empty()) {
-    out += "[]";
-  } else {
-    out += "[";
-    for (size_t i = 0; i < s.rooms->size(); ++i) {
-      const SavedRoom &r = (*s.rooms)[i];
-      out += i ? ",\n    {\n" : "\n    {\n";
-      out += "      \"id\": ";
-      out += quote(r.id);
-      out += ",\n      \"name\": ";
-      out += quote(r.name);
-      out += ",\n      \"saved\": ";
-      out += quote(r.saved);
-      out += ",\n      \"room\": ";
-      out += r.room.empty() ? std::string("null") : r.room.indented();
-      out += "\n    }";
-    }
-    out += "\n  ]";
-  }
-  out += "\n}";
+  encodeTo(s, [&](std::string_view piece, bool) { out += piece; });
   return out;
 }
 
@@ -379,7 +393,23 @@ Error saveSettings(const Settings &s) {
     }
   }
   (void)platform::makeDirs(platform::parentDir(path)); // a failure shows in the write below
-  return platform::replaceFile(path, encodeSettings(s), 0644);
+  // The rooms' texts go to the file as they are held; only the short texts between them are joined
+  // (a file of 200 large rooms is never copied whole in memory for a save).
+  std::vector<std::string> joined(1);
+  std::vector<std::pair<size_t, std::string_view>> order; // an index into joined, or a held text
+  encodeTo(s, [&](std::string_view piece, bool held) {
+    if (held) {
+      order.emplace_back(SIZE_MAX, piece);
+      joined.emplace_back();
+    } else {
+      if (order.empty() || order.back().first != joined.size() - 1) order.emplace_back(joined.size() - 1, std::string_view());
+      joined.back() += piece;
+    }
+  });
+  std::vector<std::string_view> pieces;
+  pieces.reserve(order.size());
+  for (const auto &[index, held] : order) pieces.push_back(index == SIZE_MAX ? held : std::string_view(joined[index]));
+  return platform::replaceFile(path, pieces, 0644);
 }
 
 std::string formatSaved(int year, int month, int day, int hour, int minute) {

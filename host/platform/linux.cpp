@@ -2,6 +2,7 @@
 // Chromium found on PATH for Edge, and xdg-open for the shell's protocol handler.
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -361,32 +362,41 @@ LocalTime localNow() {
 namespace {
 
 // Writes data to a fresh temporary file in the folder of `path` and flushes it to disk.
-Error writeTemp(const std::string &path, const std::string &data, int mode, std::string &temp) {
+Error writeTemp(const std::string &path, const std::vector<std::string_view> &pieces, int mode, std::string &temp) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string pattern = dir + "/.riddlehall-XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) return Error(systemError(errno));
   fchmod(fd, static_cast<mode_t>(mode));
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = write(fd, data.data() + done, data.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      close(fd);
-      unlink(pattern.c_str());
-      return Error(systemError(err));
+  const auto fail = [&](int err) {
+    close(fd);
+    unlink(pattern.c_str());
+    return Error(systemError(err));
+  };
+  for (const std::string_view piece : pieces) {
+    size_t done = 0;
+    while (done < piece.size()) {
+      const ssize_t w = write(fd, piece.data() + done, piece.size() - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail(errno);
+      }
+      done += static_cast<size_t>(w);
     }
-    done += static_cast<size_t>(w);
   }
-  if (fsync(fd) != 0 || close(fd) != 0) {
+  if (fsync(fd) != 0) return fail(errno);
+  if (close(fd) != 0) {
     const int err = errno;
     unlink(pattern.c_str());
     return Error(systemError(err));
   }
   temp = pattern;
   return Error();
+}
+
+Error writeTemp(const std::string &path, const std::string &data, int mode, std::string &temp) {
+  return writeTemp(path, std::vector<std::string_view>{data}, mode, temp);
 }
 
 } // namespace
@@ -405,8 +415,12 @@ Error createExclusive(const std::string &path, const std::string &data, int mode
 }
 
 Error replaceFile(const std::string &path, const std::string &data, int mode) {
+  return replaceFile(path, std::vector<std::string_view>{data}, mode);
+}
+
+Error replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, int mode) {
   std::string temp;
-  if (Error e = writeTemp(path, data, mode, temp)) return e;
+  if (Error e = writeTemp(path, pieces, mode, temp)) return e;
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
@@ -446,10 +460,31 @@ int64_t fileSize(const std::string &path) {
 void removeFile(const std::string &path) { unlink(path.c_str()); }
 
 bool readFile(const std::string &path, std::string &data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  data.clear();
+  // A regular file is read straight into a string of its size (a large settings file is read at
+  // every start); anything else, or a file that grows meanwhile, in pieces to its end.
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size) + 1);
+  bool ok = true;
+  for (;;) {
+    if (data.size() == data.capacity()) data.reserve(std::max<size_t>(65536, data.capacity() * 2));
+    const size_t at = data.size();
+    data.resize(data.capacity());
+    const ssize_t got = read(fd, data.data() + at, data.size() - at);
+    if (got < 0 && errno == EINTR) {
+      data.resize(at);
+      continue;
+    }
+    data.resize(at + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
 }
 
 Error moveNoReplace(const std::string &from, const std::string &to) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error.h"
@@ -93,6 +94,8 @@ LocalTime localNow();
 Error createExclusive(const std::string &path, const std::string &data, int mode);
 // Writes a complete copy of the file next to it, flushes it, and renames it over `path`.
 Error replaceFile(const std::string &path, const std::string &data, int mode);
+// The same with the file's text given as consecutive pieces, written as they are (no joined copy).
+Error replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, int mode);
 // Creates a folder with any missing parents (0755).
 Error makeDirs(const std::string &path);
 // What the file system says about a path: 0 nothing there, 1 something there, -1 could not tell.

@@ -129,7 +129,7 @@ std::map<HANDLE, HANDLE> jobs;
 
 // Writes data to a fresh file in the folder of `path` and flushes it to disk. The name is random, so
 // two writers in the same folder never meet.
-Error writeTemp(const std::string &path, const std::string &data, std::wstring &temp) {
+Error writeTemp(const std::string &path, const std::vector<std::string_view> &pieces, std::wstring &temp) {
   const std::string folder = parentDir(path);
   HANDLE file = INVALID_HANDLE_VALUE;
   std::wstring name;
@@ -146,17 +146,19 @@ Error writeTemp(const std::string &path, const std::string &data, std::wstring &
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return lastError();
   }
   if (file == INVALID_HANDLE_VALUE) return lastError();
-  size_t done = 0;
-  while (done < data.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, data.data() + done, chunk, &written, nullptr) || written == 0) {
-      const DWORD err = GetLastError();
-      CloseHandle(file);
-      DeleteFileW(name.c_str());
-      return Error(systemError(err));
+  for (const std::string_view data : pieces) {
+    size_t done = 0;
+    while (done < data.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(file, data.data() + done, chunk, &written, nullptr) || written == 0) {
+        const DWORD err = GetLastError();
+        CloseHandle(file);
+        DeleteFileW(name.c_str());
+        return Error(systemError(err));
+      }
+      done += written;
     }
-    done += written;
   }
   if (!FlushFileBuffers(file)) {
     const DWORD err = GetLastError();
@@ -470,14 +472,18 @@ LocalTime localNow() {
 
 Error createExclusive(const std::string &path, const std::string &data, int) {
   std::wstring temp;
-  if (Error e = writeTemp(path, data, temp)) return e;
+  if (Error e = writeTemp(path, std::vector<std::string_view>{data}, temp)) return e;
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken: nothing is overwritten.
   return settle(temp, path, MOVEFILE_WRITE_THROUGH);
 }
 
-Error replaceFile(const std::string &path, const std::string &data, int) {
+Error replaceFile(const std::string &path, const std::string &data, int mode) {
+  return replaceFile(path, std::vector<std::string_view>{data}, mode);
+}
+
+Error replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, int) {
   std::wstring temp;
-  if (Error e = writeTemp(path, data, temp)) return e;
+  if (Error e = writeTemp(path, pieces, temp)) return e;
   return settle(temp, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
