@@ -4,8 +4,11 @@
 // page itself); the same page, saved to disk without them, is the stand-alone game file that
 // players open in any browser, and then it never talks to any server. Progress is kept in the
 // browser's local storage, so a game can be closed and picked up again with the clock still
-// running. Everything is built with EZR.el and every text is set as plain text; only the theme
-// pictures (artSVG) go in as markup.
+// running. A room may be played by several teams, each along its own route; a station may be
+// opened by a lock (locks.js) instead of a typed answer; and a game master's panel, behind the
+// room's code when it has one, pauses the clock, changes the time, skips a station, switches the
+// hints and the reveal off, and starts over, all kept with the progress. Everything is built with
+// EZR.el and every text is set as plain text; only the theme pictures (artSVG) go in as markup.
 (function () {
   "use strict";
 

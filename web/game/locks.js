@@ -196,7 +196,8 @@ var GAMELOCK = (function () {
         press(k);
       });
     }
-    box.append(shown, spoken, pad, edits);
+    var caption = attrs(el("div", "seq-caption", "הרצף שלכם"), { "aria-hidden": "true" });
+    box.append(caption, shown, spoken, pad, edits);
     draw();
     spoken.textContent = "";
 
