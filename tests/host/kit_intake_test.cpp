@@ -1,6 +1,7 @@
 // Kit intake: decoding and `valid`, the page-safe re-encoding, the stored kit with its options, and
 // the print and play routes.
 #include <functional>
+#include <tuple>
 
 #include "kit.h"
 #include "kit_intake.h"
@@ -136,6 +137,188 @@ TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
     const Error decodeError = decodeKit(k.dump(), decoded);
     const std::string got = decodeError ? decodeError.message() : (valid(decoded) ? valid(decoded).message() : "");
     EXPECT_EQ(got, c.message) << c.what;
+  }
+}
+
+// Three teams over three stations, as the engine deals them: each starts one station further on.
+ordered_json teams() {
+  ordered_json list = ordered_json::array();
+  for (int t = 0; t < 3; ++t) {
+    ordered_json route = ordered_json::array();
+    for (int i = 0; i < 3; ++i) route.push_back((t + i) % 3 + 1);
+    list.push_back({{"name", "קבוצה " + std::to_string(t + 1)},
+                    {"start", t + 1},
+                    {"route", route},
+                    {"shows", ordered_json::array({{{"kind", "none"}}, {{"kind", "none"}}, {{"kind", "none"}}})}});
+  }
+  return list;
+}
+
+TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
+  using Change = std::function<void(ordered_json &)>;
+  const auto st = [](const char *member, ordered_json value) -> Change {
+    return [=](ordered_json &k) { k["stations"][1][member] = value; };
+  };
+  const auto lock = [&](ordered_json value) { return st("lock", std::move(value)); };
+  const auto team = [](const char *member, ordered_json value) -> Change {
+    return [=](ordered_json &k) {
+      k["teams"] = teams();
+      k["teams"][1][member] = value;
+    };
+  };
+  const auto options = [](int n, const std::string &each = "אפשרות") {
+    ordered_json list = ordered_json::array();
+    for (int i = 0; i < n; ++i) list.push_back(each + std::to_string(i));
+    return ordered_json{{"kind", "choice"}, {"options", list}};
+  };
+  const auto sized = [](const char *kind, int size) { return ordered_json{{"kind", kind}, {"size", size}}; };
+  const struct {
+    const char *what;
+    Change change;
+    std::string message; // "" for a kit that may be used
+  } cases[] = {
+      {"none of them", [](ordered_json &) {}, ""},
+      {"5 more answers", st("alts", textList(5, "תשובה")), ""},
+      {"6 more answers", st("alts", textList(6, "תשובה")), invalid("בתחנה 2 יש יותר מ-5 תשובות נוספות")},
+      {"a more answer of 121", st("alts", ordered_json::array({"א", letters(121)})),
+       invalid("תשובה נוספת 2 של תחנה 2 ארוכה מ-120 תווים")},
+      {"more answers that are not text", st("alts", ordered_json::array({1948})), kInvalid},
+      {"more answers that are text", st("alts", "תש״ח"), kInvalid},
+      {"a typed answer named as such", lock({{"kind", "text"}}), ""},
+      {"an unknown lock", lock({{"kind", "safe"}, {"size", 4}}), invalid("סוג המנעול של תחנה 2 לא מוכר")},
+      {"a lock that is text", st("lock", "number"), kInvalid},
+      {"a size that is text", lock({{"kind", "number"}, {"size", "4"}}), kInvalid},
+      {"8 digits", lock(sized("number", 8)), ""},
+      {"9 digits", lock(sized("number", 9)), invalid("במנעול הספרות של תחנה 2 צריכות להיות 1 עד 8 ספרות")},
+      {"no digits", lock(sized("number", 0)), invalid("במנעול הספרות של תחנה 2 צריכות להיות 1 עד 8 ספרות")},
+      {"2 moves", lock(sized("direction", 2)), ""},
+      {"12 moves", lock(sized("direction", 12)), ""},
+      {"1 move", lock(sized("direction", 1)), invalid("במנעול הכיוונים של תחנה 2 צריכים להיות 2 עד 12 כיוונים")},
+      {"13 moves", lock(sized("direction", 13)), invalid("במנעול הכיוונים של תחנה 2 צריכים להיות 2 עד 12 כיוונים")},
+      {"8 colours", lock(sized("color", 8)), ""},
+      {"9 colours", lock(sized("color", 9)), invalid("במנעול הצבעים של תחנה 2 צריכים להיות 2 עד 8 צבעים")},
+      {"1 colour", lock(sized("color", 1)), invalid("במנעול הצבעים של תחנה 2 צריכים להיות 2 עד 8 צבעים")},
+      {"2 options", lock(options(2)), ""},
+      {"6 options", lock(options(6)), ""},
+      {"1 option", lock(options(1)), invalid("בבחירה של תחנה 2 צריכות להיות 2 עד 6 אפשרויות")},
+      {"7 options", lock(options(7)), invalid("בבחירה של תחנה 2 צריכות להיות 2 עד 6 אפשרויות")},
+      {"a blank option", lock({{"kind", "choice"}, {"options", {"כן", " \t"}}}), invalid("אפשרות 2 של תחנה 2 ריקה")},
+      {"an option of 121", lock({{"kind", "choice"}, {"options", {letters(121), "לא"}}}),
+       invalid("אפשרות 1 של תחנה 2 ארוכה מ-120 תווים")},
+      {"a code and the next hiding place", [](ordered_json &k) {
+         k["stations"][1]["lock"] = ordered_json{{"kind", "number"}, {"size", 4}};
+         k["stations"][1]["code"] = "4719";
+         k["stations"][1]["next"] = "בארון";
+       }, ""},
+      {"a code that is a number", st("code", 4719), kInvalid},
+      {"the game master's code of 4 digits", [](ordered_json &k) { k["gm"] = "0000"; }, ""},
+      {"the game master's code of 8 digits", [](ordered_json &k) { k["gm"] = "12345678"; }, ""},
+      {"the game master's code of 3 digits", [](ordered_json &k) { k["gm"] = "123"; },
+       invalid("קוד מנהל המשחק צריך להיות 4 עד 8 ספרות")},
+      {"the game master's code of 9 digits", [](ordered_json &k) { k["gm"] = "123456789"; },
+       invalid("קוד מנהל המשחק צריך להיות 4 עד 8 ספרות")},
+      {"the game master's code with a letter", [](ordered_json &k) { k["gm"] = "12a4"; },
+       invalid("קוד מנהל המשחק צריך להיות 4 עד 8 ספרות")},
+      {"the game master's code as a number", [](ordered_json &k) { k["gm"] = 1234; }, kInvalid},
+      {"next-envelope cards", [](ordered_json &k) { k["nextCards"] = true; }, ""},
+      {"next-envelope cards as text", [](ordered_json &k) { k["nextCards"] = "true"; }, kInvalid},
+      {"three teams", [](ordered_json &k) { k["teams"] = teams(); }, ""},
+      {"nine teams", [](ordered_json &k) {
+         k["teams"] = ordered_json::array();
+         for (int i = 0; i < 9; ++i) k["teams"].push_back(teams()[i % 3]);
+       }, invalid("יש בו יותר מ-8 קבוצות")},
+      {"teams that are an object", [](ordered_json &k) { k["teams"] = ordered_json::object(); }, kInvalid},
+      {"a team name of 40", team("name", letters(40)), ""},
+      {"a team name of 41", team("name", letters(41)), invalid("שם קבוצה 2 ארוך מ-40 תווים")},
+      {"a route missing a station", team("route", {2, 3}), invalid("המסלול של קבוצה 2 לא עובר בכל תחנה פעם אחת")},
+      {"a route visiting a station twice", team("route", {2, 3, 3}),
+       invalid("המסלול של קבוצה 2 לא עובר בכל תחנה פעם אחת")},
+      {"a route to a station that is not there", team("route", {2, 3, 4}),
+       invalid("המסלול של קבוצה 2 לא עובר בכל תחנה פעם אחת")},
+      {"a route to station 0", team("route", {2, 3, 0}), invalid("המסלול של קבוצה 2 לא עובר בכל תחנה פעם אחת")},
+      {"a route of texts", team("route", {"2", "3", "1"}), kInvalid},
+      {"a start that is not the route's first", team("start", 1),
+       invalid("המסלול של קבוצה 2 לא מתחיל בתחנה שבה היא מתחילה")},
+      {"shows for two of three stations", team("shows", {{{"kind", "none"}}, {{"kind", "none"}}}),
+       invalid("החידות של קבוצה 2 לא מתאימות לתחנות")},
+      {"a team's grid that is not square",
+       [](ordered_json &k) {
+         k["teams"] = teams();
+         k["teams"][1]["shows"][2] = gridShow(10, 10, 9, 5);
+       },
+       invalid("לוח האותיות של תחנה 3 לקבוצה 2 לא מרובע")},
+      {"a team's message of 41 words",
+       [](ordered_json &k) {
+         k["teams"] = teams();
+         k["teams"][2]["shows"][0] = groups(41);
+       },
+       invalid("ההודעה של תחנה 1 לקבוצה 3 ארוכה מ-40 מילים")},
+  };
+  for (const auto &c : cases) {
+    ordered_json k = kit(3);
+    c.change(k);
+    Kit decoded;
+    const Error decodeError = decodeKit(k.dump(), decoded);
+    const std::string got = decodeError ? decodeError.message() : (valid(decoded) ? valid(decoded).message() : "");
+    EXPECT_EQ(got, c.message) << c.what;
+  }
+
+  // what the Word kit reads of them
+  ordered_json k = kit(3);
+  k["stations"][0]["alts"] = {"שתיים", "2.0"};
+  k["stations"][1]["lock"] = {{"kind", "choice"}, {"options", {"כן", "לא"}}};
+  k["stations"][1]["code"] = "2";
+  k["stations"][1]["next"] = "מתחת לשטיח";
+  k["gm"] = "2468";
+  k["nextCards"] = true;
+  k["teams"] = teams();
+  Kit decoded;
+  ASSERT_FALSE(decodeKit(k.dump(), decoded));
+  EXPECT_EQ(decoded.stations[0].alts, (std::vector<std::string>{"שתיים", "2.0"}));
+  EXPECT_FALSE(decoded.stations[0].lock);
+  ASSERT_TRUE(decoded.stations[1].lock);
+  EXPECT_EQ(decoded.stations[1].lock->kind, "choice");
+  EXPECT_EQ(decoded.stations[1].lock->options, (std::vector<std::string>{"כן", "לא"}));
+  EXPECT_EQ(decoded.stations[1].code, "2");
+  EXPECT_EQ(decoded.stations[1].next, "מתחת לשטיח");
+  EXPECT_EQ(decoded.gm, "2468");
+  EXPECT_TRUE(decoded.nextCards);
+  ASSERT_EQ(decoded.teams.size(), 3u);
+  EXPECT_EQ(decoded.teams[2].name, "קבוצה 3");
+  EXPECT_EQ(decoded.teams[2].start, 3);
+  EXPECT_EQ(decoded.teams[2].route, (std::vector<int64_t>{3, 1, 2}));
+  EXPECT_EQ(decoded.teams[2].shows.size(), 3u);
+  // and a kit without them has none
+  ASSERT_FALSE(decodeKit(kit(3).dump(), decoded));
+  EXPECT_TRUE(decoded.gm.empty() && !decoded.nextCards && decoded.teams.empty());
+  EXPECT_TRUE(decoded.stations[1].alts.empty() && !decoded.stations[1].lock && decoded.stations[1].code.empty());
+}
+
+TEST(KitIntake, PrintOptionsReadOnlyWhatTheyShouldBe) {
+  const struct {
+    std::string options;
+    PrintOptions expected;
+  } cases[] = {
+      {"{}", {}},
+      {"", {}},
+      {"[true]", {}},
+      {R"({"guide":true,"pages":true,"keys":true,"hints":true,"labels":true,"diploma":true})",
+       {true, true, true, true, true, true, false, false, -1}},
+      {R"({"two":true,"answers":true,"team":2})", {false, false, false, false, false, false, true, true, 2}},
+      {R"({"two":1,"answers":"true","guide":null})", {}},
+      {R"({"team":0})", {false, false, false, false, false, false, false, false, 0}},
+      {R"({"team":-1})", {}},
+      {R"({"team":1.5})", {}},
+      {R"({"team":"1"})", {}},
+      {R"({"team":1e3})", {}},
+      {R"({"team":99999999999999999999})", {}},
+  };
+  for (const auto &c : cases) {
+    const PrintOptions o = printOptions(c.options);
+    const auto fields = [](const PrintOptions &p) {
+      return std::tuple(p.guide, p.pages, p.keys, p.hints, p.labels, p.diploma, p.two, p.answers, p.team);
+    };
+    EXPECT_EQ(fields(o), fields(c.expected)) << c.options;
   }
 }
 
