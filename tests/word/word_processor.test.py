@@ -49,6 +49,19 @@ CASES = [
     # no final word and no cipher: the key cards are skipped, so four sections and three breaks
     ("plain.json", "all", [GUIDE, PAGES, HINTS, LABELS, DIPLOMA], [KEYS, "החידה האחרונה"], 4 + 3 + 1),
     ("limits.json", "all", ALL, [], 5 + 21 + 1),
+    # three teams: the organizer's sheets once, then each team's set with its locks and next-envelope cards
+    (
+        "teams.json",
+        "guide,answers,pages,keys,hints,labels,diploma",
+        ALL
+        + ["דף תשובות", "מסלולי הקבוצות", "קוד מנהל המשחק", "הקוד למנעול הספרות:", "הקוד למנעול הכיוונים:"]
+        + ["הקוד למנעול הצבעים:", "סמנו את התשובה הנכונה:", "כרטיסי המעטפה הבאה", "פותחים רק אחרי תחנה 2"]
+        + ["אריות", "קבוצה 2", "נשרים", "סגול"],
+        [],
+        2 + 3 * 13,
+    ),
+    ("teams.json", "pages,hints,labels,diploma,guide,answers,team=1", ["קבוצה 2", PAGES], [GUIDE, "דף תשובות", "אריות", "נשרים"], 12),
+    ("teams.json", "pages,hints,labels,two", ["קבוצה 2", "הקוד למנעול הצבעים:"], [GUIDE], 3 * 7),
 ]
 
 # Sections whose every page must stay one printed page, however long the texts: kit, options, the
@@ -58,6 +71,10 @@ WHOLE_PAGES = [
     ("overfull", "pages", 1 + 20 + 1),
     ("limits.json", "keys", 1),
     ("limits.json", "diploma", 1),
+    # two station pages to a sheet: the opening, the stations in pairs and the final page
+    ("limits.json", "pages,two", 1 + 10 + 1),
+    ("overfull", "pages,two", 1 + 10 + 1),
+    ("teams.json", "pages,two", 3 * (1 + 3 + 1)),
 ]
 
 
