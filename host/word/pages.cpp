@@ -157,8 +157,10 @@ void story(std::string &out, std::string_view text, int room) {
 // A compact page (two to a sheet) writes its fixed parts at this percentage of their full size.
 constexpr int kCompact = 72;
 
-// Two station pages to a sheet: each half is a row of fixed height in a borderless table, so that
-// one half never pushes the other down; the second half's top edge is a dashed line to cut along.
+// Two station pages to a sheet: each half is a row of half a sheet's height in a borderless table,
+// so that the second always starts halfway down; the second half's top edge is a dashed line to cut
+// along. A half whose puzzle is too large even when shrunk grows (and moves on to the next sheet)
+// rather than lose its last lines.
 constexpr int kHalfHeight = 7000;
 constexpr int kHalfBudget = (kHalfHeight - 300) * 9 / 10;
 constexpr std::string_view kHalvesStart =
@@ -168,7 +170,7 @@ constexpr std::string_view kHalvesStart =
     "<w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/><w:left w:w=\"0\" w:type=\"dxa\"/><w:bottom w:w=\"0\" "
     "w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol "
     "w:w=\"9906\"/></w:tblGrid>";
-constexpr std::string_view kHalfStart = "<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"7000\" w:hRule=\"exact\"/>"
+constexpr std::string_view kHalfStart = "<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"7000\" w:hRule=\"atLeast\"/>"
                                         "</w:trPr><w:tc><w:tcPr><w:tcW w:w=\"9906\" w:type=\"dxa\"/>";
 constexpr std::string_view kCutEdge =
     "<w:tcBorders><w:top w:val=\"dashed\" w:sz=\"6\" w:space=\"0\" w:color=\"9CA3AF\"/></w:tcBorders>";

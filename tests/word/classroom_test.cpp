@@ -343,7 +343,7 @@ TEST(TwoToASheet, StationPagesInHalvesOfFixedHeight) {
     o.pages = o.two = true;
     const std::string xml = word::documentXML(kit, o);
     const size_t sheets = (c.stations + 1) / 2;
-    EXPECT_EQ(count(xml, R"(<w:trHeight w:val="7000" w:hRule="exact"/>)"), c.stations * c.sets) << c.kit;
+    EXPECT_EQ(count(xml, R"(<w:trHeight w:val="7000" w:hRule="atLeast"/>)"), c.stations * c.sets) << c.kit;
     EXPECT_EQ(count(xml, R"(<w:top w:val="dashed")"), c.stations / 2 * c.sets) << c.kit;
     // a break before each sheet of halves and before the final page
     EXPECT_EQ(count(xml, word::kPageBreak), (sheets + (kit.final ? 1 : 0)) * c.sets + (c.sets - 1)) << c.kit;

@@ -73,7 +73,8 @@ WHOLE_PAGES = [
     ("limits.json", "diploma", 1),
     # two station pages to a sheet: the opening, the stations in pairs and the final page
     ("limits.json", "pages,two", 1 + 10 + 1),
-    ("overfull", "pages,two", 1 + 10 + 1),
+    # the largest letter grids take more than half a sheet: their half grows, nothing is cut off
+    ("overfull", "pages,two", 1 + 10 + 1 + 2),
     ("teams.json", "pages,two", 3 * (1 + 3 + 1)),
 ]
 
