@@ -215,7 +215,7 @@ TEST(Pages, PrintAndPlayNeedKAndAStoredValue) {
 TEST(Pages, PrintShowsTheKitStoredLast) {
   auto app = makeApp();
   ordered_json first = kit(), second = kit();
-  first["title"] = "הראשון";
+  first["title"] = "כותרת שנשלחה קודם"; // a text that no script of the page holds
   second["title"] = "השני";
   ASSERT_EQ(post(*app, "/api/print", kitRequest(first)).status, 200);
   ASSERT_EQ(post(*app, "/api/print", kitRequest(second)).status, 200);
@@ -224,7 +224,7 @@ TEST(Pages, PrintShowsTheKitStoredLast) {
   EXPECT_EQ(header(res, "Cache-Control"), "no-store");
   EXPECT_EQ(res.body.find("__KIT__"), std::string::npos);
   EXPECT_NE(res.body.find("\"title\":\"השני\""), std::string::npos);
-  EXPECT_EQ(res.body.find("הראשון"), std::string::npos);
+  EXPECT_EQ(res.body.find("כותרת שנשלחה קודם"), std::string::npos);
   EXPECT_NE(res.body.find(app->kit), std::string::npos);
 }
 
