@@ -158,20 +158,11 @@
     return card;
   }
 
-  // The six colours of a colour lock, as the engine names them (its copy when it is loaded).
-  var COLORS = [
-    { key: "r", name: "אדום", hex: "#d32f2f" },
-    { key: "o", name: "כתום", hex: "#f57c00" },
-    { key: "y", name: "צהוב", hex: "#fbc02d" },
-    { key: "g", name: "ירוק", hex: "#388e3c" },
-    { key: "b", name: "כחול", hex: "#1976d2" },
-    { key: "p", name: "סגול", hex: "#7b1fa2" },
-  ];
   var ARROW_SIGNS = "↑ ↓ → ←";
 
+  // The six colours of a colour lock, as the engine names them (every page loads the engine first).
   function colors() {
-    var ez = globalThis.EZ;
-    return ez && Array.isArray(ez.COLORS) && ez.COLORS.length ? ez.COLORS : COLORS;
+    return globalThis.EZ.COLORS;
   }
 
   // A row of n empty places, each numbered in its corner so the order is plain (the first on the
