@@ -178,9 +178,9 @@
     return row;
   }
 
-  function lock(spec) {
-    var kind = spec && typeof spec.kind === "string" ? spec.kind : "";
-    var size = Math.max(0, Math.min(12, Math.floor(Number(spec && spec.size)) || 0));
+  function lock(shape) {
+    var kind = shape && typeof shape.kind === "string" ? shape.kind : "";
+    var size = Math.max(0, Math.min(12, Math.floor(Number(shape && shape.size)) || 0));
     var box = el("div", "lk lk--" + kind);
     if (kind === "number") {
       // a number reads left to right: its wheels too, each with its up and down marks
@@ -211,7 +211,7 @@
       box.appendChild(legend);
     } else if (kind === "choice") {
       var options = el("ol", "lk-choices");
-      list(spec.options).forEach(function (text, i) {
+      list(shape.options).forEach(function (text, i) {
         var item = el("li", "lk-choice");
         item.appendChild(el("span", "lk-tick"));
         item.appendChild(el("b", "lk-num", i + 1));
