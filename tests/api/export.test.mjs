@@ -35,14 +35,14 @@ function printerBin(mode) {
   return bin;
 }
 
-// The processes still running whose command line names this folder.
-function runningWith(folder) {
+// The processes still running whose command line names this folder (and `also`, when given).
+function runningWith(folder, also = '') {
   const found = [];
   for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       const state = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /, '')[0];
-      if (cmd.includes(folder) && state !== 'Z') found.push(Number(pid));
+      if (cmd.includes(folder) && cmd.includes(also) && state !== 'Z') found.push(Number(pid));
     } catch { /* gone meanwhile */ }
   }
   return found;
@@ -100,7 +100,9 @@ test('the printer is shown this request\'s kit with its options, while the reque
     assert.ok(fs.readFileSync(second.json.path, 'utf8').includes('"options":{}'));
     assert.deepEqual(fs.readdirSync(host.dirs.output).sort(),
       ['חנוכה הסוד - ערכה (2).pdf', 'חנוכה הסוד - ערכה.pdf', 'ראשון - ערכה.pdf', 'שני - ערכה.pdf']);
-    assert.equal(runningWith(bin).length, 1, 'the kept browser is still there');
+    // Only the printer counts: the app window the program opened at its start (the same stand-in,
+    // which ends at once) may still be starting on a busy machine.
+    assert.equal(runningWith(bin, '--remote-debugging-pipe').length, 1, 'the kept browser is still there');
   } finally {
     await host.stop();
     // The program gone, its browser's pipe closed: the browser ends too.
