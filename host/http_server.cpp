@@ -123,6 +123,7 @@ struct HttpServer {
   size_t peak = 0; // the most connections open at once since memory was last given back
   asio::steady_timer trim{loop};
   bool trimming = false;
+  Clock::time_point trimFirst; // the first exchange since memory was last given back
 
   void accept();
   void admit(tcp::socket socket);
@@ -159,7 +160,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   size_t bodyLength = 0;
   bool keepAlive = true;
   bool headOnly = false;
-  bool big = false;
+  bool leavesMemory = false; // a large body or reply, or a route's work: memory to give back after it
   std::string outHead, outBody;
 
   Connection(HttpServer &s, tcp::socket sock) : server(s), socket(std::move(sock)), timer(s.loop) {}
@@ -255,7 +256,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     bodyLength = 0;
     if (parsed.has("Content-Length") && !parseLength(parsed.header("Content-Length"), bodyLength)) return fault(400);
     if (bodyLength > kPayloadLimit) return fault(413);
-    big = bodyLength >= kBigExchange;
+    leavesMemory = bodyLength >= kBigExchange;
     enter(body);
     req.body.reserve(bodyLength);
     const size_t take = std::min(in.size(), bodyLength);
@@ -281,6 +282,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
     timer.cancel();
     // The cheap signs of life stay on the loop; everything else may wait on files or processes.
     if (req.path == "/api/ping" || req.path == "/api/live") return send(answer(*server.app, req));
+    // A route on the workers builds kits, documents and files: what it freed is given back after it.
+    leavesMemory = true;
     asio::post(server.workers, [me = shared_from_this()] {
       Response res = answer(*me->server.app, me->req);
       asio::post(me->server.loop, [me, res = std::move(res)]() mutable { me->send(std::move(res)); });
@@ -307,7 +310,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     if (res.presence) return startPresence(res);
     enter(write);
     req = Request{}; // the body is no longer needed
-    big = big || res.body.size() >= kBigExchange;
+    leavesMemory = leavesMemory || res.body.size() >= kBigExchange;
     outHead = headText(res);
     outHead += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
     outHead += keepAlive ? "Keep-Alive: timeout=" + std::to_string(kKeepAliveSeconds) + ", max=1000\r\n"
@@ -320,8 +323,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
       if (me->state == closed) return;
       if (ec) return me->close();
       me->outBody = std::string(); // its memory goes back now, not at the next reply
-      if (me->big) me->server.giveBackMemorySoon();
-      me->big = false;
+      if (me->leavesMemory) me->server.giveBackMemorySoon();
+      me->leavesMemory = false;
       if (me->keepAlive)
         me->waitForRequest();
       else
@@ -455,14 +458,19 @@ void HttpServer::admit(tcp::socket socket) {
   connection->start();
 }
 
-// What was freed after a large body, reply or a crowd of connections goes back to the system a
-// moment later, once, however many such exchanges came in the meantime (the C library keeps freed
-// memory otherwise). Done on the loop after the reply has gone, it delays no request.
+// What was freed after a large body, reply, a route's work or a crowd of connections goes back to
+// the system once the exchanges stop for a moment (the C library keeps freed memory otherwise): a
+// burst of requests keeps what its next request would take again, but never for more than a second.
+// Done on the loop after the reply has gone, it delays no request.
 void HttpServer::giveBackMemorySoon() {
-  if (trimming) return;
-  trimming = true;
-  trim.expires_after(std::chrono::milliseconds(200));
-  trim.async_wait([this](const std::error_code &) {
+  const auto now = Clock::now();
+  if (!trimming) {
+    trimming = true;
+    trimFirst = now;
+  }
+  trim.expires_at(std::min(now + std::chrono::milliseconds(200), trimFirst + std::chrono::seconds(1)));
+  trim.async_wait([this](const std::error_code &ec) {
+    if (ec) return; // put off by a later exchange
     trimming = false;
     peak = connections.size();
     platform::releaseFreeMemory();

@@ -7,30 +7,29 @@
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-size_t utf8SequenceLength(std::string_view s, size_t i) {
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid (an overlong form, a
+// surrogate, a code point past U+10FFFF, a cut or stray byte): the well-formed byte sequences of
+// the Unicode standard, tested byte by byte.
+inline size_t utf8SequenceLength(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
   if (c < 0x80) return 1;
-  size_t len;
-  uint32_t min;
-  uint32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2, min = 0x80, cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, min = 0x800, cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, min = 0x10000, cp = c & 0x07;
-  } else {
-    return 0;
+  const size_t n = s.size();
+  const auto follows = [&](size_t k) { return k < n && (b(k) & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return follows(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!follows(i + 1) || !follows(i + 2)) return 0;
+    const unsigned char c1 = b(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+    return 3;
   }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!follows(i + 1) || !follows(i + 2) || !follows(i + 3)) return 0;
+    const unsigned char c1 = b(i + 1);
+    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+    return 4;
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
+  return 0;
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -105,47 +104,61 @@ std::string repairSurrogates(std::string text) {
 void writeString(std::string &out, std::string_view s) {
   static const char *hex = "0123456789abcdef";
   out += '"';
+  size_t from = 0; // the start of the run not copied yet: runs that need no escape are copied whole
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&' && c != 0xE2) continue;
+    const char *escape = nullptr;
+    size_t width = 1;
     switch (c) {
     case '"':
-      out += "\\\"";
+      escape = "\\\"";
       break;
     case '\\':
-      out += "\\\\";
+      escape = "\\\\";
       break;
     case '\n':
-      out += "\\n";
+      escape = "\\n";
       break;
     case '\r':
-      out += "\\r";
+      escape = "\\r";
       break;
     case '\t':
-      out += "\\t";
+      escape = "\\t";
       break;
     case '<':
-      out += "\\u003c";
+      escape = "\\u003c";
       break;
     case '>':
-      out += "\\u003e";
+      escape = "\\u003e";
       break;
     case '&':
-      out += "\\u0026";
+      escape = "\\u0026";
+      break;
+    case 0xE2:
+      // U+2028 and U+2029 end a line in a script
+      if (i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+          (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+        escape = static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+        width = 3;
+      }
       break;
     default:
-      if (c < 0x20) {
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-      } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-        out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-        i += 2;
-      } else {
-        out += static_cast<char>(c);
-      }
+      break;
     }
+    if (!escape && c == 0xE2) continue; // another character of that lead byte
+    out.append(s.data() + from, i - from);
+    if (escape) {
+      out += escape;
+    } else { // another control character
+      out += "\\u00";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+    i += width - 1;
+    from = i + 1;
   }
+  out.append(s.data() + from, s.size() - from);
   out += '"';
 }
 
@@ -388,7 +401,7 @@ struct Scanner {
     if (!numberText()) return false;
     // A number beyond the range of a double is refused, as the parser refuses it.
     const std::string_view token = s.substr(start, i - start);
-    if (token.size() > 300 || token.find_first_of("eE") != std::string_view::npos) {
+    if (token.size() > 300 || std::any_of(token.begin(), token.end(), [](char c) { return c == 'e' || c == 'E'; })) {
       double v = 0;
       if (std::from_chars(token.data(), token.data() + token.size(), v).ec == std::errc::result_out_of_range &&
           std::isinf(std::strtod(std::string(token).c_str(), nullptr)))
@@ -549,21 +562,26 @@ size_t decodeString(std::string_view s, size_t i, std::string &out) {
     }
   };
   for (;;) {
+    // A run of plain characters, sound UTF-8 included, is copied in one go.
     const size_t run = i;
-    while (i < s.size() && s[i] != '"' && s[i] != '\\' && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    while (i < s.size()) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if (c < 0x80) {
+        if (c == '"' || c == '\\') break;
+        ++i;
+      } else if (const size_t len = utf8SequenceLength(s, i)) {
+        i += len;
+      } else {
+        break;
+      }
+    }
     out.append(s.data() + run, i - run);
     if (i >= s.size()) return i;
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '"') return i + 1;
     if (c >= 0x80) {
-      const size_t len = utf8SequenceLength(s, i);
-      if (len == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(s.data() + i, len);
-        i += len;
-      }
+      out += "\xEF\xBF\xBD"; // not UTF-8
+      ++i;
       continue;
     }
     const char e = s[i + 1];
@@ -633,7 +651,7 @@ struct CanonicalWriter {
     // A plain integer of up to 15 digits is its own shortest form.
     const std::string_view token = s.substr(start, i - start);
     const size_t sign = token[0] == '-' ? 1 : 0, digits = token.size() - sign;
-    if (digits <= 15 && token.find_first_not_of("0123456789", sign) == std::string_view::npos &&
+    if (digits <= 15 && std::all_of(token.begin() + sign, token.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
         (token[sign] != '0' || (digits == 1 && !sign))) {
       out.append(token);
       return;

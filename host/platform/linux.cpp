@@ -79,7 +79,10 @@ void init() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-void limitMemoryPools() { mallopt(M_ARENA_MAX, 2); }
+// One pool for every thread: what a worker freed is then given back with the rest (the C library
+// gives back the free top of only the main pool), and the program's few threads seldom allocate at
+// the same moment.
+void limitMemoryPools() { mallopt(M_ARENA_MAX, 1); }
 
 void releaseFreeMemory() { malloc_trim(0); }
 

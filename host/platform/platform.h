@@ -14,7 +14,7 @@ namespace platform {
 // Called once at start, before anything else (signal set-up and the like).
 void init();
 
-// The allocator: few memory pools, whatever the number of threads (the C library here would grow
+// The allocator: one memory pool, whatever the number of threads (the C library here would grow
 // one per thread and keep what was freed in each); call first, before any thread starts. And a way
 // to give memory that was freed back to the system, after a large request.
 void limitMemoryPools();

@@ -373,12 +373,23 @@ struct SafeCase {
 };
 
 TEST(SafeJson, ReencodesAnyValueSafelyForAPage) {
+  const auto replaced = [](int bytes) { // U+FFFD for each of so many bytes
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += "\xEF\xBF\xBD";
+    return out;
+  };
   const SafeCase cases[] = {
       {R"("</script>")", R"("\u003c/script\u003e")"},
       {R"("a & b <!-- c")", R"("a \u0026 b \u003c!-- c")"},
       {"\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"", R"("a\u2028b\u2029c")"},
       {R"("\u2028\u003C")", R"("\u2028\u003c")"},
       {"\"a\xFF" "b\xC0\xAF" "c\"", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\""},
+      // each byte of an overlong form, an encoded surrogate or a code point past U+10FFFF is replaced;
+      // the highest code point, a euro sign and an ellipsis (whose first byte starts U+2028 too) stay
+      {"\"\xE0\x80\xAF|\xED\xA0\x80|\xF4\x90\x80\x80\"",
+       "\"" + replaced(3) + "|" + replaced(3) + "|" + replaced(4) + "\""},
+      {"\"\xF4\x8F\xBF\xBF\xE2\x82\xAC\xE2\x80\xA6\"", "\"\xF4\x8F\xBF\xBF\xE2\x82\xAC\xE2\x80\xA6\""},
+      {"\"\xD7\"", "\"\xEF\xBF\xBD\""}, // cut short by the closing quote
       {R"("\u05e9\u05dc\u05d5\u05dd \ud83d\ude00")", "\"שלום 😀\""},
       {"\"tab\\tline\\nquote\\\"back\\\\slash\\/\\u0001\"", R"("tab\tline\nquote\"back\\slash/\u0001")"},
       {"1e21", "1e+21"},
