@@ -33,6 +33,9 @@ struct Browser {
   std::string exe;
   platform::Process proc;
   std::unique_ptr<DevTools> dev;
+  // The tab that prints, kept between prints: a new tab costs a renderer's start (0.2 to 0.5 s),
+  // and closing one as much again. Empty until the first print opens it, and after a failure.
+  std::string target, session;
   std::mutex mu;
   std::condition_variable cv;
   bool ended = false; // under mu
@@ -114,41 +117,64 @@ Error start(const std::string &exe, const std::vector<std::string> &extraArgs, C
   return b->dev->call("Browser.getVersion", json::object(), "", std::min(deadline, Clock::now() + kHandshakeLimit));
 }
 
-// Loads the page in a tab of its own, waits until it is ready, and prints it.
-Error print(DevTools &dev, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+// Opens the printing tab and enables the events a print waits for.
+Error openTab(Browser &b, Clock::time_point deadline) {
   json r;
-  if (Error e = dev.call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
-  const std::string target = textOf(r, "targetId");
-  Error failure = [&]() -> Error {
-    if (Error e = dev.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, "", deadline, &r))
-      return e;
-    const std::string session = textOf(r, "sessionId");
-    if (Error e = dev.call("Page.enable", json::object(), session, deadline)) return e;
-    if (Error e = dev.call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, session, deadline)) return e;
-    dev.forget();
-    if (Error e = dev.call("Page.navigate", {{"url", address}}, session, deadline, &r)) return e;
-    if (r.contains("errorText")) return Error("navigate: " + textOf(r, "errorText"));
-    const std::string loader = textOf(r, "loaderId");
-    const auto loaded = [&](const json &p) { return textOf(p, "name") == "load" && textOf(p, "loaderId") == loader; };
-    if (Error e = dev.waitFor("Page.lifecycleEvent", session, loaded, deadline)) return e;
-    if (Error e =
-            dev.call("Runtime.evaluate", {{"expression", kReady}, {"awaitPromise", true}, {"returnByValue", true}},
-                     session, deadline, &r))
-      return e;
-    if (r.contains("exceptionDetails")) return Error("the page did not get ready");
-    // What the command line's --print-to-pdf asks for: the page's own size (A4 here), its
-    // backgrounds, no header or footer.
-    const json options = {{"printBackground", true}, {"preferCSSPageSize", true}, {"displayHeaderFooter", false},
-                          {"paperWidth", 8.27},      {"paperHeight", 11.69},      {"transferMode", "ReturnAsBase64"}};
-    if (Error e = dev.call("Page.printToPDF", options, session, deadline, &r)) return e;
-    const auto data = r.find("data");
-    if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
-      return Error("no pdf");
-    return Error();
-  }();
-  if (!target.empty() && !dev.gone())
-    (void)dev.call("Target.closeTarget", {{"targetId", target}}, "", std::max(deadline, Clock::now() + 2s));
-  return failure;
+  if (Error e = b.dev->call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
+  b.target = textOf(r, "targetId");
+  if (Error e = b.dev->call("Target.attachToTarget", {{"targetId", b.target}, {"flatten", true}}, "", deadline, &r))
+    return e;
+  b.session = textOf(r, "sessionId");
+  if (Error e = b.dev->call("Page.enable", json::object(), b.session, deadline)) return e;
+  return b.dev->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, b.session, deadline);
+}
+
+void closeTab(Browser &b, Clock::time_point deadline) {
+  if (!b.target.empty() && !b.dev->gone())
+    (void)b.dev->call("Target.closeTarget", {{"targetId", b.target}}, "", std::max(deadline, Clock::now() + 2s));
+  b.target.clear();
+  b.session.clear();
+}
+
+// Loads the page in the printing tab, waits until it is ready, and prints it.
+Error printInTab(Browser &b, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+  DevTools &dev = *b.dev;
+  const std::string &session = b.session;
+  json r;
+  dev.forget();
+  if (Error e = dev.call("Page.navigate", {{"url", address}}, session, deadline, &r)) return e;
+  if (r.contains("errorText")) return Error("navigate: " + textOf(r, "errorText"));
+  const std::string loader = textOf(r, "loaderId");
+  const auto loaded = [&](const json &p) { return textOf(p, "name") == "load" && textOf(p, "loaderId") == loader; };
+  if (Error e = dev.waitFor("Page.lifecycleEvent", session, loaded, deadline)) return e;
+  if (Error e = dev.call("Runtime.evaluate", {{"expression", kReady}, {"awaitPromise", true}, {"returnByValue", true}},
+                         session, deadline, &r))
+    return e;
+  if (r.contains("exceptionDetails")) return Error("the page did not get ready");
+  // What the command line's --print-to-pdf asks for: the page's own size (A4 here), its
+  // backgrounds, no header or footer.
+  const json options = {{"printBackground", true}, {"preferCSSPageSize", true}, {"displayHeaderFooter", false},
+                        {"paperWidth", 8.27},      {"paperHeight", 11.69},      {"transferMode", "ReturnAsBase64"}};
+  if (Error e = dev.call("Page.printToPDF", options, session, deadline, &r)) return e;
+  const auto data = r.find("data");
+  if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
+    return Error("no pdf");
+  return Error();
+}
+
+bool fatal(const Error &e) { return e && (e.message() == "timeout" || e.message() == "browser gone"); }
+
+// Prints in the kept tab, opening it when there is none. A kept tab that fails (its page crashed
+// while it waited) is closed, and the print is tried once more in a new one.
+Error print(Browser &b, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+  for (int attempt = 0;; attempt++) {
+    const bool reused = !b.session.empty();
+    Error e = reused ? Error() : openTab(b, deadline);
+    if (!e) e = printInTab(b, address, deadline, pdf);
+    if (!e || fatal(e)) return e;
+    closeTab(b, deadline);
+    if (!reused || attempt > 0) return e;
+  }
 }
 
 } // namespace
@@ -180,10 +206,10 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
     }
   }
   std::string pdf;
-  Error e = print(*k.browser->dev, address, deadline, pdf);
+  Error e = print(*k.browser, address, deadline, pdf);
   k.lastUse = Clock::now();
   k.wake.notify_all();
-  if (e && (e.message() == "timeout" || e.message() == "browser gone")) {
+  if (fatal(e)) {
     // Stuck or dead: the next print starts a new browser.
     retire(k.browser, true);
     return e;

@@ -240,6 +240,30 @@ TEST_F(Pdf, FailuresOfTheKeptBrowser) {
   }
 }
 
+TEST_F(Pdf, OneTabPrintsEveryFileAndACrashedOneIsReplaced) {
+  const struct {
+    const char *mode;
+    std::string tabs; // the tabs the browser opened for three prints
+  } cases[] = {
+      {"pipe", "T1\n"},
+      {"crash-after-print", "T1\nT2\nT3\n"}, // each print finds its tab's page gone, and opens another
+  };
+  for (const auto &c : cases) {
+    stopKeptBrowser();
+    fs::remove(home.root() / "browser.log");
+    fs::remove(home.root() / "browser.log.tabs");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pipeBrowser(home, c.mode);
+    for (const std::string name : {"1.pdf", "2.pdf", "3.pdf"}) {
+      ASSERT_FALSE(makePDF(kAddress + name, dir / name, 10)) << c.mode << " " << name;
+      EXPECT_NE(readFile(dir / name).find(kAddress + name + "\n"), std::string::npos) << c.mode << " " << name;
+    }
+    EXPECT_EQ(starts(home).size(), 1u) << c.mode;
+    EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), c.tabs) << c.mode;
+  }
+}
+
 TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::milliseconds(300));
   pipeBrowser(home, "pipe");

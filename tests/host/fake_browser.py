@@ -10,8 +10,11 @@
 #      die-at-print  ends when asked to print
 #      hang-at-print never answers the print
 #      slow-print    answers the print after 1.5 s
+#      crash-after-print  like pipe, but a tab's page crashes once it has printed: the tab's
+#                    session answers nothing but errors from then on
 #      no-pipe       an old browser: ends at once without a word on the pipe
 #      mute          an old browser: never answers, never ends
+# Every tab it opens is noted as a line in LOG.tabs.
 import base64
 import json
 import os
@@ -49,6 +52,8 @@ def pdf_of(text):
 address = ""
 page = ""
 buffer = b""
+tabs = 0
+crashed = set()  # sessions whose page has crashed
 while True:
     chunk = os.read(3, 65536)
     if not chunk:
@@ -59,12 +64,18 @@ while True:
         m = json.loads(raw)
         method, params, session = m["method"], m.get("params", {}), m.get("sessionId")
         result = {}
+        if session in crashed:
+            send({"id": m["id"], "sessionId": session, "error": {"code": -32001, "message": "Session with given id not found."}})
+            continue
         if method == "Browser.getVersion":
             result = {"product": "FakeBrowser/1.0"}
         elif method == "Target.createTarget":
-            result = {"targetId": "T1"}
+            tabs += 1
+            with open(log + ".tabs", "a", encoding="utf-8") as f:
+                f.write("T%d\n" % tabs)
+            result = {"targetId": "T%d" % tabs}
         elif method == "Target.attachToTarget":
-            result = {"sessionId": "S1"}
+            result = {"sessionId": "S" + params["targetId"][1:]}
         elif method == "Page.navigate":
             address = params["url"]
             if mode == "fetch":
@@ -79,6 +90,8 @@ while True:
                 time.sleep(1.5)
             data = b"%PDF" + b"x" * 995 if mode == "small" else pdf_of(page if mode == "fetch" else address)
             result = {"data": base64.b64encode(data).decode()}
+            if mode == "crash-after-print":
+                crashed.add(session)
         reply = {"id": m["id"], "result": result}
         if session:
             reply["sessionId"] = session

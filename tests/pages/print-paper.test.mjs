@@ -180,9 +180,12 @@ test('ink saving: thin frames and no filled backgrounds; without it the sheets a
       if (fill) filled.push(e.className.baseVal ?? e.className);
     }
     const deco = getComputedStyle(document.querySelector('.sheet--deco'));
+    // the glow is drawn on a box of its own over the sheet's white
+    const glow = getComputedStyle(document.querySelector('.sheet--deco'), '::after');
     return {
       ink: document.documentElement.classList.contains('ink'),
-      border: parseFloat(deco.borderTopWidth), glow: deco.backgroundImage, filled: [...new Set(filled)],
+      border: parseFloat(deco.borderTopWidth), glow: glow.display === 'none' ? 'none' : glow.backgroundImage,
+      filled: [...new Set(filled)],
     };
   });
   const req = await kitRequest('chanukah', { ...ALL, ink: true });
