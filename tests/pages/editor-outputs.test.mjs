@@ -201,7 +201,8 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     const first = await roomId(page);
     assert.match(first, /^[0-9a-f]{16}$/);
     assert.equal(sent(calls, '/api/rooms/save')[0].body.name, 'חדר ראשון');
-    await sleep(400);
+    // the autosave follows a moment later (longer on a busy machine)
+    for (let i = 0; i < 50 && sent(calls, '/api/draft').at(-1)?.body.id !== first; i++) await sleep(100);
     assert.equal(sent(calls, '/api/draft').at(-1).body.id, first, 'the autosave carries the id');
 
     await page.getByLabel('שם החדר').fill('חדר ראשון מתוקן');

@@ -84,21 +84,25 @@
     return v === undefined || v === null ? "" : String(v).trim();
   }
 
+  // Writes a text only when it changed: an element written again is laid out and painted again.
+  function setText(node, text) {
+    if (node && node.textContent !== text) node.textContent = text;
+  }
+
   function markProblem(card, st) {
     const problem = EZ.check(st);
-    card.classList.toggle("bad", !!problem);
-    card.querySelector(".card-warn").textContent = problem ? "⚠ " + problem : "";
+    if (card.classList.contains("bad") !== !!problem) card.classList.toggle("bad", !!problem);
+    setText(card.querySelector(".card-warn"), problem ? "⚠ " + problem : "");
     const way = card.querySelector(".way-warn");
     if (way) {
-      const text = wayProblem(st);
-      if (way.textContent !== text) way.textContent = text ? "⚠ " + text : "";
+      const text = wayProblem(st, problem);
+      setText(way, text ? "⚠ " + text : "");
     }
   }
 
   // The station's problem when it lies in how players answer (the lock or the more answers): the
   // problem that goes away when the station is taken as a plain typed answer.
-  function wayProblem(st) {
-    const problem = EZ.check(st);
+  function wayProblem(st, problem) {
     if (!problem) return "";
     const plain = Object.assign({}, st);
     ["lock", "combo", "choices", "right", "alts"].forEach((k) => delete plain[k]);
@@ -114,11 +118,10 @@
     const st = S.room && S.room.stations[S.open];
     const card = cardAt(S.open);
     if (!st || !card) return;
-    card.querySelector(".card-title").textContent = titleText(st);
-    card.querySelector(".card-sub").textContent = subText(st);
+    setText(card.querySelector(".card-title"), titleText(st));
+    setText(card.querySelector(".card-sub"), subText(st));
     markProblem(card, st);
-    const gem = card.querySelector(".gem b");
-    if (gem) gem.textContent = gemText(st);
+    setText(card.querySelector(".gem b"), gemText(st));
   }
 
   // ---------------------------------------------------------------- the list
