@@ -126,6 +126,10 @@ Error openTab(Browser &b, Clock::time_point deadline) {
     return e;
   b.session = textOf(r, "sessionId");
   if (Error e = b.dev->call("Page.enable", json::object(), b.session, deadline)) return e;
+  // The pictures stand still, as they do on paper: an animated page draws frames all the time it
+  // loads, prints and then waits for the next print.
+  const json still = {{"features", json::array({{{"name", "prefers-reduced-motion"}, {"value", "reduce"}}})}};
+  if (Error e = b.dev->call("Emulation.setEmulatedMedia", still, b.session, deadline)) return e;
   return b.dev->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, b.session, deadline);
 }
 
