@@ -69,6 +69,11 @@ Error makePDF(const std::string &address, const std::string &path, int limitSeco
   return printByCommandLine(browser, address, path, limitSeconds);
 }
 
+void startPdfBrowser() {
+  const std::string browser = edgePath();
+  if (!browser.empty()) startKeptBrowser(browser, platform::browserExtraArgs());
+}
+
 Error printByCommandLine(const std::string &browser, const std::string &address, const std::string &path,
                          int limitSeconds) {
   const std::string part = path + ".part";

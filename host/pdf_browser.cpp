@@ -1,6 +1,7 @@
 // The kept printing browser: its start and end, the idle timer, and one print over DevTools.
 #include "pdf_browser.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,7 @@ struct Kept {
   std::chrono::milliseconds idleLimit = 3min;
   std::condition_variable wake; // the idle timer's
   bool timerRunning = false;
+  std::atomic<int> stops = 0; // stopKeptBrowser calls: a start asked for before one is dropped
 };
 
 // Never destroyed: the idle timer may still wait on it while the program ends.
@@ -181,34 +183,42 @@ Error print(Browser &b, const std::string &address, Clock::time_point deadline, 
   }
 }
 
-} // namespace
-
-Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
-                           const std::string &address, const std::string &path, Clock::time_point deadline,
-                           bool &cannotDrive) {
+// The running kept browser for `exe`, started when there is none (the caller holds k.mu).
+// `cannotDrive` as for printWithKeptBrowser.
+Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::string> &extraArgs,
+                    Clock::time_point deadline, bool &cannotDrive) {
   cannotDrive = false;
-  Kept &k = kept();
-  std::unique_lock lock(k.mu);
   if (k.refused.count(exe)) {
     cannotDrive = true;
     return Error("cannot drive");
   }
   if (k.browser && (k.browser->exe != exe || k.browser->dev->gone())) retire(k.browser, false);
-  if (!k.browser) {
-    std::shared_ptr<Browser> b;
-    Error e = start(exe, extraArgs, deadline, b);
-    if (e) {
-      retire(b, true);
-      k.refused.insert(exe);
-      cannotDrive = true;
-      return e;
-    }
-    k.browser = std::move(b);
-    if (!k.timerRunning) {
-      k.timerRunning = true;
-      std::thread(idleTimer).detach();
-    }
+  if (k.browser) return Error();
+  std::shared_ptr<Browser> b;
+  if (Error e = start(exe, extraArgs, deadline, b)) {
+    retire(b, true);
+    k.refused.insert(exe);
+    cannotDrive = true;
+    return e;
   }
+  k.browser = std::move(b);
+  k.lastUse = Clock::now();
+  k.wake.notify_all();
+  if (!k.timerRunning) {
+    k.timerRunning = true;
+    std::thread(idleTimer).detach();
+  }
+  return Error();
+}
+
+} // namespace
+
+Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
+                           const std::string &address, const std::string &path, Clock::time_point deadline,
+                           bool &cannotDrive) {
+  Kept &k = kept();
+  std::unique_lock lock(k.mu);
+  if (Error e = ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return e;
   std::string pdf;
   Error e = print(*k.browser, address, deadline, pdf);
   k.lastUse = Clock::now();
@@ -234,11 +244,30 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
   return Error();
 }
 
+void startKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs) {
+  Kept &k = kept();
+  const int stops = k.stops; // read without waiting for a print that holds the lock
+  std::thread([exe, extraArgs, stops, &k] {
+    std::lock_guard lock(k.mu);
+    if (k.stops != stops) return; // ended meanwhile (the program is ending)
+    const auto deadline = Clock::now() + kHandshakeLimit;
+    bool cannotDrive = false;
+    if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive) || !k.browser->session.empty()) return;
+    if (Error e = openTab(*k.browser, deadline)) {
+      if (fatal(e))
+        retire(k.browser, true);
+      else
+        closeTab(*k.browser, deadline);
+    }
+  }).detach();
+}
+
 void stopKeptBrowser() {
   Kept &k = kept();
   std::lock_guard lock(k.mu);
   retire(k.browser, false);
   k.refused.clear();
+  ++k.stops;
 }
 
 void setKeptBrowserIdleLimit(std::chrono::milliseconds limit) {

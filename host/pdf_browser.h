@@ -20,6 +20,11 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
                            const std::string &address, const std::string &path,
                            std::chrono::steady_clock::time_point deadline, bool &cannotDrive);
 
+// Starts the kept browser and opens its printing tab in the background, when they are not ready
+// yet, so that the first print does not wait for them. Nothing happens for a browser that could
+// not be driven; a print asked for meanwhile waits for the start and then uses it.
+void startKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs);
+
 // Ends the kept browser now, if there is one, and forgets which browsers could not be driven.
 void stopKeptBrowser();
 

@@ -264,6 +264,26 @@ TEST_F(Pdf, OneTabPrintsEveryFileAndACrashedOneIsReplaced) {
   }
 }
 
+TEST_F(Pdf, ABrowserStartedAheadServesTheFirstPrint) {
+  for (const bool waitForIt : {true, false}) { // a print may also come while it starts
+    stopKeptBrowser();
+    fs::remove(home.root() / "browser.log");
+    fs::remove(home.root() / "browser.log.tabs");
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    pipeBrowser(home, "pipe");
+    startPdfBrowser();
+    for (int i = 0; waitForIt && i < 100 && readFile(home.root() / "browser.log.tabs").empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (waitForIt) {
+      EXPECT_EQ(standInsRunning(), 1u);
+    }
+    ASSERT_FALSE(makePDF(kAddress, target, 10)) << waitForIt;
+    EXPECT_EQ(starts(home).size(), 1u) << waitForIt;
+    EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), "T1\n") << waitForIt;
+  }
+}
+
 TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::milliseconds(300));
   pipeBrowser(home, "pipe");
