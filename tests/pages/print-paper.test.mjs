@@ -230,6 +230,12 @@ test('the sheets are cheap to print: opaque backgrounds only, no picture in the 
   // where a gradient into transparency added a mask of its own on every decorated sheet
   const masks = (pdf.toString('latin1').match(/\/SMask\b/g) || []).length;
   assert.ok(masks <= pagesOf(pdf), `${masks} soft masks on ${pagesOf(pdf)} pages`);
+  // a gradient repeated, or clipped to rounded corners, is printed as a tiled pattern, slow to
+  // make: only the theme pictures' small rounded panels keep one each (the sheets' glow and the
+  // label cards' shade have none)
+  const panels = await p.evaluate(() => document.querySelectorAll('.art-pic').length);
+  const tiles = (pdf.toString('latin1').match(/\/PatternType 1\b/g) || []).length;
+  assert.ok(tiles <= panels, `${tiles} tiled patterns for ${panels} picture panels`);
   await p.close();
 });
 
