@@ -127,3 +127,11 @@ Error printByCommandLine(const std::string &browser, const std::string &address,
 
 Error apiDocx(App &app, const Request &req, Response &res) { return exportKit(app, req, res, true); }
 Error apiPdf(App &app, const Request &req, Response &res) { return exportKit(app, req, res, false); }
+
+// The editor asks for this when the pointer or the keyboard reaches its PDF button: the printing
+// browser starts while the organizer is still about to click, not after.
+Error apiPdfSoon(App &, const Request &, Response &res) {
+  startPdfBrowser();
+  reply(res, "true");
+  return Error();
+}

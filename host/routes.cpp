@@ -56,7 +56,7 @@ struct Route {
 };
 
 // The API, in the order the routes are registered.
-constexpr std::array<Route, 15> kApi{{
+constexpr std::array<Route, 16> kApi{{
     {"/api/state", apiState},
     {"/api/ping", apiPing},
     {"/api/accept", apiAccept},
@@ -70,6 +70,7 @@ constexpr std::array<Route, 15> kApi{{
     {"/api/rooms/delete", apiRoomsDelete},
     {"/api/docx", apiDocx},
     {"/api/pdf", apiPdf},
+    {"/api/pdf/soon", apiPdfSoon},
     {"/api/open", apiOpen},
     {"/api/live", apiLive},
 }};

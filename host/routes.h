@@ -39,6 +39,7 @@ Error apiRoomsGet(App &, const Request &, Response &);
 Error apiRoomsDelete(App &, const Request &, Response &);
 Error apiDocx(App &, const Request &, Response &);
 Error apiPdf(App &, const Request &, Response &);
+Error apiPdfSoon(App &, const Request &, Response &);
 Error apiOpen(App &, const Request &, Response &);
 Error apiLive(App &, const Request &, Response &); // http_presence.cpp
 

@@ -111,6 +111,28 @@ test('the printer is shown this request\'s kit with its options, while the reque
   }
 });
 
+test('a PDF announced ahead starts the printing browser, and the PDF then uses that browser', async () => {
+  const bin = printerBin('pipe');
+  const host = await startHost({ path: [bin] });
+  try {
+    const soon = await host.api('/api/pdf/soon', {});
+    assert.equal(soon.status, 200);
+    assert.equal(soon.text, 'true\n');
+    const log = path.join(bin, 'starts.log');
+    const printers = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '').split('\n--\n').filter((s) => s.includes('--remote-debugging-pipe'));
+    for (let i = 0; i < 100 && !printers().length; i++) await new Promise((r) => setTimeout(r, 100));
+    assert.equal(printers().length, 1, 'the browser started before any PDF was asked for');
+    assert.equal((await host.api('/api/pdf/soon', {})).status, 200);
+    const res = await host.api('/api/pdf', { kit: kit('מוכן מראש'), game });
+    assert.equal(res.status, 200, res.text);
+    assert.equal(printers().length, 1, 'the PDF was printed by the browser started ahead');
+  } finally {
+    await host.stop();
+    assert.deepEqual(await gone(bin), []);
+    fs.rmSync(bin, { recursive: true, force: true });
+  }
+});
+
 test('Chromium prints the sample kit, twice from one browser, and ends with the program', async () => {
   const bin = printerBin('chromium');
   // The home is removed only once the browser that writes into it has gone.

@@ -140,7 +140,13 @@ test('game, print, game file and Word: the kit request, the windows and the file
 });
 
 test('PDF: the busy box says what is done, steps aside when it takes long, and hides before the result', async () => {
-  await editor(null, async ({ page }) => {
+  await editor(null, async ({ page, calls }) => {
+    // the pointer reaching the button starts the printing browser ahead, once a minute at most
+    await btn(page, 'שמירה כ-PDF').hover();
+    for (let i = 0; i < 50 && !sent(calls, '/api/pdf/soon').length; i++) await sleep(100);
+    await btn(page, 'שמירה כ-PDF').focus();
+    await sleep(200);
+    assert.equal(sent(calls, '/api/pdf/soon').length, 1);
     let release;
     const held = new Promise((r) => { release = r; });
     await page.route('**/api/pdf', async (route) => { await held; await route.continue(); });

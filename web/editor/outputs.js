@@ -399,6 +399,15 @@
     on("exportBtn", exportGame);
     on("printBtn", print);
     on("pdfBtn", pdf);
+    // The printing browser starts as the pointer or the keyboard reaches the button, once a minute
+    // at most (it stays a few minutes after each use).
+    let soonAt = -Infinity;
+    const soon = () => {
+      if (performance.now() - soonAt < 60000) return;
+      soonAt = performance.now();
+      ED.call("/api/pdf/soon", {}).catch(ignore);
+    };
+    ["pointerenter", "focus"].forEach((type) => $("pdfBtn").addEventListener(type, soon));
     on("wordBtn", word);
     on("mixBtn", mix);
     on("folderBtn", () => ED.call("/api/open", {}).catch(ignore));
