@@ -16,6 +16,11 @@ const ED = {
   const S = ED.st;
   const $ = (id) => document.getElementById(id);
   const el = (tag, cls, text) => EZR.el(tag, cls, text);
+  // Writes a text only when it changed: an element written again is laid out and painted again, and
+  // the preview and the cards are written on every keystroke.
+  const setText = (node, text) => {
+    if (node && node.textContent !== text) node.textContent = text;
+  };
 
   // ---------------------------------------------------------------- requests
 
@@ -294,6 +299,7 @@ const ED = {
   Object.assign(ED, {
     $,
     el,
+    setText,
     icon,
     call,
     toast,

@@ -14,6 +14,7 @@
   const S = ED.st;
   const $ = ED.$;
   const el = ED.el;
+  const setText = ED.setText;
 
   let artTheme = null; // the theme whose picture the paper shows, so it is drawn only when it changes
   let colors = ""; // the theme colours the paper holds
@@ -34,10 +35,6 @@
       lock: el("div", "pv-lock"),
       ok: el("div", "pv-ok"),
     };
-  }
-
-  function setText(node, text) {
-    if (node.textContent !== text) node.textContent = text;
   }
 
   // Makes `nodes` the children of `box`, touching it only when they differ from what it holds.

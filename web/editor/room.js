@@ -164,7 +164,7 @@
       input.setAttribute("aria-invalid", "true");
       describe(input, line.id, true);
     }
-    if (line.textContent !== text) line.textContent = text;
+    ED.setText(line, text);
   }
 
   function describe(input, id, on) {
@@ -282,7 +282,7 @@
       input.after(line);
       describe(input, line.id, true);
     }
-    if (line.textContent !== text) line.textContent = text;
+    ED.setText(line, text);
   }
 
   function scheduleSave(ms) {

@@ -11,6 +11,7 @@
   const S = ED.st;
   const $ = ED.$;
   const el = ED.el;
+  const setText = ED.setText;
 
   const SECRET_PLACEHOLDER = {
     scramble: "למשל: מכבים",
@@ -84,14 +85,9 @@
     return v === undefined || v === null ? "" : String(v).trim();
   }
 
-  // Writes a text only when it changed: an element written again is laid out and painted again.
-  function setText(node, text) {
-    if (node && node.textContent !== text) node.textContent = text;
-  }
-
   function markProblem(card, st) {
     const problem = EZ.check(st);
-    if (card.classList.contains("bad") !== !!problem) card.classList.toggle("bad", !!problem);
+    card.classList.toggle("bad", !!problem);
     setText(card.querySelector(".card-warn"), problem ? "⚠ " + problem : "");
     const way = card.querySelector(".way-warn");
     if (way) {
