@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 
 namespace {
 
@@ -622,6 +624,65 @@ size_t decodeString(std::string_view s, size_t i, std::string &out) {
   }
 }
 
+// The index after the string literal that starts at s[i] (already scanned) when the literal is
+// its own canonical form (sound UTF-8 with nothing to escape or unescape), else 0.
+size_t plainStringEnd(std::string_view s, size_t i) {
+  for (++i; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      if (c == '"') return i + 1;
+      if (c < 0x20 || c == '\\' || c == '<' || c == '>' || c == '&') return 0;
+      ++i;
+      continue;
+    }
+    const size_t len = utf8SequenceLength(s, i);
+    if (len == 0) return 0;
+    // U+2028 and U+2029 are escaped
+    if (c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+      return 0;
+    i += len;
+  }
+  return 0;
+}
+
+// In a text already checked whole, the index after the string literal that starts at s[i].
+size_t skipString(std::string_view s, size_t i) {
+  for (size_t from = i + 1;;) {
+    const auto *quote = static_cast<const char *>(std::memchr(s.data() + from, '"', s.size() - from));
+    if (!quote) return s.size();
+    const size_t at = static_cast<size_t>(quote - s.data());
+    size_t slashes = 0;
+    while (at - slashes > i + 1 && s[at - slashes - 1] == '\\') ++slashes;
+    if (slashes % 2 == 0) return at + 1;
+    from = at + 1;
+  }
+}
+
+// In a text already checked whole, the index after the value that starts at s[i]: only strings and
+// brackets are followed.
+size_t skipChecked(std::string_view s, size_t i) {
+  const char first = s[i];
+  if (first == '"') return skipString(s, i);
+  if (first != '{' && first != '[') {
+    while (i < s.size() && s[i] != ',' && s[i] != '}' && s[i] != ']' && !isSpace(s[i])) ++i;
+    return i;
+  }
+  for (size_t depth = 0; i < s.size();) {
+    const char c = s[i];
+    if (c == '"') {
+      i = skipString(s, i);
+      continue;
+    }
+    ++i;
+    if (c == '{' || c == '[')
+      ++depth;
+    else if ((c == '}' || c == ']') && --depth == 0)
+      return i;
+  }
+  return i;
+}
+
 // Writes the canonical form of scanned (valid) JSON text straight from the text, without building a
 // tree: the same bytes as canonical() of the parsed value.
 struct CanonicalWriter {
@@ -630,10 +691,11 @@ struct CanonicalWriter {
   std::string &out;
   size_t i = 0;
   struct Member {
-    std::string name;
-    size_t from, to; // its "name":value in out
+    std::string_view name; // decoded: into the text, or into ownedNames
+    size_t from, to;       // its "name":value in out
   };
   std::vector<Member> members; // a stack shared by the nested objects
+  std::deque<std::string> ownedNames; // the decoded names that differ from their literal
   std::string scratch, sortScratch;
   std::vector<size_t> order;
   // At the top level only: a member to set (replacing one of that name) with its raw value.
@@ -687,8 +749,7 @@ struct CanonicalWriter {
       }
       out += ']';
     } else if (c == '"') {
-      i = decodeString(s, i, scratch);
-      writeString(out, scratch);
+      string();
     } else if (c == 't' || c == 'n') {
       out.append(s.substr(i, 4));
       i += 4;
@@ -699,7 +760,27 @@ struct CanonicalWriter {
       number();
     }
   }
-  void member(std::string name, int depth, std::string_view raw = {}) {
+  // Copies the string literal at s[i] in its canonical form.
+  void string() {
+    if (const size_t end = plainStringEnd(s, i)) {
+      out.append(s.data() + i, end - i);
+      i = end;
+      return;
+    }
+    i = decodeString(s, i, scratch);
+    writeString(out, scratch);
+  }
+  // The member's name, decoded, from the literal at s[i]; i moves past it.
+  std::string_view name() {
+    const size_t start = i;
+    if (const size_t end = plainStringEnd(s, i)) {
+      i = end;
+      return s.substr(start + 1, end - start - 2);
+    }
+    i = decodeString(s, i, ownedNames.emplace_back());
+    return ownedNames.back();
+  }
+  void member(std::string_view name, int depth, std::string_view raw = {}) {
     const size_t from = out.size();
     writeString(out, name);
     out += ':';
@@ -709,7 +790,7 @@ struct CanonicalWriter {
     } else {
       value(depth + 1);
     }
-    members.push_back(Member{std::move(name), from, out.size()});
+    members.push_back(Member{name, from, out.size()});
   }
   void object(int depth) {
     ++i;
@@ -722,8 +803,7 @@ struct CanonicalWriter {
     } else {
       for (;;) {
         space();
-        std::string name;
-        i = decodeString(s, i, name);
+        const std::string_view name = this->name();
         space();
         ++i; // ':'
         if (depth == 0 && setName.data() && name == setName) {
@@ -733,7 +813,7 @@ struct CanonicalWriter {
           out.resize(mark);
         } else {
           if (members.size() > base) out += ',';
-          member(std::move(name), depth);
+          member(name, depth);
         }
         space();
         if (s[i++] == '}') break;
@@ -741,7 +821,7 @@ struct CanonicalWriter {
     }
     if (depth == 0 && setName.data()) {
       if (members.size() > base) out += ',';
-      member(std::string(setName), depth, setValue);
+      member(setName, depth, setValue);
     }
     // Members in the byte order of their names; of two with one name, the later one counts.
     bool ordered = true;
@@ -749,8 +829,14 @@ struct CanonicalWriter {
     if (!ordered) {
       order.resize(members.size() - base);
       for (size_t k = 0; k < order.size(); ++k) order[k] = base + k;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](size_t a, size_t b) { return members[a].name < members[b].name; });
+      const auto before = [&](size_t a, size_t b) { return members[a].name < members[b].name; };
+      if (order.size() <= 32) {
+        // The usual small object: an insertion sort, stable and with nothing to allocate.
+        for (size_t k = 1; k < order.size(); ++k)
+          for (size_t j = k; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+      } else {
+        std::stable_sort(order.begin(), order.end(), before);
+      }
       std::string &sorted = sortScratch;
       sorted.assign(1, '{');
       for (size_t k = 0; k < order.size(); ++k) {
@@ -799,9 +885,14 @@ Error parseJson(std::string_view text, json &out) {
   return Error();
 }
 
-Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names) {
+Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names,
+                       Checked checked) {
   std::vector<RawMember> members;
-  if (objectMembers(text, members)) return parseJson(text, out); // not an object: whatever it is
+  const size_t start = text.find_first_not_of(" \t\n\r");
+  if (checked == Checked::yes && start != std::string_view::npos && text[start] == '{')
+    checkedMembers(text, members);
+  else if (objectMembers(text, members))
+    return parseJson(text, out); // not an object: whatever it is
   out = json::object();
   for (const RawMember &m : members) {
     if (std::find(names.begin(), names.end(), m.name) == names.end()) continue;
@@ -850,6 +941,32 @@ Error objectMembers(std::string_view text, std::vector<RawMember> &out, int maxD
   sc.space();
   if (sc.i != text.size()) return Error("JSON לא תקין: תוכן אחרי הערך");
   return Error();
+}
+
+void checkedMembers(std::string_view text, std::vector<RawMember> &out) {
+  out.clear();
+  size_t i = 0;
+  const auto space = [&] {
+    while (i < text.size() && isSpace(text[i])) ++i;
+  };
+  space();
+  ++i; // '{'
+  space();
+  if (i >= text.size() || text[i] == '}') return;
+  for (;;) {
+    space();
+    RawMember m;
+    i = decodeString(text, i, m.name);
+    space();
+    ++i; // ':'
+    space();
+    const size_t start = i;
+    i = skipChecked(text, i);
+    m.value = text.substr(start, i - start);
+    out.push_back(std::move(m));
+    space();
+    if (i >= text.size() || text[i++] == '}') return;
+  }
 }
 
 Error arrayElements(std::string_view text, std::vector<std::string_view> &out, int maxDepth) {
@@ -903,10 +1020,12 @@ std::string safeJSON(std::string_view text) {
   return out;
 }
 
-std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value) {
+std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value,
+                          Checked checked) {
   Scanner sc{objectText};
   sc.space();
-  if (sc.i >= objectText.size() || objectText[sc.i] != '{' || !isJson(objectText) || !isJson(value))
+  if (sc.i >= objectText.size() || objectText[sc.i] != '{' || (checked == Checked::no && !isJson(objectText)) ||
+      !isJson(value))
     return std::string(objectText);
   std::string out;
   out.reserve(objectText.size() + value.size());

@@ -46,12 +46,17 @@ Error scanValue(std::string_view text, size_t &pos, int maxDepth = kMaxJsonDepth
 // byte inside it included). `parsed`, when given, receives the decoded value.
 Error firstValue(std::string_view text, std::string &raw, json *parsed = nullptr);
 
+// Whether a text is known to be valid JSON: a part of a text that firstValue or checkJson accepted
+// whole. A checked text is cut up and copied without being checked again.
+enum class Checked { no, yes };
+
 // Parses one complete JSON value, repairing invalid UTF-8 and refusing deep nesting.
 Error parseJson(std::string_view text, json &out);
 
 // The same for an object of which only the named members are wanted: the others are checked but
 // never built (a kit request padded with a megabyte of small values stays cheap).
-Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names);
+Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names,
+                       Checked checked = Checked::no);
 
 // True when text is exactly one valid JSON value (white space around it allowed).
 bool isJson(std::string_view text);
@@ -63,6 +68,8 @@ struct RawMember {
 };
 // The members of the object that makes up text, in their order (names may repeat).
 Error objectMembers(std::string_view text, std::vector<RawMember> &out, int maxDepth = kMaxJsonDepth);
+// The same for a checked text (see Checked) that is an object.
+void checkedMembers(std::string_view text, std::vector<RawMember> &out);
 // The elements of the array that makes up text, each as its exact text.
 Error arrayElements(std::string_view text, std::vector<std::string_view> &out, int maxDepth = kMaxJsonDepth);
 
@@ -78,7 +85,8 @@ std::string safeJSON(std::string_view text);
 std::string canonical(const json &value);
 // The canonical encoding of a JSON object with its member `name` set to the raw JSON `value`
 // (replacing a member of that name). objectText is returned unchanged when it is not an object.
-std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value);
+std::string canonicalWith(std::string_view objectText, std::string_view name, std::string_view value,
+                          Checked checked = Checked::no);
 
 // Re-indents (indent > 0, that many spaces a level) or compacts (indent 0) a valid JSON text,
 // keeping its member order and number texts as written, with "<", ">", "&", U+2028 and U+2029

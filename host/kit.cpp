@@ -236,12 +236,13 @@ Error decodeKitValue(const json &value, Kit &kit) {
   return Error();
 }
 
-Error decodeKit(std::string_view text, Kit &kit) {
+Error decodeKit(std::string_view text, Kit &kit, Checked checked) {
   json v;
   // Only the members read above are built; anything else in the kit is checked but never decoded.
   if (parseJsonMembers(text, v,
                        {"title", "theme", "level", "story", "goal", "minutes", "players", "stations", "final",
-                        "message", "keys", "problems", "gm", "nextCards", "teams"})) {
+                        "message", "keys", "problems", "gm", "nextCards", "teams"},
+                       checked)) {
     kit = Kit{};
     return Error(kInvalidRoom);
   }

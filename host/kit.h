@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "error.h"
+#include "json_util.h"
 
 struct Grid {
   int64_t size = 0;
@@ -102,7 +103,7 @@ std::string nextLine(const Kit &kit, size_t team, int64_t n);
 // Decodes kit JSON into `kit`. Missing and null members keep their defaults; a member of the wrong
 // JSON type (a fraction where an integer belongs, a string where a number belongs) fails with the
 // generic invalid-room message.
-Error decodeKit(std::string_view text, Kit &kit);
+Error decodeKit(std::string_view text, Kit &kit, Checked checked = Checked::no);
 // The same, from a value already decoded.
 Error decodeKitValue(const nlohmann::json &value, Kit &kit);
 

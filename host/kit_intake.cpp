@@ -7,16 +7,24 @@
 #include "routes.h"
 
 Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
-  // The body is decoded once; the members are also kept as the texts they were sent as.
+  // The body is checked once, whole; its members are then cut out and decoded without checking them
+  // again, and kept as the texts they were sent as.
   std::string raw;
-  std::map<std::string, std::string> members;
-  if (readBody(req, kKitRequestLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  if (readBody(req, kKitRequestLimit, raw) || raw[0] != '{') return Error(kInvalidRoom);
+  std::vector<RawMember> members;
+  checkedMembers(raw, members);
   kr = KitRequest{};
-  if (auto it = members.find("kit"); it != members.end()) kr.kit = it->second;
-  if (auto it = members.find("game"); it != members.end()) kr.game = it->second;
-  if (auto it = members.find("options"); it != members.end()) kr.options = it->second;
+  kr.kitChecked = Checked::yes;
+  for (const RawMember &m : members) { // of a repeated name, the last counts
+    if (m.name == "kit")
+      kr.kit = m.value;
+    else if (m.name == "game")
+      kr.game = m.value;
+    else if (m.name == "options")
+      kr.options = m.value;
+  }
   if (kr.kit.empty()) return Error(kInvalidRoom);
-  if (decodeKit(kr.kit, kit)) return Error(kInvalidRoom);
+  if (decodeKit(kr.kit, kit, Checked::yes)) return Error(kInvalidRoom);
   if (Error e = valid(kit)) return e;
   if (kr.options.empty()) kr.options = "{}";
   return Error();
@@ -47,7 +55,7 @@ namespace {
 
 std::string withOptionsOf(json kit, const KitRequest &kr) {
   // Straight from the texts when no decoded kit is at hand: no tree of the whole kit is built.
-  if (kit.is_null()) return canonicalWith(kr.kit, "options", isJson(kr.options) ? kr.options : "{}");
+  if (kit.is_null()) return canonicalWith(kr.kit, "options", isJson(kr.options) ? kr.options : "{}", kr.kitChecked);
   if (!kit.is_object() && (parseJson(kr.kit, kit) || !kit.is_object())) return kr.kit;
   json options;
   if (parseJson(kr.options, options)) options = json::object();

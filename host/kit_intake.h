@@ -14,6 +14,7 @@ inline constexpr size_t kKitRequestLimit = 1048576;
 struct KitRequest {
   std::string kit, game, options;
   nlohmann::json kitValue; // the kit as decoded by readKit (null when the request was made otherwise)
+  Checked kitChecked = Checked::no; // yes when kit was cut from a body that readKit checked whole
 };
 
 // Reads the body as a kit request, decodes its kit and checks it with `valid`. options becomes "{}"

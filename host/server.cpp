@@ -66,6 +66,7 @@ int runProgram() {
 
   // 7. The pages, filled once.
   fillPages(*app);
+  platform::releaseFreeMemory(); // what reading the settings freed
 
   // 8. Serve until the process ends.
   serve(*server, *app);

@@ -82,7 +82,17 @@ void init() {
 // One pool for every thread: what a worker freed is then given back with the rest (the C library
 // gives back the free top of only the main pool), and the program's few threads seldom allocate at
 // the same moment.
-void limitMemoryPools() { mallopt(M_ARENA_MAX, 1); }
+//
+// A large request allocates several buffers of up to a few MiB. Left to its own rules the C library
+// maps such a buffer afresh, or gives back the heap's free top as it goes, so the next request
+// faults every page in again (about 16 us a page on a virtual machine: a third of a 1 MiB request).
+// Here they come from the heap and stay there while requests follow each other; the server gives
+// the memory back once they stop (releaseFreeMemory).
+void limitMemoryPools() {
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_MMAP_THRESHOLD, 8 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
 
 void releaseFreeMemory() { malloc_trim(0); }
 

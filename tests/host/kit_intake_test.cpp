@@ -429,6 +429,41 @@ TEST(SafeJson, ReencodesAnyValueSafelyForAPage) {
   for (const auto &c : cases) EXPECT_EQ(safeJSON(c.in), c.out) << c.in.substr(0, 60);
 }
 
+// A kit request's body is checked once, whole; its parts are then cut out and re-encoded without
+// being checked again. Cut that way they must give exactly what the checking path and the parsed
+// value give: quotes after runs of backslashes, brackets inside strings, repeated and escaped names,
+// white space everywhere, text that is not UTF-8.
+TEST(SafeJson, ACheckedTextIsCutAndWrittenAsAnUncheckedOne) {
+  const std::string objects[] = {
+      R"({"a\\":"x\\","b\"":"\"","c":["]","}",{"d":"\\\"}"}],"e":1e5,"f":-0,"g":true,"h":null})",
+      " {\n \"z\" : [ 1 , { \"y\" : \"}\" , \"x\" : [ ] } ] ,\t\"a\" : \"\\u05e9\" } ",
+      R"({"a":1,"b":2,"\u0061":3,"options":{"guide":true},"a":4})",
+      R"({"t":"</script>","\u2028":"\ud83d","k":"a\u0026b","n":[0.1,2.50,123456789012345678901]})",
+      "{\"\xD7\xA9\xFF\":\"\xE2\x80\xA8\xE2\x80\xA6\",\"w\":\"\xF0\x9F\x98\x80\"}",
+      R"({})",
+      R"({"only":{"deep":[[[{"x":"]]]"}]]]}})",
+  };
+  for (const std::string &text : objects) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(isJson(text));
+    std::vector<RawMember> checked, unchecked;
+    checkedMembers(text, checked);
+    ASSERT_FALSE(objectMembers(text, unchecked));
+    ASSERT_EQ(checked.size(), unchecked.size());
+    for (size_t k = 0; k < checked.size(); ++k) {
+      EXPECT_EQ(checked[k].name, unchecked[k].name);
+      EXPECT_EQ(checked[k].value, unchecked[k].value);
+    }
+    const std::string options = R"({"pages":true})";
+    json parsed;
+    ASSERT_FALSE(parseJson(text, parsed));
+    parsed["options"] = json::parse(options);
+    const std::string expected = canonical(parsed);
+    EXPECT_EQ(canonicalWith(text, "options", options, Checked::yes), expected);
+    EXPECT_EQ(canonicalWith(text, "options", options, Checked::no), expected);
+  }
+}
+
 TEST(SafeJson, OutputNeverClosesAScriptElement) {
   const std::string nasty = R"({"t":"</script><script>alert(1)</script>","u":"<!--","v":"]]>"})";
   const std::string out = safeJSON(nasty);
