@@ -113,6 +113,8 @@ const libreoffice = () => {
 };
 
 const cold = { ours: [], lo: [] };
+const coldHover = [];
+const HOVER_MS = 500; // from the pointer reaching the PDF button to the click
 const warm = { ours: [], lo: [] };
 const fullWarm = [];
 let pages = {};
@@ -134,6 +136,21 @@ try {
     }
     fs.rmSync(loProfile, { recursive: true, force: true });
     cold.lo.push(libreoffice().t);
+  }
+  // Cold as the editor meets it: the editor asks for the printing browser as soon as the pointer or
+  // the keyboard reaches its PDF button (/api/pdf/soon); the click follows a moment later.
+  for (let i = 0; i < coldRuns; i++) {
+    const host = await startHost({ path: [bin] });
+    try {
+      fs.rmSync(profileOf(host), { recursive: true, force: true });
+      await new Promise((r) => setTimeout(r, 1000)); // the editor's window opens first
+      const soon = await host.api("/api/pdf/soon", {});
+      if (soon.status !== 200) throw new Error(`/api/pdf/soon answered ${soon.status}: ${soon.text}`);
+      await new Promise((r) => setTimeout(r, HOVER_MS));
+      coldHover.push((await ours(host, req)).t);
+    } finally {
+      await stopHost(host);
+    }
   }
 
   // Warm: one run of the program; one unmeasured export and conversion first.
@@ -178,6 +195,9 @@ try {
   figures.push(figure("LibreOffice .docx → PDF, same kit, warm profile", "ms", warm.lo, { detail: `${pages.lo} pages` }));
   figures.push(ratioFigure("ratio /api/pdf ÷ LibreOffice (warm, medians)", warmRuns, warmRatio, warm.ours, warm.lo));
   figures.push(figure("/api/pdf, sample kit, cold (first PDF of a run, no profile)", "ms", cold.ours, { below: 3000 }));
+  figures.push(figure("/api/pdf, sample kit, cold, as the editor asks for it (the browser started as the pointer reaches the button)", "ms", coldHover, {
+    detail: `first PDF of a fresh start, no profile; 1 s after the start /api/pdf/soon, then the export ${HOVER_MS} ms later, timed from the click`,
+  }));
   figures.push(figure("LibreOffice .docx → PDF, cold profile", "ms", cold.lo));
   figures.push({ ...ratioFigure("ratio /api/pdf ÷ LibreOffice (cold, medians)", coldRuns, coldRatio, cold.ours, cold.lo), goal: "", ok: null });
   figures.push(figure("/api/pdf, 20-station kit at every limit, every option, warm", "ms", fullWarm, { below: 2000 }));
