@@ -13,6 +13,7 @@
 #include "app.h"
 #include "json_util.h"
 #include "kit_intake.h"
+#include "platform/platform.h"
 #include "routes.h"
 
 namespace {
@@ -171,4 +172,11 @@ BENCHMARK(BM_nlohmannParseOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  platform::limitMemoryPools(); // the allocator as the program sets it up
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -34,6 +34,7 @@
 #include "kit.h"
 #include "word/document.h"
 #include "word/docx.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ int writePackage(const std::string &kitPath, const std::string &outPath) {
 } // namespace
 
 int main(int argc, char **argv) {
+  platform::limitMemoryPools(); // the allocator as the program sets it up
   if (argc == 3 && std::string(argv[1]) == "--first") return firstCall(argv[2]);
   if (argc == 4 && std::string(argv[1]) == "--write") return writePackage(argv[2], argv[3]);
 
