@@ -37,6 +37,7 @@ struct Browser {
   // The tab that prints, kept between prints: a new tab costs a renderer's start (0.2 to 0.5 s),
   // and closing one as much again. Empty until the first print opens it, and after a failure.
   std::string target, session;
+  bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
   std::condition_variable cv;
   bool ended = false; // under mu
@@ -102,6 +103,9 @@ Error start(const std::string &exe, const std::vector<std::string> &extraArgs, C
                                 "--disable-component-update", "--disable-background-networking", "--disable-sync",
                                 "--mute-audio"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  // It opens with one blank tab, which the first print takes, rather than its new-tab page (a page
+  // of its own with a renderer's work that nobody sees) beside a second tab.
+  args.push_back("about:blank");
   auto b = std::make_shared<Browser>();
   b->exe = exe;
   platform::Channel channel;
@@ -119,11 +123,30 @@ Error start(const std::string &exe, const std::vector<std::string> &extraArgs, C
   return b->dev->call("Browser.getVersion", json::object(), "", std::min(deadline, Clock::now() + kHandshakeLimit));
 }
 
-// Opens the printing tab and enables the events a print waits for.
+// The blank tab the browser opened with, when it is still there and nobody uses it; "" otherwise.
+std::string startTab(Browser &b, Clock::time_point deadline) {
+  b.startTabLooked = true;
+  json r;
+  if (b.dev->call("Target.getTargets", json::object(), "", deadline, &r)) return "";
+  const auto infos = r.find("targetInfos");
+  if (infos == r.end() || !infos->is_array()) return "";
+  for (const json &t : *infos) {
+    if (textOf(t, "type") != "page" || textOf(t, "url") != "about:blank") continue;
+    const auto attached = t.find("attached");
+    if (attached == t.end() || !attached->is_boolean() || !attached->get<bool>()) return textOf(t, "targetId");
+  }
+  return "";
+}
+
+// Opens the printing tab (the first time, the tab the browser opened with) and enables the events
+// a print waits for.
 Error openTab(Browser &b, Clock::time_point deadline) {
   json r;
-  if (Error e = b.dev->call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
-  b.target = textOf(r, "targetId");
+  b.target = b.startTabLooked ? "" : startTab(b, deadline);
+  if (b.target.empty()) {
+    if (Error e = b.dev->call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
+    b.target = textOf(r, "targetId");
+  }
   if (Error e = b.dev->call("Target.attachToTarget", {{"targetId", b.target}, {"flatten", true}}, "", deadline, &r))
     return e;
   b.session = textOf(r, "sessionId");

@@ -243,10 +243,10 @@ TEST_F(Pdf, FailuresOfTheKeptBrowser) {
 TEST_F(Pdf, OneTabPrintsEveryFileAndACrashedOneIsReplaced) {
   const struct {
     const char *mode;
-    std::string tabs; // the tabs the browser opened for three prints
+    std::string tabs; // the tabs that three prints took: first the one the browser opened with
   } cases[] = {
-      {"pipe", "T1\n"},
-      {"crash-after-print", "T1\nT2\nT3\n"}, // each print finds its tab's page gone, and opens another
+      {"pipe", "T0\n"},
+      {"crash-after-print", "T0\nT1\nT2\n"}, // each print finds its tab's page gone, and opens another
   };
   for (const auto &c : cases) {
     stopKeptBrowser();
@@ -280,7 +280,7 @@ TEST_F(Pdf, ABrowserStartedAheadServesTheFirstPrint) {
     }
     ASSERT_FALSE(makePDF(kAddress, target, 10)) << waitForIt;
     EXPECT_EQ(starts(home).size(), 1u) << waitForIt;
-    EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), "T1\n") << waitForIt;
+    EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), "T0\n") << waitForIt;
   }
 }
 

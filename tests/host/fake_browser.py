@@ -14,7 +14,8 @@
 #                    session answers nothing but errors from then on
 #      no-pipe       an old browser: ends at once without a word on the pipe
 #      mute          an old browser: never answers, never ends
-# Every tab it opens is noted as a line in LOG.tabs.
+# Started with a page address (about:blank) it opens with that one tab, T0, as the browser does.
+# Every tab a print takes (attaches to) is noted as a line in LOG.tabs.
 import base64
 import json
 import os
@@ -53,6 +54,7 @@ address = ""
 page = ""
 buffer = b""
 tabs = 0
+start_tab = "about:blank" in args  # its tab T0 is there, not yet taken
 crashed = set()  # sessions whose page has crashed
 while True:
     chunk = os.read(3, 65536)
@@ -69,12 +71,17 @@ while True:
             continue
         if method == "Browser.getVersion":
             result = {"product": "FakeBrowser/1.0"}
+        elif method == "Target.getTargets":
+            result = {"targetInfos": [{"targetId": "T0", "type": "page", "url": "about:blank", "attached": False}]
+                      if start_tab else []}
         elif method == "Target.createTarget":
             tabs += 1
-            with open(log + ".tabs", "a", encoding="utf-8") as f:
-                f.write("T%d\n" % tabs)
             result = {"targetId": "T%d" % tabs}
         elif method == "Target.attachToTarget":
+            if params["targetId"] == "T0":
+                start_tab = False
+            with open(log + ".tabs", "a", encoding="utf-8") as f:
+                f.write(params["targetId"] + "\n")
             result = {"sessionId": "S" + params["targetId"][1:]}
         elif method == "Page.navigate":
             address = params["url"]
