@@ -888,8 +888,9 @@ Error parseJson(std::string_view text, json &out) {
 Error parseJsonMembers(std::string_view text, json &out, std::initializer_list<std::string_view> names,
                        Checked checked) {
   std::vector<RawMember> members;
-  const size_t start = text.find_first_not_of(" \t\n\r");
-  if (checked == Checked::yes && start != std::string_view::npos && text[start] == '{')
+  size_t start = 0;
+  while (start < text.size() && isSpace(text[start])) ++start;
+  if (checked == Checked::yes && start < text.size() && text[start] == '{')
     checkedMembers(text, members);
   else if (objectMembers(text, members))
     return parseJson(text, out); // not an object: whatever it is

@@ -1,7 +1,7 @@
 // Kit intake and the routes that move a kit or a game into memory for the print and game pages.
 #include "kit_intake.h"
 
-#include <map>
+#include <vector>
 
 #include "json_util.h"
 #include "routes.h"
