@@ -14,7 +14,8 @@
 // trace: per keystroke, all the main thread's work (event dispatch, handler, style, layout, paint
 // recording, commit) from the key until the frame is handed to the compositor, as CPU time; and, on
 // the same keys, the latency from the key's timestamp to the end of that frame as the page sees it,
-// with the share of keys that miss one frame (16.7 ms). With a before build (BENCH_BEFORE) the same
+// with the share of keys that miss one frame (16.7 ms), and the latency to the frame that shows the
+// preview changed (the editor redraws it right after the letter's frame). With a before build (BENCH_BEFORE) the same
 // again on that build's editor.
 //
 //   node bench/pages/keystroke.mjs [rounds]
@@ -32,20 +33,30 @@ const traceCategories = ["devtools.timeline", "disabled-by-default-devtools.time
 // Latency as the page sees it: from the key's own timestamp (when the browser took the key) to the
 // end of the first frame after the text field changed (a message posted from that frame's
 // animation-frame callback runs once the frame's style, layout, paint and commit are done).
+// The editor brings its preview up to date right after the frame that shows the letter: the same
+// latency to the end of the first frame after the preview changed is kept beside it.
 const LATENCY = `(() => {
   window.__latency = [];
+  window.__previewLatency = [];
   let since = null;
-  addEventListener("keydown", (e) => { since = e.timeStamp; }, true);
+  let previewSince = null;
+  const afterFrame = (list, t0) => requestAnimationFrame(() => {
+    const ch = new MessageChannel();
+    ch.port1.onmessage = () => list.push(performance.now() - t0);
+    ch.port2.postMessage(0);
+  });
+  addEventListener("keydown", (e) => { since = previewSince = e.timeStamp; }, true);
   addEventListener("input", () => {
     if (since === null) return;
-    const t0 = since;
+    afterFrame(window.__latency, since);
     since = null;
-    requestAnimationFrame(() => {
-      const ch = new MessageChannel();
-      ch.port1.onmessage = () => window.__latency.push(performance.now() - t0);
-      ch.port2.postMessage(0);
-    });
   }, true);
+  const preview = document.getElementById("pvBody");
+  if (preview) new MutationObserver(() => {
+    if (previewSince === null) return;
+    afterFrame(window.__previewLatency, previewSince);
+    previewSince = null;
+  }).observe(preview, { subtree: true, childList: true, characterData: true });
 })();`;
 
 // Every figure of one build of the program (its editor page is inside it).
@@ -120,7 +131,7 @@ async function measure(exe) {
     // Types into each station's title in turn and returns the trace's figures and the latencies.
     const typeTraced = async (name) => {
       const traceFile = path.join(OUT, `keystroke-trace-${name}${tag}.json`);
-      await page.evaluate(() => (window.__latency.length = 0));
+      await page.evaluate(() => (window.__latency.length = window.__previewLatency.length = 0));
       await browser.startTracing(page, { path: traceFile, categories: traceCategories });
       for (let s = 0; s < 20; s++) {
         await page.evaluate((s) => {
@@ -137,8 +148,8 @@ async function measure(exe) {
         await sleep(100);
       }
       await browser.stopTracing();
-      const latency = await page.evaluate(() => window.__latency.slice());
-      return { ...keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8"))), latency };
+      const { latency, previewLatency } = await page.evaluate(() => ({ latency: window.__latency.slice(), previewLatency: window.__previewLatency.slice() }));
+      return { ...keystrokesFromTrace(JSON.parse(fs.readFileSync(traceFile, "utf8"))), latency, previewLatency };
     };
     const traced = await typeTraced("animated");
     await page.emulateMedia({ reducedMotion: "reduce" }); // the theme pictures stand still
@@ -183,6 +194,9 @@ function keyFigures(m) {
     }),
     latency,
     shareFig,
+    figure("keystroke: real key to the frame that shows the preview changed, latency", "ms", m.traced.previewLatency, {
+      detail: `${m.traced.previewLatency.length} keys; ${fmt(over(m.traced.previewLatency))} % over ${FRAME} ms; from the key's timestamp to the end of the first frame after the preview paper changed`,
+    }),
     figure("keystroke: real key to its painted frame, main-thread wall time (trace)", "ms", m.traced.perKey, {
       detail: "the same tasks' wall time: dispatch, handler, style, layout, paint, commit",
     }),

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startHost, launchBrowser, sleep, ROOT } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
-import { until, openEditor, resetProgram } from './editor-window.mjs';
+import { until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
 
 let browser;
 let host;
@@ -76,6 +76,7 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     await openStation(page, 1);
     await lockButton(page, 'מנעול ספרות').click();
     await openCard(page).getByLabel('התשובה').fill('4719');
+    await caughtUp(page);
 
     // station 3: a direction lock, by mouse, by the arrow keys on the pad, Enter on a button, undo
     await openStation(page, 2);
@@ -112,7 +113,9 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     await openStation(page, 4);
     await lockButton(page, 'בחירה מכמה אפשרויות').click();
     await openCard(page).getByLabel('אפשרות 1', { exact: true }).fill('היוונים');
+    await caughtUp(page);
     await openCard(page).getByLabel('אפשרות 2', { exact: true }).fill('החשמונאים');
+    await caughtUp(page);
     await btn(page, 'הוספת אפשרות').click();
     await page.keyboard.type('הרומאים');
     assert.equal(await openCard(page).locator('.way-warn').textContent(), '⚠ סמנו את האפשרות הנכונה', 'no option is right until marked');
@@ -241,7 +244,9 @@ test('a room that uses none of it: trying every new control and undoing it leave
     await page.getByLabel('כרטיסי המעטפה הבאה').check();
     await page.getByLabel('כרטיסי המעטפה הבאה').uncheck();
     await page.getByLabel('קוד מנהל המשחק').fill('1234');
+    await caughtUp(page);
     await page.getByLabel('קוד מנהל המשחק').fill(' ');
+    await caughtUp(page);
     assert.deepEqual(await room(page), before);
     assert.equal(JSON.stringify(await room(page)), JSON.stringify(before), 'the same members, in the same order');
     await sleep(900);

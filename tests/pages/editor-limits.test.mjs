@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { startHost, launchBrowser, sleep } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
-import { T0, until, openEditor, resetProgram } from './editor-window.mjs';
+import { T0, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
 
 let browser;
 let host;
@@ -130,10 +130,12 @@ test('a pasted phrase is never cut, and a room file with over-limit texts opens 
     // typing and pasting past a limit: the whole text stays, the field says so
     const phrase = 'חדר הבריחה הגדול של כיתה ה׳ ביום שישי בבוקר אחרי ההפסקה הגדולה בחצר';
     await page.locator('#title').fill(phrase + ' ' + phrase);
+    await caughtUp(page);
     assert.equal(await page.inputValue('#title'), phrase + ' ' + phrase);
     assert.equal(await page.evaluate(() => ED.st.room.title.length), phrase.length * 2 + 1);
     assert.equal(await page.locator('#title ~ .lim').textContent(), `⚠ עד 80 תווים, ועכשיו יש ${phrase.length * 2 + 1}. צריך לקצר.`);
     await page.locator('#title').fill(phrase);
+    await caughtUp(page);
     assert.equal(await page.locator('.lim').count(), 0, 'the mark goes once the text is short enough');
     assert.equal(await page.locator('#title').getAttribute('aria-invalid'), null);
 
@@ -157,6 +159,7 @@ test('a pasted phrase is never cut, and a room file with over-limit texts opens 
     assert.equal(await titleField.inputValue(), r.stations[3].title);
     assert.equal(await titleField.getAttribute('aria-invalid'), 'true');
     await titleField.fill('כותרת קצרה');
+    await caughtUp(page);
     assert.equal(await page.locator('#stations .card.open .lim').count(), 0);
     assert.equal(await status(page), '⚠ סיפור הפתיחה ארוך מ-2000 תווים');
   });
@@ -174,6 +177,7 @@ test('the minutes field says what the game will use when it is not what was type
     ];
     for (const [typed, note, used] of cases) {
       await page.locator('#minutes').fill(typed);
+      await caughtUp(page);
       const line = page.locator('#minutes ~ .fix');
       if (note) assert.equal(await line.textContent(), note, typed);
       else assert.equal(await line.count(), 0, typed);

@@ -8,7 +8,7 @@ import path from 'node:path';
 import os from 'node:os';
 import { startHost, launchBrowser, sleep } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
-import { T0, parse, until, openEditor, resetProgram } from './editor-window.mjs';
+import { T0, parse, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
 
 // One program for the whole file; each test opens a fresh window on it.
 let browser;
@@ -160,6 +160,7 @@ test('PDF: the busy box says what is done, steps aside when it takes long, and h
     assert.equal(await page.locator('#busy').isVisible(), false);
     const title = page.getByLabel('שם החדר');
     await title.fill('כותבים בזמן ההמתנה');
+    await caughtUp(page);
     assert.equal(await title.evaluate((e) => e.closest('[inert]') === null && e.value), 'כותבים בזמן ההמתנה');
     await btn(page, 'שמירה כ-PDF').click();
     assert.equal(await toast(page), 'ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.', 'one PDF at a time from the editor');
@@ -195,6 +196,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
   await editor(null, async ({ page, calls, host }) => {
     // a title of spaces: nothing is sent, the title field gets the focus
     await page.getByLabel('שם החדר').fill('   ');
+    await caughtUp(page);
     await btn(page, '💾 שמירה').click();
     assert.equal(await toast(page), 'תנו שם לחדר, ואז שמרו.');
     assert.equal(await isBad(page), true);
@@ -202,6 +204,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     assert.equal(sent(calls, '/api/rooms/save').length, 0);
 
     await page.getByLabel('שם החדר').fill('  חדר ראשון ');
+    await caughtUp(page);
     await btn(page, '💾 שמירה').click();
     await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
     const first = await roomId(page);
@@ -212,6 +215,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     assert.equal(sent(calls, '/api/draft').at(-1).body.id, first, 'the autosave carries the id');
 
     await page.getByLabel('שם החדר').fill('חדר ראשון מתוקן');
+    await caughtUp(page);
     await btn(page, '💾 שמירה').click();
     await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
     assert.equal(await roomId(page), first, 'saving again replaces the same entry');
@@ -222,6 +226,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     await btn(page, /חדר ריק/).click();
     assert.equal(await roomId(page), '');
     await page.getByLabel('שם החדר').fill('חדר שני');
+    await caughtUp(page);
     await btn(page, '💾 שמירה').click();
     await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
     const second = await roomId(page);
@@ -281,6 +286,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
 test('room files: saved, opened again through the file chooser (twice), and bare rooms too', async () => {
   await editor(null, async ({ page, host }) => {
     await page.getByLabel('שם החדר').fill('חדר לשליחה');
+    await caughtUp(page);
     await openRooms(page);
     await btn(page, 'שמירת קובץ חדר').click();
     const text = await toastSays(page, /^קובץ החדר נשמר: /);
@@ -294,6 +300,7 @@ test('room files: saved, opened again through the file chooser (twice), and bare
     await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
     for (let round = 0; round < 2; round++) {
       await page.getByLabel('שם החדר').fill('משהו אחר');
+      await caughtUp(page);
       await openRooms(page);
       await chooseFile(page, file);
       await toastSays(page, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');

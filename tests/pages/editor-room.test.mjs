@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, launchBrowser, sleep } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
-import { T0, parse, until, openEditor, resetProgram } from './editor-window.mjs';
+import { T0, parse, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
 
 // One program for the whole file; each test opens a fresh window on it.
 let browser;
@@ -125,22 +125,27 @@ test('station fields update the open card head and the preview in place', async 
     const title = page.getByLabel('כותרת התחנה');
     const head = card(page, 0).locator('.card-title');
     await title.fill('');
+    await caughtUp(page);
     await title.pressSequentially('חידה');
+    await caughtUp(page);
     assert.equal(await head.textContent(), 'חידה');
     assert.equal(await page.locator('#pvBody .pv-title').textContent(), 'חידה');
     assert.equal(await page.evaluate(() => document.activeElement.id === document.querySelector('.card.open .card-body input').id), true, 'the field keeps the focus');
     await title.fill('');
+    await caughtUp(page);
     assert.equal(await head.textContent(), 'אותיות מבולבלות', 'an empty title shows the type name');
     assert.equal(await page.locator('#pvBody .pv-title').textContent(), 'תחנה 1', 'and the kit default in the preview');
 
     // the answer line and problem marking follow the secret
     const secret = page.getByLabel('המילה לערבב', { exact: true });
     await secret.fill('');
+    await caughtUp(page);
     assert.match(await card(page, 0).getAttribute('class'), /\bbad\b/);
     assert.equal(await card(page, 0).locator('.card-warn').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
     assert.equal(await page.locator('#pvBody .pv-bad').textContent(), '⚠ כתבו את המילה לערבב (באותיות עבריות)');
     assert.equal(await status(page), '⚠ תחנה אחת עוד לא מוכנה');
     await secret.fill('נרות');
+    await caughtUp(page);
     assert.doesNotMatch(await card(page, 0).getAttribute('class'), /\bbad\b/);
     assert.equal(await card(page, 0).locator('.card-sub').textContent(), '🔀 אותיות מבולבלות · תשובה: נרות');
     assert.equal(await card(page, 0).locator('.card-warn').textContent(), '');
@@ -149,6 +154,7 @@ test('station fields update the open card head and the preview in place', async 
 
     // the hints write the room's two hint texts
     await page.getByLabel('רמז 2 (לא חובה)').fill('רמז שני');
+    await caughtUp(page);
     assert.deepEqual((await room(page)).stations[0].hints, ['יהודה היה אחד מהם.', 'רמז שני']);
   });
 });
@@ -193,6 +199,7 @@ test('the four station buttons: move, duplicate, delete (after asking), each aut
     assert.equal(await openIndex(page), 3);
     // a deep copy: editing the copy leaves the original
     await page.getByLabel('ההודעה הסודית', { exact: true }).fill('ירושלים');
+    await caughtUp(page);
     assert.equal((await room(page)).stations[2].secret, 'מודיעין');
 
     await page.getByRole('button', { name: 'מחיקת תחנה 4' }).click();
@@ -255,8 +262,10 @@ test('the gematria box, the fields of each type, and texts kept across type chan
     assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: 89');
     const secret = page.getByLabel('המילה שמחשבים', { exact: true });
     await secret.fill('123');
+    await caughtUp(page);
     assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: —');
     await secret.fill('אבג');
+    await caughtUp(page);
     assert.equal(await gem.textContent(), 'הקוד (הגימטריה) מחושב לבד: 6');
     assert.equal(await card(page, 3).locator('.card-sub').textContent(), '🧮 גימטריה · תשובה: 6');
 
@@ -282,11 +291,14 @@ test('the gematria box, the fields of each type, and texts kept across type chan
 test('form fields: minutes as a number (empty is 0), level and theme as radio groups', async () => {
   await editor(null, async ({ page }) => {
     await page.getByLabel('זמן (דקות)').fill('');
+    await caughtUp(page);
     assert.equal((await room(page)).minutes, 0);
     assert.equal(await status(page), '✓ 6 תחנות מוכנות · 45 דקות · מילה סודית: נס גדול');
     await page.getByLabel('זמן (דקות)').fill('60');
+    await caughtUp(page);
     assert.equal((await room(page)).minutes, 60);
     await page.getByLabel('מילה סודית (לא חובה)').fill('');
+    await caughtUp(page);
     assert.equal(await status(page), '✓ 6 תחנות מוכנות · 60 דקות');
     const level = page.getByRole('radiogroup', { name: 'רמת קושי' });
     await level.getByText('קשה (לוחות גדולים)').click();
@@ -298,6 +310,7 @@ test('form fields: minutes as a number (empty is 0), level and theme as radio gr
     assert.equal(await page.locator('#pvArt svg').count(), 1);
     // story goes to the room as typed
     await page.getByLabel('סיפור הפתיחה').fill('שורה\nשנייה');
+    await caughtUp(page);
     assert.equal((await room(page)).story, 'שורה\nשנייה');
   });
 });

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startHost, launchBrowser, sleep } from './harness.mjs';
 import { EZ, plain } from '../engine/load.mjs';
-import { until, openEditor, resetProgram } from './editor-window.mjs';
+import { until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
 
 let browser;
 let host;
@@ -44,7 +44,9 @@ test('teams, their names, the code and next-envelope cards are saved in the room
     await page.selectOption('#teams', '3');
     assert.deepEqual(await teamFields(page).evaluateAll((l) => l.map((i) => i.placeholder)), ['קבוצה 1', 'קבוצה 2', 'קבוצה 3']);
     await page.getByLabel('שם קבוצה 2').fill('הנשרים');
+    await caughtUp(page);
     await page.getByLabel('קוד מנהל המשחק').fill('2580');
+    await caughtUp(page);
     await page.getByLabel('כרטיסי המעטפה הבאה').check();
     const want = { ...sample(), gm: '2580', teams: ['', 'הנשרים', ''], nextCards: true };
     const got = await room(page);
@@ -101,6 +103,7 @@ test("a wrong game master's code or too long a team name is marked, counted, and
     ];
     for (const [code, line] of cases) {
       await gm.fill(code);
+      await caughtUp(page);
       assert.equal((await gmLine(page).count()) ? await gmLine(page).textContent() : '', line, JSON.stringify(code));
       assert.equal(await gm.getAttribute('aria-invalid'), line ? 'true' : null);
       assert.equal(await status(page), line ? '⚠ קוד מנהל המשחק הוא 4 עד 8 ספרות' : '✓ 6 תחנות מוכנות · 45 דקות · מילה סודית: נס גדול');
@@ -108,17 +111,22 @@ test("a wrong game master's code or too long a team name is marked, counted, and
     assert.equal('gm' in (await room(page)), false, 'a blank code is no code');
 
     await gm.fill('12');
+    await caughtUp(page);
     await btn(page, 'הדפסת הערכה').click();
     assert.equal(await page.locator('#toast .toast-text').textContent(), 'עוד לא אפשר להפיק את החדר: קוד מנהל המשחק הוא 4 עד 8 ספרות.');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'gm');
 
     await gm.fill('');
+    await caughtUp(page);
     await page.selectOption('#teams', '2');
     await page.getByLabel('שם קבוצה 2').fill('ק'.repeat(41));
+    await caughtUp(page);
     assert.equal(await page.locator('#team-2 + .lim').textContent(), '⚠ עד 40 תווים, ועכשיו יש 41. צריך לקצר.');
     await gm.fill('1');
+    await caughtUp(page);
     assert.equal(await status(page), '⚠ 2 שדות עוד לא תקינים');
     await gm.fill('');
+    await caughtUp(page);
     await btn(page, 'שמירה כ-Word').click();
     assert.equal(await page.locator('#toast .toast-text').textContent(), 'עוד לא אפשר להפיק את החדר: שם הקבוצה 2 ארוך מ-40 תווים.');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'team-2');
@@ -150,6 +158,7 @@ test('print options for a classroom: sent with print, PDF and Word only when cho
     await page.getByLabel('דף תשובות').check();
     await page.selectOption('#teams', '3');
     await page.getByLabel('שם קבוצה 2').fill('הנשרים');
+    await caughtUp(page);
     assert.deepEqual(await page.locator('#opt-team option').allTextContents(), ['כל הקבוצות', 'קבוצה 1', 'הנשרים', 'קבוצה 3']);
     assert.deepEqual(await options('/api/print', 'הדפסת הערכה'), { ...today, answers: true, two: true });
     await page.getByLabel('הדפסה לקבוצה').selectOption({ label: 'הנשרים' });

@@ -19,6 +19,12 @@ export async function until(page, fn, arg, what = 'condition') {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+// After typing: the editor shows the typed letter first and brings the card head, the marks at the
+// fields, the preview and the status line up to date right after that frame. This waits for them.
+export async function caughtUp(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+}
+
 // Opens the editor in a fresh window and runs fn with { host, page, calls, ctx }, where calls lists
 // every API request the page made. With clock, the page's timers run only when the test moves the
 // clock (paused at T0 + 1 s).

@@ -120,12 +120,39 @@
     ED.call("/api/draft", { room: S.room, id: S.roomId }).catch(() => {});
   }
 
-  // Every edit ends here: the kit and the preview follow at once, the autosave after a pause
-  // (700 ms after a keystroke, 150 ms after any other edit).
-  function changed(typing) {
-    if (!S.room) return;
+  // Every edit ends here: the kit, the preview and the marks at the fields follow, the autosave after
+  // a pause (700 ms after a keystroke, 150 ms after any other edit). After a keystroke they follow
+  // right after the frame that shows the typed letter, so that the letter is on the screen first,
+  // together with `then` (what the field itself shows beside the letter, such as its card's head);
+  // keystrokes that come before then are followed once. After any other edit they follow at once.
+  let following = false; // a keystroke's follow-up waits for its frame
+  const alsoThen = new Set();
+  function settle() {
+    following = false;
+    const also = [...alsoThen];
+    alsoThen.clear();
     ED.refresh();
     markForm();
+    also.forEach((f) => f());
+  }
+  function followUp() {
+    if (!following) return;
+    if (S.room) settle();
+    else {
+      following = false;
+      alsoThen.clear();
+    }
+  }
+  function changed(typing, then) {
+    if (!S.room) return;
+    if (!typing) settle();
+    else {
+      if (then) alsoThen.add(then);
+      if (!following) {
+        following = true;
+        requestAnimationFrame(() => setTimeout(followUp, 0));
+      }
+    }
     scheduleSave(typing ? 700 : 150);
   }
 

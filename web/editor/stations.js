@@ -231,11 +231,13 @@
       box.append(p);
     }
     const mark = () => ED.markLength(input, ED.over(input.value, max), max, "תווים");
-    input.addEventListener("input", () => {
-      target[key] = input.value;
-      ED.changed(true);
+    const follow = () => {
       updateHead();
       mark();
+    };
+    input.addEventListener("input", () => {
+      target[key] = input.value;
+      ED.changed(true, follow);
     });
     mark();
     return box;
