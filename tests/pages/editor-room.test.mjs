@@ -159,6 +159,50 @@ test('station fields update the open card head and the preview in place', async 
   });
 });
 
+test('keystrokes: the letters show first, a burst is followed by one redraw, and any other edit catches up at once', async () => {
+  await editor(null, async ({ page }) => {
+    const seen = await page.evaluate(() => {
+      let builds = 0;
+      const refresh = ED.refresh;
+      ED.refresh = () => (builds++, refresh());
+      const field = document.querySelector('#stations .card.open .card-body input[type="text"]');
+      const head = () => document.querySelector('#stations .card.open .card-title').textContent;
+      const typed = [];
+      for (const word of ['מ', 'מנ', 'מנו', 'מנורה']) {
+        field.value = word;
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        typed.push(ED.st.room.stations[ED.st.open].title);
+      }
+      const now = { builds, head: head(), preview: document.querySelector('#pvBody .pv-title').textContent, typed };
+      return new Promise((r) => requestAnimationFrame(() => setTimeout(() => {
+        r({ now, after: { builds, head: head(), preview: document.querySelector('#pvBody .pv-title').textContent } });
+      }, 0)));
+    });
+    assert.deepEqual(seen.now.typed, ['מ', 'מנ', 'מנו', 'מנורה'], 'the room takes every letter at once');
+    assert.equal(seen.now.builds, 0, 'nothing is redrawn before the letters are painted');
+    assert.notEqual(seen.now.preview, 'מנורה');
+    assert.deepEqual(seen.after, { builds: 1, head: 'מנורה', preview: 'מנורה' }, 'one redraw for the burst, right after the frame');
+
+    // a keystroke, then at once an edit that is not one: the kit, the card and the status are up to date
+    // when that edit's handler returns, and the frame adds no redraw of its own
+    const mixed = await page.evaluate(() => {
+      let builds = 0;
+      const refresh = ED.refresh;
+      ED.refresh = () => (builds++, refresh());
+      const secret = [...document.querySelectorAll('#stations .card.open .card-body input[type="text"]')].find((f) => f.value === 'חנוכה' || f.labels[0]?.textContent === 'המילה לערבב');
+      secret.value = '';
+      secret.dispatchEvent(new Event('input', { bubbles: true }));
+      const hard = document.querySelector('input[name=level][value=hard]');
+      hard.checked = true;
+      hard.dispatchEvent(new Event('change', { bubbles: true }));
+      const now = { builds, level: ED.st.kit.level, bad: document.querySelector('#stations .card.open').classList.contains('bad'), status: document.getElementById('status').textContent };
+      return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r({ now, builds }), 0)));
+    });
+    assert.deepEqual(mixed.now, { builds: 1, level: 'hard', bad: true, status: '⚠ תחנה אחת עוד לא מוכנה' });
+    assert.equal(mixed.builds, 1);
+  });
+});
+
 test('opening and closing cards moves the preview; the head toggles, its buttons never do', async () => {
   await editor(null, async ({ page, calls }) => {
     await sleep(500);
