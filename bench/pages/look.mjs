@@ -1,6 +1,6 @@
 // The editor's look, before and after: the same steps on the before build's editor and on this
 // build's, a screenshot after each, compared pixel by pixel (ImageMagick's compare). A change that
-// only makes the page faster must leave every pixel as it was. Needs a before build (BENCH_BEFORE).
+// only makes the page faster must leave every pixel as it was (within the rasteriser's own noise). Needs a before build (BENCH_BEFORE).
 //
 // Steps, for the fullest room and for the sample room: each station opened in turn, a letter typed
 // into its title and taken back, the whole page shot (1280 × 860, the theme pictures still); then a
@@ -82,19 +82,32 @@ const names = await shoot(BEFORE.exe, "before");
 await shoot(EXE, "after");
 releasePort();
 
+// The page's rasteriser does not give the same pixels twice: the same build shot twice differs by
+// a few levels (of 255, at most 5 % here) along some anti-aliased rounded edges. So a pixel counts
+// as different when one of its channels moved by more than FUZZ; the exact counts are kept beside.
+const FUZZ = "10%";
+const compare = (a, b, out, fuzz) => {
+  const r = spawnSync("compare", ["-metric", "AE", ...(fuzz ? ["-fuzz", fuzz] : []), a, b, out], { encoding: "utf8" });
+  const pixels = Number((r.stderr || "").trim().split(/\s/)[0]);
+  return { pixels: Number.isFinite(pixels) ? pixels : Infinity, text: r.stderr.trim() || "compare failed" };
+};
 const differing = [];
+const exact = [];
 const counts = [];
 for (const name of names) {
   const a = path.join(dir, `${name}-before.png`);
   const b = path.join(dir, `${name}-after.png`);
-  const r = spawnSync("compare", ["-metric", "AE", a, b, path.join(dir, `${name}-diff.png`)], { encoding: "utf8" });
-  const pixels = Number((r.stderr || "").trim().split(/\s/)[0]);
-  counts.push(Number.isFinite(pixels) ? pixels : Infinity);
-  if (!(pixels === 0)) differing.push(`${name} (${r.stderr.trim() || "compare failed"})`);
+  const seen = compare(a, b, path.join(dir, `${name}-diff.png`), FUZZ);
+  counts.push(seen.pixels);
+  if (seen.pixels !== 0) differing.push(`${name} (${seen.text})`);
+  const strict = compare(a, b, "null:", "");
+  if (strict.pixels !== 0) exact.push(`${name} (${strict.text})`);
 }
-const f = figure("editor look: pixels that differ, before against after (largest of all screenshots)", "px", [Math.max(...counts)], {
+const f = figure(`editor look: pixels that differ by more than ${FUZZ}, before against after (largest of all screenshots)`, "px", [Math.max(...counts)], {
   goal: "0",
-  detail: `${names.length} full-page screenshots of each build; ${differing.length ? "differ: " + differing.join(", ") : "every one identical"}`,
+  detail:
+    `${names.length} full-page screenshots of each build; ${differing.length ? "differ: " + differing.join(", ") : "every one the same"}; ` +
+    `with no tolerance, ${exact.length ? "differ: " + exact.join(", ") : "every one identical"}`,
 });
 f.ok = differing.length === 0;
 writeGroup("look.json", {
