@@ -68,6 +68,7 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     for (const text of ['שמונה', 'שמונה ימים', 'זמני']) {
       await btn(page, 'תשובה נוספת').click();
       await page.keyboard.type(text); // the new field has the focus
+      await caughtUp(page);
     }
     await btn(page, 'מחיקת תשובה נוספת 3').click();
     assert.equal(await openCard(page).getByRole('textbox', { name: 'תשובה נוספת 2' }).inputValue(), 'שמונה ימים');
@@ -118,6 +119,7 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     await caughtUp(page);
     await btn(page, 'הוספת אפשרות').click();
     await page.keyboard.type('הרומאים');
+    await caughtUp(page);
     assert.equal(await openCard(page).locator('.way-warn').textContent(), '⚠ סמנו את האפשרות הנכונה', 'no option is right until marked');
     await openCard(page).getByLabel('אפשרות 2 היא הנכונה').check();
 

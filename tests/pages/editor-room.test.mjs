@@ -91,7 +91,7 @@ test('autosave: one draft 700 ms after the last keystroke, 150 ms after other ed
       await page.keyboard.type(ch);
       await page.clock.runFor(500);
     }
-    // the title follows every keystroke in the preview's kit at once
+    // the title follows every keystroke in the preview's kit, right after the keystroke's frame
     assert.equal(await page.evaluate(() => ED.st.kit.title), 'מבצע');
     await sleep(300);
     assert.equal(drafts(calls).length, 1, 'nothing is sent while typing goes on');
