@@ -15,8 +15,8 @@
 // recording, commit) from the key until the frame is handed to the compositor, as CPU time; and, on
 // the same keys, the latency from the key's timestamp to the end of that frame as the page sees it,
 // with the share of keys that miss one frame (16.7 ms), and the latency to the frame that shows the
-// preview changed (the editor redraws it right after the letter's frame). With a before build (BENCH_BEFORE) the same
-// again on that build's editor.
+// preview changed (the editor redraws it right after the letter's frame). With a before build
+// (BENCH_BEFORE) the same again on that build's editor.
 //
 //   node bench/pages/keystroke.mjs [rounds]
 import fs from "node:fs";

@@ -1,6 +1,7 @@
 // The editor's look, before and after: the same steps on the before build's editor and on this
 // build's, a screenshot after each, compared pixel by pixel (ImageMagick's compare). A change that
-// only makes the page faster must leave every pixel as it was (within the rasteriser's own noise). Needs a before build (BENCH_BEFORE).
+// only makes the page faster must leave every pixel as it was (within the rasteriser's own noise).
+// Needs a before build (BENCH_BEFORE).
 //
 // Steps, for the fullest room and for the sample room: each station opened in turn, a letter typed
 // into its title and taken back, the whole page shot (1280 × 860, the theme pictures still); then a

@@ -124,7 +124,7 @@
   // a pause (700 ms after a keystroke, 150 ms after any other edit). After a keystroke they follow
   // right after the frame that shows the typed letter, so that the letter is on the screen first,
   // together with `then` (what the field itself shows beside the letter, such as its card's head);
-  // keystrokes that come before then are followed once. After any other edit they follow at once.
+  // keystrokes typed before that frame share one follow-up. After any other edit they follow at once.
   let following = false; // a keystroke's follow-up waits for its frame
   const alsoThen = new Set();
   function settle() {
