@@ -25,7 +25,11 @@ after(async () => {
   await host?.stop();
 });
 
-/** The sheets' markup with the emblem picture (a long data address) left out, and the page's class. */
+/**
+ * The sheets' markup with the emblem picture (a long data address) left out, and the page's class.
+ * The dashed outlines drawn over rounded dashed borders are drawing, not content: they are left out
+ * too (the print tests check them).
+ */
 async function printed(p, req) {
   const res = await host.api('/api/print', req);
   assert.equal(res.status, 200, res.text);
@@ -34,7 +38,12 @@ async function printed(p, req) {
   return p.evaluate(() => ({
     root: document.documentElement.className,
     title: document.title,
-    sheets: document.getElementById('sheets').innerHTML.replace(/src="data:image\/png;base64,[^"]*"/g, 'src="(emblem)"'),
+    sheets: (() => {
+      const copy = document.getElementById('sheets').cloneNode(true);
+      copy.querySelectorAll('.dash-frame').forEach((frame) => frame.remove());
+      copy.querySelectorAll('.dash-framed').forEach((box) => box.classList.remove('dash-framed'));
+      return copy.innerHTML.replace(/src="data:image\/png;base64,[^"]*"/g, 'src="(emblem)"');
+    })(),
   }));
 }
 

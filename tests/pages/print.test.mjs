@@ -441,9 +441,11 @@ test('level easy: each atbash, numbers and gematria puzzle carries its key card 
   ], { level: 'easy' });
   const req = await kitRequest(r, { pages: true, keys: true, guide: true });
   const p = await openPrint(req);
-  const under = await p.$$eval('.sheet--station', (all) => all.map((s) => [...s.querySelectorAll('.pz-area .keycard')].map((k) => k.className)));
+  // each card's own classes (its dashed frame adds one of its own)
+  const under = await p.$$eval('.sheet--station', (all) => all.map((s) => [...s.querySelectorAll('.pz-area .keycard')]
+    .map((k) => [...k.classList].filter((c) => c.startsWith('keycard')).join(' '))));
   assert.deepEqual(under, [['keycard keycard--atbash'], ['keycard keycard--numbers'], ['keycard keycard--gematria'], [], [], []]);
-  const keySheet = await p.$$eval('.sheet--keys .keycard', (all) => all.map((k) => k.className));
+  const keySheet = await p.$$eval('.sheet--keys .keycard', (all) => all.map((k) => [...k.classList].filter((c) => c.startsWith('keycard')).join(' ')));
   assert.deepEqual(keySheet, ['keycard keycard--atbash', 'keycard keycard--numbers', 'keycard keycard--gematria']);
   assert.equal(await p.$eval('.info', (x) => x.textContent.endsWith('רמת קושי: קלה')), true);
   // the key card sits below the puzzle
@@ -542,6 +544,58 @@ test('A4 geometry: sheet sizes, frames and the print view', async () => {
   assert.deepEqual(margins.deco.map((v) => Math.round(v / MM * 10) / 10), [11, 11, 11, 11]);
   assert.deepEqual(margins.flow.map((v) => Math.round(v / MM * 10) / 10), [11, 22, 11, 22]);
   assert.equal(margins.clone, 'clone');
+  await p.close();
+});
+
+test('a rounded dashed border (clues, key cards) is drawn as one dashed outline in its place, in its colour and width', async () => {
+  const r = room([
+    station('atbash', { title: 'א', secret: 'שמש', clue: 'רמז לתחנה הראשונה' }),
+    station('numbers', { title: 'ב', secret: 'ירח', clue: 'רמז לתחנה השנייה' }),
+  ], { level: 'easy' });
+  const p = await openPrint(await kitRequest(r, { pages: true, keys: true }));
+  const boxes = await p.evaluate(() => [...document.querySelectorAll('.clue, .keycard')].map((box) => {
+    // the same box unframed, beside it: the border the frame stands for
+    const probe = box.cloneNode(false);
+    probe.classList.remove('dash-framed');
+    box.parentNode.insertBefore(probe, box);
+    const was = getComputedStyle(probe);
+    const border = { w: parseFloat(was.borderTopWidth), color: was.borderTopColor, style: was.borderTopStyle, h: probe.getBoundingClientRect().height };
+    probe.remove();
+    const frames = box.querySelectorAll(':scope > svg.dash-frame');
+    const frame = frames[0];
+    const outline = frame?.querySelector('rect');
+    const b = box.getBoundingClientRect();
+    const f = frame?.getBoundingClientRect();
+    const own = getComputedStyle(box);
+    return {
+      kind: box.className, border, frames: frames.length, hidden: frame?.getAttribute('aria-hidden'),
+      ownColor: own.borderTopColor, ownWidth: parseFloat(own.borderTopWidth),
+      offset: f && [f.left - b.left, f.top - b.top, f.right - b.right, f.bottom - b.bottom],
+      stroke: outline?.getAttribute('stroke'), width: Number(outline?.getAttribute('stroke-width')),
+      dashes: (outline?.getAttribute('stroke-dasharray') || '').split(' ').map(Number),
+      length: outline?.getTotalLength(), fill: outline && getComputedStyle(outline).fill,
+    };
+  }));
+  // two clues; two key cards under the puzzles (level easy) and two on the key sheet
+  assert.deepEqual(boxes.map((b) => b.kind.split(' ')[0]).sort(), ['clue', 'clue', 'keycard', 'keycard', 'keycard', 'keycard']);
+  for (const b of boxes) {
+    assert.equal(b.border.style, 'dashed', b.kind);
+    assert.equal(b.frames, 1, b.kind);
+    assert.equal(b.hidden, 'true');
+    assert.equal(b.stroke, b.border.color, b.kind);
+    assert.equal(b.width, b.border.w, b.kind);
+    assert.equal(b.fill, 'none');
+    // the box's own border keeps its width, so nothing moves, and is not drawn
+    assert.equal(b.ownWidth, b.border.w);
+    assert.equal(b.ownColor, 'rgba(0, 0, 0, 0)');
+    b.offset.forEach((d, i) => assert.ok(Math.abs(d) < 0.5, `${b.kind}: the frame covers the border box (${i}: ${d})`));
+    // dashes three widths long, a whole number of them around, evenly spaced
+    const [dash, gap] = b.dashes;
+    assert.equal(dash, 3 * b.width);
+    const n = b.length / (dash + gap);
+    assert.ok(Math.abs(n - Math.round(n)) < 0.01 && Math.abs(dash + gap - 5 * b.width) < b.width, `${b.kind}: ${dash} ${gap} over ${b.length}`);
+  }
+  assert.deepEqual(p.errors, []);
   await p.close();
 });
 

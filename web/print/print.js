@@ -762,6 +762,58 @@
   fitContent(PAGE_LIMIT);
   host.classList.remove("fitting");
 
+  // ---------------------------------------------------------------- dashed frames
+
+  // A rounded dashed border costs the PDF each dash four times over (the browser strokes the whole
+  // rounded outline once for each side, clipped to that side) with its curves: the clue boxes and
+  // the key cards of a 20-station kit were a quarter of the file and of the print time. Each such
+  // frame is drawn instead as one dashed outline of its own, over the border's place, with the
+  // border's colour and width as laid out (a border is a whole number of pixels wide): dashes three
+  // widths long, spread evenly around as the browser spreads a border's. The border keeps its width
+  // and so the layout, but is not drawn.
+  function dashFrames() {
+    var SVG = "http://www.w3.org/2000/svg";
+    var boxes = Array.prototype.slice.call(host.querySelectorAll(".clue, .keycard"));
+    var frames = boxes
+      .map(function (box) {
+        var cs = getComputedStyle(box);
+        return { box: box, w: parseFloat(cs.borderTopWidth), r: parseFloat(cs.borderTopLeftRadius), color: cs.borderTopColor, dashed: cs.borderTopStyle === "dashed" };
+      })
+      .filter(function (f) {
+        return f.dashed && f.w > 0;
+      });
+    frames.forEach(function (f) {
+      var svg = document.createElementNS(SVG, "svg");
+      svg.setAttribute("class", "dash-frame");
+      svg.setAttribute("aria-hidden", "true");
+      svg.style.left = svg.style.top = -f.w + "px";
+      svg.style.width = svg.style.height = "calc(100% + " + 2 * f.w + "px)";
+      var outline = document.createElementNS(SVG, "rect");
+      outline.setAttribute("x", f.w / 2);
+      outline.setAttribute("y", f.w / 2);
+      outline.style.width = outline.style.height = "calc(100% - " + f.w + "px)";
+      outline.setAttribute("rx", Math.max(0, f.r - f.w / 2));
+      outline.setAttribute("stroke", f.color);
+      outline.setAttribute("stroke-width", f.w);
+      svg.appendChild(outline);
+      f.box.classList.add("dash-framed");
+      f.box.appendChild(svg);
+      f.outline = outline;
+    });
+    frames.forEach(function (f) {
+      f.length = f.outline.getTotalLength();
+    });
+    frames.forEach(function (f) {
+      var period = 5 * f.w;
+      var n = Math.max(1, Math.round(f.length / period));
+      var step = f.length / n;
+      f.outline.setAttribute("stroke-dasharray", 3 * f.w + " " + (step - 3 * f.w));
+      // a dash centred on the top side's start, as a border's dashes start at a corner
+      f.outline.setAttribute("stroke-dashoffset", 1.5 * f.w);
+    });
+  }
+  dashFrames();
+
   // ---------------------------------------------------------------- several pages to a sheet
 
   // Each page keeps its whole look (its paper margins too) and is made smaller to fill its part of
