@@ -766,21 +766,22 @@
 
   // A rounded dashed border costs the PDF each dash four times over (the browser strokes the whole
   // rounded outline once for each side, clipped to that side) with its curves: the clue boxes and
-  // the key cards of a 20-station kit were a quarter of the file and of the print time. Each such
-  // frame is drawn instead as one dashed outline of its own, over the border's place, with the
-  // border's colour and width as laid out (a border is a whole number of pixels wide): dashes three
-  // widths long, spread evenly around as the browser spreads a border's. The border keeps its width
-  // and so the layout, but is not drawn.
+  // the key cards of a 20-station kit were a quarter of the file and a tenth of its print time. Each
+  // such border is drawn instead as one dashed outline of its own in the border's place, in the
+  // border's colour and width as laid out (a border is a whole number of pixels wide), with dashes
+  // three widths long spread evenly around, as the browser spreads a border's. The border keeps its
+  // width, so nothing moves, but is not drawn.
   function dashFrames() {
     var SVG = "http://www.w3.org/2000/svg";
-    var boxes = Array.prototype.slice.call(host.querySelectorAll(".clue, .keycard"));
-    var frames = boxes
+    var frames = Array.prototype.slice
+      .call(host.querySelectorAll(".clue, .keycard"))
       .map(function (box) {
         var cs = getComputedStyle(box);
-        return { box: box, w: parseFloat(cs.borderTopWidth), r: parseFloat(cs.borderTopLeftRadius), color: cs.borderTopColor, dashed: cs.borderTopStyle === "dashed" };
+        var w = cs.borderTopStyle === "dashed" ? parseFloat(cs.borderTopWidth) : 0;
+        return { box: box, w: w, r: parseFloat(cs.borderTopLeftRadius), color: cs.borderTopColor };
       })
       .filter(function (f) {
-        return f.dashed && f.w > 0;
+        return f.w > 0;
       });
     frames.forEach(function (f) {
       var svg = document.createElementNS(SVG, "svg");
@@ -800,15 +801,15 @@
       f.box.appendChild(svg);
       f.outline = outline;
     });
+    // every outline placed, then every length read (one layout), then every pattern set
     frames.forEach(function (f) {
       f.length = f.outline.getTotalLength();
     });
     frames.forEach(function (f) {
-      var period = 5 * f.w;
-      var n = Math.max(1, Math.round(f.length / period));
-      var step = f.length / n;
-      f.outline.setAttribute("stroke-dasharray", 3 * f.w + " " + (step - 3 * f.w));
-      // a dash centred on the top side's start, as a border's dashes start at a corner
+      var n = Math.round(f.length / (5 * f.w)); // dash and gap together: five widths or near it
+      var gap = n >= 1 ? f.length / n - 3 * f.w : 2 * f.w;
+      f.outline.setAttribute("stroke-dasharray", 3 * f.w + " " + gap);
+      // the outline starts where the top side leaves its left corner: a dash is centred there
       f.outline.setAttribute("stroke-dashoffset", 1.5 * f.w);
     });
   }
