@@ -559,7 +559,7 @@ test('a rounded dashed border (clues, key cards) is drawn as one dashed outline 
     probe.classList.remove('dash-framed');
     box.parentNode.insertBefore(probe, box);
     const was = getComputedStyle(probe);
-    const border = { w: parseFloat(was.borderTopWidth), color: was.borderTopColor, style: was.borderTopStyle, h: probe.getBoundingClientRect().height };
+    const border = { w: parseFloat(was.borderTopWidth), color: was.borderTopColor, style: was.borderTopStyle };
     probe.remove();
     const frames = box.querySelectorAll(':scope > svg.dash-frame');
     const frame = frames[0];
