@@ -27,15 +27,30 @@ std::mutex &pdfTurn() {
   return *m;
 }
 
+// The print window may store another kit while the printing tab loads /print (it does not wait
+// for a PDF to be made): the tab may then show that kit, so its page is not taken for this one.
+void checkShownKit(App &app, const std::string &page) {
+  bool same = false;
+  {
+    std::lock_guard lock(app.mu);
+    same = app.kit == page;
+  }
+  if (!same) forgetKeptPage();
+}
+
+std::string printAddress(const App &app) { return std::string("http://127.0.0.1:47823/print?k=") + app.token; }
+
 Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   KitRequest kr;
   Kit kit;
   if (Error e = readKit(req, kr, kit)) return e;
   std::unique_lock<std::mutex> turn;
   if (!docx) turn = std::unique_lock(pdfTurn());
+  std::string page; // what /print shows for the PDF
   {
     std::lock_guard lock(app.mu);
     app.kit = withOptions(std::move(kr)); // only the decoded kit is taken; the texts stay
+    if (!docx) page = app.kit;
   }
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
@@ -50,8 +65,9 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   } else {
     path = uniquePath(folder, stem, ".pdf");
     if (path.empty()) return Error(kPdfFailure);
-    const std::string address = std::string("http://127.0.0.1:47823/print?k=") + app.token;
-    if (makePDF(address, path, app.pdfLimitSeconds)) return Error(kPdfFailure);
+    const Error e = makePDF(printAddress(app), path, app.pdfLimitSeconds, page);
+    checkShownKit(app, page);
+    if (e) return Error(kPdfFailure);
   }
   reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
   return Error();
@@ -59,12 +75,12 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
 
 } // namespace
 
-Error makePDF(const std::string &address, const std::string &path, int limitSeconds) {
+Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page) {
   const std::string browser = edgePath();
   if (browser.empty()) return Error("no edge");
   bool cannotDrive = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, path, deadline, cannotDrive);
+  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, path, deadline, cannotDrive);
   if (!cannotDrive) return e;
   return printByCommandLine(browser, address, path, limitSeconds);
 }
@@ -72,6 +88,13 @@ Error makePDF(const std::string &address, const std::string &path, int limitSeco
 void startPdfBrowser() {
   const std::string browser = edgePath();
   if (!browser.empty()) startKeptBrowser(browser, platform::browserExtraArgs());
+}
+
+void preparePdfPage(const std::string &address, const std::string &page, int limitSeconds) {
+  const std::string browser = edgePath();
+  if (browser.empty()) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+  prepareKeptPage(browser, platform::browserExtraArgs(), address, page, deadline);
 }
 
 Error printByCommandLine(const std::string &browser, const std::string &address, const std::string &path,
@@ -129,9 +152,26 @@ Error apiDocx(App &app, const Request &req, Response &res) { return exportKit(ap
 Error apiPdf(App &app, const Request &req, Response &res) { return exportKit(app, req, res, false); }
 
 // The editor asks for this when the pointer or the keyboard reaches its PDF button: the printing
-// browser starts while the organizer is still about to click, not after.
-Error apiPdfSoon(App &, const Request &, Response &res) {
-  startPdfBrowser();
+// browser starts while the organizer is still about to click, not after. With the export's own
+// request (a room that is ready), the kit's page is also loaded and fitted in the printing tab, so
+// that the click has only to print it; the answer comes once it is. While a PDF is being made,
+// or without a kit, only the browser is started.
+Error apiPdfSoon(App &app, const Request &req, Response &res) {
+  KitRequest kr;
+  Kit kit;
+  std::unique_lock turn(pdfTurn(), std::try_to_lock);
+  if (!turn.owns_lock() || readKit(req, kr, kit)) {
+    startPdfBrowser();
+  } else {
+    std::string page;
+    {
+      std::lock_guard lock(app.mu);
+      app.kit = withOptions(std::move(kr));
+      page = app.kit;
+    }
+    preparePdfPage(printAddress(app), page, app.pdfLimitSeconds);
+    checkShownKit(app, page);
+  }
   reply(res, "true");
   return Error();
 }

@@ -7,11 +7,17 @@
 // Has the browser print `address` into `path` headless: the kept browser over its DevTools pipe,
 // or, when the browser cannot be driven that way, printByCommandLine. Fails with "no edge",
 // "no pdf", "timeout", "browser gone" or the system's words; the user never sees these.
-Error makePDF(const std::string &address, const std::string &path, int limitSeconds);
+// `page` names what the address shows (the kit with its options), when it is known: a page that
+// preparePdfPage loaded, or the last one printed, is not loaded again.
+Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page = "");
 
 // Starts the browser that makePDF prints with, ahead of the first print, when it is found and
 // can be driven; returns at once.
 void startPdfBrowser();
+
+// Loads `address`, which shows `page`, ready for makePDF to print, starting the browser when
+// needed; returns once it is loaded (or has failed, which the print then meets itself).
+void preparePdfPage(const std::string &address, const std::string &page, int limitSeconds);
 
 // Starts `browser` to print `address` into path + ".part" by itself and end; moves the file to
 // `path` when it holds at least 1000 bytes. Killed after limitSeconds.

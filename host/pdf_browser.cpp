@@ -37,6 +37,9 @@ struct Browser {
   // The tab that prints, kept between prints: a new tab costs a renderer's start (0.2 to 0.5 s),
   // and closing one as much again. Empty until the first print opens it, and after a failure.
   std::string target, session;
+  // The page the tab shows, loaded and ready: its address, and what the caller said it shows (the
+  // kit). Empty when unknown: no tab yet, a load under way or failed.
+  std::string shownAddress, shownPage;
   bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
   std::condition_variable cv;
@@ -163,10 +166,16 @@ void closeTab(Browser &b, Clock::time_point deadline) {
     (void)b.dev->call("Target.closeTarget", {{"targetId", b.target}}, "", std::max(deadline, Clock::now() + 2s));
   b.target.clear();
   b.session.clear();
+  b.shownAddress.clear();
+  b.shownPage.clear();
 }
 
-// Loads the page in the printing tab, waits until it is ready, and prints it.
-Error printInTab(Browser &b, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+// Loads the page in the printing tab and waits until it is ready, unless the tab shows that very
+// page already (a page prepared for the print, or the last one printed).
+Error loadInTab(Browser &b, const std::string &address, const std::string &page, Clock::time_point deadline) {
+  if (!page.empty() && b.shownPage == page && b.shownAddress == address) return Error();
+  b.shownAddress.clear();
+  b.shownPage.clear();
   DevTools &dev = *b.dev;
   const std::string &session = b.session;
   json r;
@@ -180,11 +189,19 @@ Error printInTab(Browser &b, const std::string &address, Clock::time_point deadl
                          session, deadline, &r))
     return e;
   if (r.contains("exceptionDetails")) return Error("the page did not get ready");
+  b.shownAddress = address;
+  b.shownPage = page;
+  return Error();
+}
+
+// Prints the page the tab shows.
+Error printTab(Browser &b, Clock::time_point deadline, std::string &pdf) {
   // What the command line's --print-to-pdf asks for: the page's own size (A4 here), its
   // backgrounds, no header or footer.
   const json options = {{"printBackground", true}, {"preferCSSPageSize", true}, {"displayHeaderFooter", false},
                         {"paperWidth", 8.27},      {"paperHeight", 11.69},      {"transferMode", "ReturnAsBase64"}};
-  if (Error e = dev.call("Page.printToPDF", options, session, deadline, &r)) return e;
+  json r;
+  if (Error e = b.dev->call("Page.printToPDF", options, b.session, deadline, &r)) return e;
   const auto data = r.find("data");
   if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
     return Error("no pdf");
@@ -193,13 +210,16 @@ Error printInTab(Browser &b, const std::string &address, Clock::time_point deadl
 
 bool fatal(const Error &e) { return e && (e.message() == "timeout" || e.message() == "browser gone"); }
 
-// Prints in the kept tab, opening it when there is none. A kept tab that fails (its page crashed
-// while it waited) is closed, and the print is tried once more in a new one.
-Error print(Browser &b, const std::string &address, Clock::time_point deadline, std::string &pdf) {
+// Loads the page in the kept tab, opening it when there is none, and prints it unless `pdf` is
+// null. A kept tab that fails (its page crashed while it waited) is closed, and all is tried once
+// more in a new one.
+Error print(Browser &b, const std::string &address, const std::string &page, Clock::time_point deadline,
+            std::string *pdf) {
   for (int attempt = 0;; attempt++) {
     const bool reused = !b.session.empty();
     Error e = reused ? Error() : openTab(b, deadline);
-    if (!e) e = printInTab(b, address, deadline, pdf);
+    if (!e) e = loadInTab(b, address, page, deadline);
+    if (!e && pdf) e = printTab(b, deadline, *pdf);
     if (!e || fatal(e)) return e;
     closeTab(b, deadline);
     if (!reused || attempt > 0) return e;
@@ -237,13 +257,13 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
 } // namespace
 
 Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
-                           const std::string &address, const std::string &path, Clock::time_point deadline,
-                           bool &cannotDrive) {
+                           const std::string &address, const std::string &page, const std::string &path,
+                           Clock::time_point deadline, bool &cannotDrive) {
   Kept &k = kept();
   std::unique_lock lock(k.mu);
   if (Error e = ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return e;
   std::string pdf;
-  Error e = print(*k.browser, address, deadline, pdf);
+  Error e = print(*k.browser, address, page, deadline, &pdf);
   k.lastUse = Clock::now();
   k.wake.notify_all();
   if (fatal(e)) {
@@ -283,6 +303,26 @@ void startKeptBrowser(const std::string &exe, const std::vector<std::string> &ex
         closeTab(*k.browser, deadline);
     }
   }).detach();
+}
+
+void prepareKeptPage(const std::string &exe, const std::vector<std::string> &extraArgs, const std::string &address,
+                     const std::string &page, Clock::time_point deadline) {
+  Kept &k = kept();
+  std::lock_guard lock(k.mu);
+  bool cannotDrive = false;
+  if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return;
+  const Error e = print(*k.browser, address, page, deadline, nullptr);
+  k.lastUse = Clock::now();
+  k.wake.notify_all();
+  if (fatal(e)) retire(k.browser, true);
+}
+
+void forgetKeptPage() {
+  Kept &k = kept();
+  std::lock_guard lock(k.mu);
+  if (!k.browser) return;
+  k.browser->shownAddress.clear();
+  k.browser->shownPage.clear();
 }
 
 void stopKeptBrowser() {

@@ -4,6 +4,8 @@
 //  - warm: a further export in the same run of the program (its browser already running);
 //  - cold: the first export after the program's start, with the browser profile removed;
 //  - the 20-station kit with every text at its limit and every option, warm;
+//  - both kits warm as the editor asks for them: the pages loaded as the pointer reaches the PDF
+//    button (/api/pdf/soon), the click a moment later;
 //  - the kept browser's PDF against the one-off command line's (the fallback, and what every PDF
 //    was before): pages rendered with pdftoppm and compared pixel for pixel, and their sizes.
 //
@@ -49,6 +51,22 @@ async function ours(host, request) {
   const pages = checkPdf(r.json.path, request.kit.title);
   const bytes = fs.statSync(r.json.path).size;
   return { t, pages, bytes, file: r.json.path };
+}
+
+// The request with its title's last letter changed by run: a kit the printing tab has not shown
+// yet (the program prints a page its tab shows already as it is), of the same length and look.
+const edited = (request, run) => ({ ...request, kit: { ...request.kit, title: request.kit.title.slice(0, -1) + "בגדהוזחטכל"[run % 10] } });
+
+// As the editor asks for it: /api/pdf/soon with the export's request as the pointer reaches the
+// button (answered once the kit's pages are loaded), and the click HOVER_MS later, timed from the
+// click.
+async function hovered(host, request) {
+  const soon = host.api("/api/pdf/soon", request);
+  await new Promise((r) => setTimeout(r, HOVER_MS));
+  const r = await ours(host, request);
+  const s = await soon;
+  if (s.status !== 200) throw new Error(`/api/pdf/soon answered ${s.status}: ${s.text}`);
+  return r;
 }
 
 // Renders every page at 60 dpi and says how many differ.
@@ -116,7 +134,9 @@ const cold = { ours: [], lo: [] };
 const coldHover = [];
 const HOVER_MS = 500; // from the pointer reaching the PDF button to the click
 const warm = { ours: [], lo: [] };
+const warmHover = [];
 const fullWarm = [];
+const fullHover = [];
 let pages = {};
 let compared = null;
 try {
@@ -137,17 +157,15 @@ try {
     fs.rmSync(loProfile, { recursive: true, force: true });
     cold.lo.push(libreoffice().t);
   }
-  // Cold as the editor meets it: the editor asks for the printing browser as soon as the pointer or
-  // the keyboard reaches its PDF button (/api/pdf/soon); the click follows a moment later.
+  // Cold as the editor meets it: the editor asks for the printing browser and the kit's pages as
+  // soon as the pointer or the keyboard reaches its PDF button (/api/pdf/soon); the click follows
+  // a moment later.
   for (let i = 0; i < coldRuns; i++) {
     const host = await startHost({ path: [bin] });
     try {
       fs.rmSync(profileOf(host), { recursive: true, force: true });
       await new Promise((r) => setTimeout(r, 1000)); // the editor's window opens first
-      const soon = await host.api("/api/pdf/soon", {});
-      if (soon.status !== 200) throw new Error(`/api/pdf/soon answered ${soon.status}: ${soon.text}`);
-      await new Promise((r) => setTimeout(r, HOVER_MS));
-      coldHover.push((await ours(host, req)).t);
+      coldHover.push((await hovered(host, req)).t);
     } finally {
       await stopHost(host);
     }
@@ -158,19 +176,22 @@ try {
   try {
     await ours(host, req);
     libreoffice();
-    let last;
+    let last, lastReq;
     for (let i = 0; i < warmRuns; i++) {
-      last = await ours(host, req);
+      lastReq = edited(req, i);
+      last = await ours(host, lastReq);
       warm.ours.push(last.t);
       const b = libreoffice();
       warm.lo.push(b.t);
       pages = { ours: last.pages, lo: b.pages, bytes: last.bytes };
     }
+    for (let i = 0; i < warmRuns; i++) warmHover.push((await hovered(host, edited(req, warmRuns + i))).t);
     await ours(host, full);
-    for (let i = 0; i < warmRuns; i++) fullWarm.push((await ours(host, full)).t);
+    for (let i = 0; i < warmRuns; i++) fullWarm.push((await ours(host, edited(full, i))).t);
+    for (let i = 0; i < warmRuns; i++) fullHover.push((await hovered(host, edited(full, warmRuns + i))).t);
 
     // The same kit printed by the one-off command line, from the same /print.
-    const p = await host.api("/api/print", req);
+    const p = await host.api("/api/print", lastReq);
     if (p.status !== 200) throw new Error(`/api/print answered ${p.status}`);
     const oneOff = path.join(tmp, "one-off.pdf");
     const args = ["--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer", `--user-data-dir=${path.join(tmp, "one-off-profile")}`,
@@ -195,12 +216,19 @@ try {
   figures.push(figure("LibreOffice .docx → PDF, same kit, warm profile", "ms", warm.lo, { detail: `${pages.lo} pages` }));
   figures.push(ratioFigure("ratio /api/pdf ÷ LibreOffice (warm, medians)", warmRuns, warmRatio, warm.ours, warm.lo));
   figures.push(figure("/api/pdf, sample kit, cold (first PDF of a run, no profile)", "ms", cold.ours, { below: 3000 }));
-  figures.push(figure("/api/pdf, sample kit, cold, as the editor asks for it (the browser started as the pointer reaches the button)", "ms", coldHover, {
-    detail: `first PDF of a fresh start, no profile; 1 s after the start /api/pdf/soon, then the export ${HOVER_MS} ms later, timed from the click`,
+  figures.push(figure("/api/pdf, sample kit, cold, as the editor asks for it (the browser started and the pages loaded as the pointer reaches the button)", "ms", coldHover, {
+    detail: `first PDF of a fresh start, no profile; 1 s after the start /api/pdf/soon with the export's request, then the export ${HOVER_MS} ms later, timed from the click`,
   }));
   figures.push(figure("LibreOffice .docx → PDF, cold profile", "ms", cold.lo));
   figures.push({ ...ratioFigure("ratio /api/pdf ÷ LibreOffice (cold, medians)", coldRuns, coldRatio, cold.ours, cold.lo), goal: "", ok: null });
+  const hoverDetail = `/api/pdf/soon with the export's request, then the export ${HOVER_MS} ms later, timed from the click`;
+  figures.push(figure("/api/pdf, sample kit, warm, as the editor asks for it (the pages loaded as the pointer reaches the button)", "ms", warmHover, {
+    detail: hoverDetail,
+  }));
   figures.push(figure("/api/pdf, 20-station kit at every limit, every option, warm", "ms", fullWarm, { below: 2000 }));
+  figures.push(figure("/api/pdf, 20-station kit, warm, as the editor asks for it (the pages loaded as the pointer reaches the button)", "ms", fullHover, {
+    below: 2000, detail: hoverDetail,
+  }));
   figures.push({
     name: "pages that differ from the one-off command line's PDF (pdftoppm, 60 dpi)", unit: "pages", n: 1,
     median: compared.differ, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "0", ok: compared.differ === 0,
@@ -216,7 +244,7 @@ try {
   notes.push(
     `Sample room (${req.kit.stations.length} stations), every option. ${version(CHROMIUM, ["--version"])}; ${version("soffice", ["--version"])}.`,
     "/api/pdf is timed at the client: the request, the browser's start when it is not running, its load of /print, the wait for fonts and pictures, Page.printToPDF over the pipe and the file's writing and rename. LibreOffice is timed from the start of soffice --headless --convert-to pdf --infilter=\"MS Word 2007 XML\" to its end.",
-    `Warm: ${warmRuns} alternating runs in one run of the program after one unmeasured run of each; cold: ${coldRuns} runs, each the first PDF of a fresh start of the program with the profile folders removed.`,
+    `Warm: ${warmRuns} alternating runs in one run of the program after one unmeasured run of each, each export of a kit whose title's last letter differs from the one before (a page the printing tab shows already is printed without loading it again); cold: ${coldRuns} runs, each the first PDF of a fresh start of the program with the profile folders removed.`,
   );
 } finally {
   releasePort();

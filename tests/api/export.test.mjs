@@ -133,7 +133,7 @@ test('a PDF announced ahead starts the printing browser, and the PDF then uses t
   }
 });
 
-test('Chromium prints the sample kit, twice from one browser, and ends with the program', async () => {
+test('Chromium prints the sample kit from one browser: its pages loaded ahead, the same kit again, a changed one; and ends with the program', async () => {
   const bin = printerBin('chromium');
   // The home is removed only once the browser that writes into it has gone.
   const host = await startHost({ path: [bin], keepHome: true });
@@ -141,8 +141,12 @@ test('Chromium prints the sample kit, twice from one browser, and ends with the 
   try {
     const sample = plain(EZ.build(EZ.sample()));
     const req = { kit: sample, game: plain(EZ.game(sample)), options: { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true } };
-    for (const name of [`${sample.title} - ערכה.pdf`, `${sample.title} - ערכה (2).pdf`]) {
-      const res = await host.api('/api/pdf', req);
+    // as the pointer reaches the PDF button, the pages are loaded in the printing browser
+    const soon = await host.api('/api/pdf/soon', req);
+    assert.equal(soon.status, 200, soon.text);
+    const changed = { ...req, kit: { ...sample, title: 'שונתה' } };
+    for (const [r, name] of [[req, `${sample.title} - ערכה.pdf`], [req, `${sample.title} - ערכה (2).pdf`], [changed, 'שונתה - ערכה.pdf']]) {
+      const res = await host.api('/api/pdf', r);
       assert.equal(res.status, 200, res.text);
       assert.equal(res.json.name, name);
       const info = execFileSync('pdfinfo', [res.json.path], { encoding: 'utf8' });
@@ -150,7 +154,9 @@ test('Chromium prints the sample kit, twice from one browser, and ends with the 
       assert.ok(Number(info.match(/Pages:\s+(\d+)/)[1]) > 5, info);
       const text = execFileSync('pdftotext', [res.json.path, '-'], { encoding: 'utf8' });
       assert.ok(text.includes(sample.stations[0].title), 'the first station is printed');
+      assert.ok(text.includes(r.kit.title), `${name} has its own title`);
     }
+    assert.ok(!execFileSync('pdftotext', [path.join(host.dirs.output, `${sample.title} - ערכה.pdf`), '-'], { encoding: 'utf8' }).includes('שונתה'));
     assert.deepEqual(fs.readdirSync(host.dirs.output).filter((n) => n.endsWith('.part')), []);
     assert.ok(runningWith(profile).length > 0, 'the browser is kept for the next PDF');
   } finally {

@@ -284,6 +284,50 @@ TEST_F(Pdf, ABrowserStartedAheadServesTheFirstPrint) {
   }
 }
 
+TEST_F(Pdf, APageThatTheTabShowsIsPrintedWithoutLoadingItAgain) {
+  // Each step: a page prepared ahead or printed, and the loads the tab has made by then.
+  const struct {
+    bool prepare;
+    std::string page;
+    size_t loads;
+  } steps[] = {
+      {true, "A", 1},  {false, "A", 1}, // prepared, then printed as it is
+      {false, "A", 1},                  // printed again: the tab still shows it
+      {true, "A", 1},                   // prepared again: nothing to do
+      {false, "B", 2},                  // another kit is loaded
+      {false, "", 3},  {false, "", 4},  // what the address shows is not known: loaded each time
+      {true, "B", 5},  {false, "B", 5},
+  };
+  pipeBrowser(home, "pipe");
+  const fs::path loads = home.root() / "browser.log.loads";
+  int n = 0;
+  for (const auto &step : steps) {
+    ++n;
+    if (step.prepare) {
+      preparePdfPage(kAddress, step.page, 10);
+    } else {
+      const fs::path file = dir / (std::to_string(n) + ".pdf");
+      ASSERT_FALSE(makePDF(kAddress, file, 10, step.page)) << n;
+      EXPECT_NE(readFile(file).find(kAddress + "\n"), std::string::npos) << n;
+    }
+    std::istringstream lines(readFile(loads));
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(lines), {}, '\n'), static_cast<long>(step.loads)) << n;
+  }
+  EXPECT_EQ(starts(home).size(), 1u);
+  EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), "T0\n");
+}
+
+TEST_F(Pdf, APreparedPageWhoseTabCrashedIsLoadedAnew) {
+  pipeBrowser(home, "crash-after-print");
+  preparePdfPage(kAddress, "A", 10);
+  ASSERT_FALSE(makePDF(kAddress, dir / "1.pdf", 10, "A"));
+  // The tab's page crashed once it printed: the same page again takes a new tab and a load.
+  ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 10, "A"));
+  EXPECT_EQ(readFile(home.root() / "browser.log.loads"), kAddress + "\n" + kAddress + "\n");
+  EXPECT_EQ(readFile(home.root() / "browser.log.tabs"), "T0\nT1\n");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"1.pdf", "2.pdf"}));
+}
+
 TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::milliseconds(300));
   pipeBrowser(home, "pipe");
@@ -302,6 +346,7 @@ protected:
   std::unique_ptr<App> app = makeApp();
   void SetUp() override { app->pdfLimitSeconds = 2; }
   void TearDown() override { stopKeptBrowser(); }
+  std::string printAddress() const { return "http://127.0.0.1:47823/print?k=" + app->token; }
 
   static std::string docx(bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma) {
     Kit k;
@@ -367,6 +412,51 @@ TEST_F(ExportRoutes, TwoPdfsAtOnceBothArrive) {
   EXPECT_EQ(b.status, 200) << b.body;
   EXPECT_EQ(home.outputFiles(), (std::vector<std::string>{"חדר הבדיקה - ערכה (2).pdf", "חדר הבדיקה - ערכה.pdf"}));
   EXPECT_EQ(starts(home).size(), 1u);
+}
+
+TEST_F(ExportRoutes, PdfSoonLoadsTheKitsPageForTheClick) {
+  pipeBrowser(home, "pipe");
+  const fs::path loads = home.root() / "browser.log.loads";
+  // Without a kit (or with one that is not ready) only the browser starts.
+  for (const std::string &body : {std::string("{}"), kitRequest(ordered_json::object())}) {
+    Response res = post(*app, "/api/pdf/soon", body);
+    EXPECT_EQ(res.status, 200) << body;
+    EXPECT_EQ(res.body, "true\n") << body;
+  }
+  for (int i = 0; i < 100 && readFile(home.root() / "browser.log.tabs").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(starts(home).size(), 1u);
+  EXPECT_FALSE(fs::exists(loads));
+
+  // With the export's request: the page is loaded before the answer, and the kit is the one /print
+  // shows; the export of the same request only prints it.
+  ordered_json k = kit();
+  k["title"] = "מוכן מראש";
+  ASSERT_EQ(post(*app, "/api/pdf/soon", kitRequest(k)).status, 200);
+  EXPECT_EQ(json::parse(app->kit).at("title"), "מוכן מראש");
+  EXPECT_EQ(readFile(loads), printAddress() + "\n");
+  ASSERT_EQ(post(*app, "/api/pdf", kitRequest(k)).status, 200);
+  EXPECT_EQ(readFile(loads), printAddress() + "\n");
+  // A kit changed between the pointer and the click is loaded anew.
+  ASSERT_EQ(post(*app, "/api/pdf/soon", kitRequest(k)).status, 200);
+  k["title"] = "שונה";
+  ASSERT_EQ(post(*app, "/api/pdf", kitRequest(k)).status, 200);
+  EXPECT_EQ(readFile(loads), printAddress() + "\n" + printAddress() + "\n");
+  EXPECT_EQ(home.outputFiles(), (std::vector<std::string>{"מוכן מראש - ערכה.pdf", "שונה - ערכה.pdf"}));
+}
+
+TEST_F(ExportRoutes, AKitThatThePrintWindowStoresDuringTheLoadIsLoadedAnew) {
+  // The print window stores its kit while the page for the PDF loads: the tab may show either.
+  pipeBrowser(home, "slow-load");
+  app->pdfLimitSeconds = 10;
+  ordered_json k = kit(), other = kit();
+  other["title"] = "חלון ההדפסה";
+  std::thread soon([&] { EXPECT_EQ(post(*app, "/api/pdf/soon", kitRequest(k)).status, 200); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(post(*app, "/api/print", kitRequest(other)).status, 200);
+  soon.join();
+  ASSERT_EQ(post(*app, "/api/pdf", kitRequest(k)).status, 200);
+  EXPECT_EQ(readFile(home.root() / "browser.log.loads"), printAddress() + "\n" + printAddress() + "\n");
 }
 
 TEST_F(ExportRoutes, DocxTakesTheSixOptionsInOrder) {

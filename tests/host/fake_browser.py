@@ -10,12 +10,14 @@
 #      die-at-print  ends when asked to print
 #      hang-at-print never answers the print
 #      slow-print    answers the print after 1.5 s
+#      slow-load     answers a page's load after 1 s
 #      crash-after-print  like pipe, but a tab's page crashes once it has printed: the tab's
 #                    session answers nothing but errors from then on
 #      no-pipe       an old browser: ends at once without a word on the pipe
 #      mute          an old browser: never answers, never ends
 # Started with a page address (about:blank) it opens with that one tab, T0, as the browser does.
-# Every tab a print takes (attaches to) is noted as a line in LOG.tabs.
+# Every tab a print takes (attaches to) is noted as a line in LOG.tabs, and every page it loads
+# (its address) as a line in LOG.loads.
 import base64
 import json
 import os
@@ -84,7 +86,11 @@ while True:
                 f.write(params["targetId"] + "\n")
             result = {"sessionId": "S" + params["targetId"][1:]}
         elif method == "Page.navigate":
+            if mode == "slow-load":
+                time.sleep(1)
             address = params["url"]
+            with open(log + ".loads", "a", encoding="utf-8") as f:
+                f.write(address + "\n")
             if mode == "fetch":
                 page = urllib.request.urlopen(address).read().decode()
             result = {"frameId": "F1", "loaderId": "L1"}

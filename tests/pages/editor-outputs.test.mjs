@@ -141,7 +141,8 @@ test('game, print, game file and Word: the kit request, the windows and the file
 
 test('PDF: the busy box says what is done, steps aside when it takes long, and hides before the result', async () => {
   await editor(null, async ({ page, calls }) => {
-    // the pointer reaching the button starts the printing browser ahead, once a minute at most
+    // the pointer reaching the button starts the printing browser ahead with the export's own
+    // request, for its pages to be loaded before the click; the same request once a minute at most
     await btn(page, 'שמירה כ-PDF').hover();
     for (let i = 0; i < 50 && !sent(calls, '/api/pdf/soon').length; i++) await sleep(100);
     await btn(page, 'שמירה כ-PDF').focus();
@@ -152,6 +153,8 @@ test('PDF: the busy box says what is done, steps aside when it takes long, and h
     await page.route('**/api/pdf', async (route) => { await held; await route.continue(); });
     await btn(page, 'שמירה כ-PDF').click();
     await page.locator('#busy').waitFor();
+    for (let i = 0; i < 50 && !sent(calls, '/api/pdf').length; i++) await sleep(100);
+    assert.deepEqual(sent(calls, '/api/pdf/soon')[0].body, sent(calls, '/api/pdf')[0].body);
     assert.equal(await page.locator('#busyText').textContent(), 'מכינים את הדפים…');
     await page.locator('#busyText', { hasText: 'שומרים את קובץ ה-PDF…' }).waitFor();
     // still going after a few seconds: the editor is usable again, with the status in a corner
@@ -162,6 +165,10 @@ test('PDF: the busy box says what is done, steps aside when it takes long, and h
     await title.fill('כותבים בזמן ההמתנה');
     await caughtUp(page);
     assert.equal(await title.evaluate((e) => e.closest('[inert]') === null && e.value), 'כותבים בזמן ההמתנה');
+    // the room has changed: the keyboard coming back to the button sends it again
+    await btn(page, 'שמירה כ-PDF').focus();
+    for (let i = 0; i < 50 && sent(calls, '/api/pdf/soon').length < 2; i++) await sleep(100);
+    assert.equal(sent(calls, '/api/pdf/soon')[1].body.kit.title, 'כותבים בזמן ההמתנה');
     await btn(page, 'שמירה כ-PDF').click();
     assert.equal(await toast(page), 'ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.', 'one PDF at a time from the editor');
     release();

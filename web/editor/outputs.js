@@ -399,13 +399,23 @@
     on("exportBtn", exportGame);
     on("printBtn", print);
     on("pdfBtn", pdf);
-    // The printing browser starts as the pointer or the keyboard reaches the button, once a minute
-    // at most (it stays a few minutes after each use).
+    // The printing browser starts as the pointer or the keyboard reaches the button, and, when the
+    // room is ready, loads the kit's pages while the click is still to come: the click then has
+    // only to print them. The same request goes once a minute at most (the browser stays a few
+    // minutes after each use, and keeps the pages it loaded last).
     let soonAt = -Infinity;
+    let soonSent = "";
     const soon = () => {
-      if (performance.now() - soonAt < 60000) return;
+      let body = {};
+      if (S.room) {
+        const kit = EZ.build(S.room);
+        if (!(kit.problems > 0)) body = { kit, game: EZ.game(kit), options: options() };
+      }
+      const text = JSON.stringify(body);
+      if (text === soonSent && performance.now() - soonAt < 60000) return;
       soonAt = performance.now();
-      ED.call("/api/pdf/soon", {}).catch(ignore);
+      soonSent = text;
+      ED.call("/api/pdf/soon", body).catch(ignore);
     };
     ["pointerenter", "focus"].forEach((type) => $("pdfBtn").addEventListener(type, soon));
     on("wordBtn", word);
