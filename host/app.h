@@ -23,9 +23,10 @@ struct Pages {
 struct App {
   std::string token; // written once before any other task starts; read without the lock
 
-  std::mutex mu; // guards the five fields below
+  std::mutex mu; // guards the six fields below
   Settings settings;
   std::string kit;  // the latest kit with its print options, for /print
+  uint64_t kitVersion = 0; // changes whenever kit does
   std::string game; // the latest game record, for /play
   Clock::time_point ping;
   int live = 0; // open /api/live streams: while one is open, a page is there even if its script is frozen

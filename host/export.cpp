@@ -27,16 +27,11 @@ std::mutex &pdfTurn() {
   return *m;
 }
 
-// The print window may store another kit while the printing tab loads /print (it does not wait
-// for a PDF to be made): the tab may then show that kit, so its page is not taken for this one.
-void checkShownKit(App &app, const std::string &page) {
-  bool same = false;
-  {
-    std::lock_guard lock(app.mu);
-    same = app.kit == page;
-  }
-  if (!same) forgetKeptPage();
-}
+// What /print shows, as the printing tab knows it: the stored kit's version. The print window may
+// store another kit while the tab loads /print (it does not wait for a PDF to be made), and the
+// tab may then show that one; but any kit stored after this version has a new one, so a page
+// named by it is never taken for another kit.
+std::string pageOf(uint64_t kitVersion) { return "kit " + std::to_string(kitVersion); }
 
 std::string printAddress(const App &app) { return std::string("http://127.0.0.1:47823/print?k=") + app.token; }
 
@@ -46,12 +41,7 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   if (Error e = readKit(req, kr, kit)) return e;
   std::unique_lock<std::mutex> turn;
   if (!docx) turn = std::unique_lock(pdfTurn());
-  std::string page; // what /print shows for the PDF
-  {
-    std::lock_guard lock(app.mu);
-    app.kit = withOptions(std::move(kr)); // only the decoded kit is taken; the texts stay
-    if (!docx) page = app.kit;
-  }
+  const uint64_t version = storeKit(app, std::move(kr));
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
   const std::string stem = fileName(kit.title) + " - ערכה";
@@ -65,9 +55,7 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   } else {
     path = uniquePath(folder, stem, ".pdf");
     if (path.empty()) return Error(kPdfFailure);
-    const Error e = makePDF(printAddress(app), path, app.pdfLimitSeconds, page);
-    checkShownKit(app, page);
-    if (e) return Error(kPdfFailure);
+    if (makePDF(printAddress(app), path, app.pdfLimitSeconds, pageOf(version))) return Error(kPdfFailure);
   }
   reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
   return Error();
@@ -163,14 +151,8 @@ Error apiPdfSoon(App &app, const Request &req, Response &res) {
   if (!turn.owns_lock() || readKit(req, kr, kit)) {
     startPdfBrowser();
   } else {
-    std::string page;
-    {
-      std::lock_guard lock(app.mu);
-      app.kit = withOptions(std::move(kr));
-      page = app.kit;
-    }
-    preparePdfPage(printAddress(app), page, app.pdfLimitSeconds);
-    checkShownKit(app, page);
+    const uint64_t version = storeKit(app, std::move(kr));
+    preparePdfPage(printAddress(app), pageOf(version), app.pdfLimitSeconds);
   }
   reply(res, "true");
   return Error();

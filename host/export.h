@@ -7,7 +7,7 @@
 // Has the browser print `address` into `path` headless: the kept browser over its DevTools pipe,
 // or, when the browser cannot be driven that way, printByCommandLine. Fails with "no edge",
 // "no pdf", "timeout", "browser gone" or the system's words; the user never sees these.
-// `page` names what the address shows (the kit with its options), when it is known: a page that
+// `page` names what the address shows (the stored kit's version), when it is known: a page that
 // preparePdfPage loaded, or the last one printed, is not loaded again.
 Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page = "");
 

@@ -70,14 +70,21 @@ std::string withOptions(KitRequest &&kr) { return withOptionsOf(std::move(kr.kit
 
 bool usableGame(const std::string &game) { return game.size() >= 10 && isJson(game); }
 
+uint64_t storeKit(App &app, KitRequest &&kr) {
+  std::string kit = withOptions(std::move(kr)); // only the decoded kit is taken; the texts stay
+  std::lock_guard lock(app.mu);
+  if (kit != app.kit) {
+    app.kit = std::move(kit);
+    ++app.kitVersion;
+  }
+  return app.kitVersion;
+}
+
 Error apiPrint(App &app, const Request &req, Response &res) {
   KitRequest kr;
   Kit kit;
   if (Error e = readKit(req, kr, kit)) return e;
-  {
-    std::lock_guard lock(app.mu);
-    app.kit = withOptions(std::move(kr));
-  }
+  storeKit(app, std::move(kr));
   reply(res, "{\"url\":" + quote("/print?k=" + app.token + "&auto=1") + "}");
   return Error();
 }

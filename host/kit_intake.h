@@ -1,5 +1,6 @@
 // Reading a kit request, keeping the latest kit for the print page, and the print and play routes.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,11 @@ PrintOptions printOptions(const std::string &options);
 std::string withOptions(const KitRequest &kr);
 // The same, taking the decoded kit out of the request instead of copying it (the texts stay).
 std::string withOptions(KitRequest &&kr);
+
+struct App;
+// Stores the request's kit with its options (withOptions) as the one /print shows, and returns
+// its version: a number that changes whenever the stored kit does (the same kit again keeps it).
+uint64_t storeKit(App &app, KitRequest &&kr);
 
 // A game text that can be stored or exported: valid JSON and at least 10 bytes.
 bool usableGame(const std::string &game);

@@ -37,8 +37,8 @@ struct Browser {
   // The tab that prints, kept between prints: a new tab costs a renderer's start (0.2 to 0.5 s),
   // and closing one as much again. Empty until the first print opens it, and after a failure.
   std::string target, session;
-  // The page the tab shows, loaded and ready: its address, and what the caller said it shows (the
-  // kit). Empty when unknown: no tab yet, a load under way or failed.
+  // The page the tab shows, loaded and ready: its address, and the caller's name for what it shows
+  // (the stored kit's version). Empty when unknown: no tab yet, a load under way or failed.
   std::string shownAddress, shownPage;
   bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
@@ -315,14 +315,6 @@ void prepareKeptPage(const std::string &exe, const std::vector<std::string> &ext
   k.lastUse = Clock::now();
   k.wake.notify_all();
   if (fatal(e)) retire(k.browser, true);
-}
-
-void forgetKeptPage() {
-  Kept &k = kept();
-  std::lock_guard lock(k.mu);
-  if (!k.browser) return;
-  k.browser->shownAddress.clear();
-  k.browser->shownPage.clear();
 }
 
 void stopKeptBrowser() {

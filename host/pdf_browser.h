@@ -11,7 +11,7 @@
 // Prints `address` into `path` with the kept browser `exe`, starting it when it is not running:
 // the page is loaded, its fonts and pictures are waited for, and the PDF goes to path + ".part"
 // and is then moved to `path`, which is never replaced. `page` names what the address shows (the
-// kit with its options), or is empty when that is not known: a page that the printing tab shows
+// stored kit's version), or is empty when that is not known: a page that the printing tab shows
 // already, loaded and ready, is printed as it is. Everything must be done by the deadline,
 // or the browser is killed and the print fails with "timeout". A browser that dies meanwhile
 // fails it with "browser gone" (the next print starts a new one); other failures are "no pdf"
@@ -32,9 +32,6 @@ void prepareKeptPage(const std::string &exe, const std::vector<std::string> &ext
 // yet, so that the first print does not wait for them. Nothing happens for a browser that could
 // not be driven; a print asked for meanwhile waits for the start and then uses it.
 void startKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs);
-
-// Forgets which page the printing tab shows: the next print loads its page again.
-void forgetKeptPage();
 
 // Ends the kept browser now, if there is one, and forgets which browsers could not be driven.
 void stopKeptBrowser();

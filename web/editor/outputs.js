@@ -119,8 +119,8 @@
   }
 
   // The body of every output request: the kit just built, its game and the print options.
-  function req() {
-    return { kit: S.kit, game: EZ.game(S.kit), options: options() };
+  function req(kit = S.kit) {
+    return { kit, game: EZ.game(kit), options: options() };
   }
 
   function roomTitle() {
@@ -409,7 +409,7 @@
       let body = {};
       if (S.room) {
         const kit = EZ.build(S.room);
-        if (!(kit.problems > 0)) body = { kit, game: EZ.game(kit), options: options() };
+        if (!(kit.problems > 0)) body = req(kit);
       }
       const text = JSON.stringify(body);
       if (text === soonSent && performance.now() - soonAt < 60000) return;
