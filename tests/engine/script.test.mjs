@@ -16,10 +16,10 @@ test("it defines the one global EZ with exactly the engine's members", () => {
   vm.runInContext(engineSource, context, { filename: enginePath });
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
-    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "THEMES", "TYPES", "TYPE_ORDER",
+    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "THEMES", "TYPES", "TYPE_ORDER",
     "accepts", "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "lockKey", "matches",
-    "nextLine", "normalize", "numbers", "opensAfter", "reverse", "rng", "roomCheck", "routeOf", "sample", "scramble",
-    "showOf", "teamName", "unhide", "withFinals", "words",
+    "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
+    "routeOf", "sample", "scramble", "showOf", "teamColor", "teamName", "unhide", "withFinals", "words",
   ]);
 });
 

@@ -34,7 +34,8 @@ test("every team visits every station once, from starts spread over the room, wi
         assert.equal(JSON.stringify(EZ.build(r)), one, `${label}: today's kit`);
         continue;
       }
-      const { teams, ...rest } = kit;
+      const { teams, tag, ...rest } = kit;
+      assert.ok(Number.isInteger(tag) && tag >= 0, `${label}: the room's mark for result codes`);
       assert.equal(JSON.stringify(rest), one, `${label}: everything but the teams is today's kit`);
       assert.equal(teams.length, T);
       assert.deepEqual(teams.map((team) => team.name), names.map((n, t) => (t === 1 ? "הנמרים" : EZ.teamName(t))), label);
@@ -42,7 +43,8 @@ test("every team visits every station once, from starts spread over the room, wi
       const starts = new Set(teams.map((team) => team.start));
       assert.equal(starts.size, Math.min(T, N), `${label}: starts differ as far as the counts allow`);
       teams.forEach((team, t) => {
-        assert.deepEqual(Object.keys(team), ["name", "start", "route", "shows"]);
+        assert.deepEqual(Object.keys(team), ["name", "start", "route", "shows", "color", "places"]);
+        assert.deepEqual(team.color, plain(EZ.TEAM_COLORS[t]));
         assert.equal(team.route[0], team.start);
         assert.deepEqual([...team.route].sort((a, b) => a - b), Array.from({ length: N }, (_, i) => i + 1), `${label}: team ${t + 1} visits each once`);
         team.route.forEach((n, k) => k > 0 && assert.equal(n, (team.route[k - 1] % N) + 1, `${label}: team ${t + 1} goes on in order`));
@@ -62,8 +64,13 @@ test("every team visits every station once, from starts spread over the room, wi
           }
         });
       });
-      // The game keeps the teams as they are: their routes and draws hold no answer.
-      assert.deepEqual(plain(EZ.game(kit)).teams, teams);
+      // The game keeps the teams' routes and draws, which hold no answer; their places it veils.
+      const veiled = plain(EZ.game(kit)).teams;
+      assert.deepEqual(
+        veiled.map(({ places, veiled, ...t }) => t),
+        teams.map(({ places, ...t }) => t),
+      );
+      veiled.forEach((team, t) => assert.deepEqual(team.places.map(EZ.unhide), teams[t].places));
     }
   }
 });

@@ -375,7 +375,7 @@ test('locks, teams, next cards, the answer sheet and sheets of several reach 4.5
 test('locks at their largest, with teams and ink saving: every station page stays one page, nothing leaves it', async () => {
   const long = (k) => `אפשרות ארוכה מאוד מספר ${k} `.repeat(6).slice(0, 120).trim();
   const r = room([
-    station('question', { title: 'ספרות', clue: 'קוד', answer: '12345678', lock: 'number' }),
+    station('question', { title: 'ספרות', clue: 'קוד', answer: '12345678', lock: 'number', hide: 'במגירה' }),
     station('question', { title: 'כיוונים', clue: 'דרך', lock: 'direction', combo: 'udlrudlrudlr' }),
     station('question', { title: 'צבעים', clue: 'קשת', lock: 'color', combo: 'roygbpro' }),
     station('question', { title: 'בחירה', clue: 'מה נכון?', lock: 'choice', choices: [1, 2, 3, 4, 5, 6].map(long), right: 5 }),

@@ -395,6 +395,25 @@
     return "קבוצה " + (Math.floor(Number(i)) + 1);
   }
 
+  // The colours of the teams, team 1 first. They differ in lightness as well as in hue, and each
+  // has a mark of its own, so that envelopes and sheets tell the teams apart in black and white too.
+  var TEAM_COLORS = [
+    { key: "red", name: "אדום", hex: "#c62828", mark: "●" },
+    { key: "blue", name: "כחול", hex: "#1565c0", mark: "■" },
+    { key: "yellow", name: "צהוב", hex: "#f9c80e", mark: "▲" },
+    { key: "green", name: "ירוק", hex: "#2e7d32", mark: "◆" },
+    { key: "purple", name: "סגול", hex: "#6a1b9a", mark: "★" },
+    { key: "orange", name: "כתום", hex: "#ef6c00", mark: "✚" },
+    { key: "pink", name: "ורוד", hex: "#ec79b2", mark: "♥" },
+    { key: "brown", name: "חום", hex: "#5d4037", mark: "◐" },
+  ];
+
+  function teamColor(i) {
+    var t = Math.floor(Number(i));
+    var c = TEAM_COLORS[t >= 0 && t < TEAM_COLORS.length ? t : 0];
+    return { key: c.key, name: c.name, hex: c.hex, mark: c.mark };
+  }
+
   // ---------------------------------------------------------------- stations
 
   function typeRow(type) {
@@ -538,8 +557,29 @@
   // "" when the station is complete, else one sentence that says what it still lacks or what is
   // too long. Every limit the program keeps on a kit station is tested here, so that a station the
   // editor calls ready is never refused later.
-  function check(st) {
+  // What keeps a station from the kit, "" when nothing does. With `at` ({ n, teams }: the
+  // station's number and the room's team count) a room of several teams also needs station 1's
+  // hiding place: every team but the first reaches station 1 in the middle of its route.
+  function check(st, at) {
     st = st || {};
+    var first = checkStation(st);
+    if (first) return first;
+    if (at && at.n === 1 && at.teams >= 2) {
+      for (var t = 1; t < Math.min(at.teams, LIMITS.teams); t++) {
+        if (!placeIn(st, t)) return "כתבו איפה מחביאים את תחנה 1: עם כמה קבוצות, מגיעים אליה גם באמצע הדרך";
+      }
+    }
+    return "";
+  }
+
+  // The station's hiding place for team t (0-based): the team's own when the station has a place
+  // for every team and the team's is filled in, else the station's one place.
+  function placeIn(st, t) {
+    var mine = Array.isArray(st.hides) ? trimmed(st.hides[t]) : "";
+    return mine || trimmed(st.hide);
+  }
+
+  function checkStation(st) {
     var type = st.type;
     if (!own(TYPES, type)) return "בחרו סוג חידה";
     var secret = words(st.secret);
@@ -564,6 +604,10 @@
     };
     if (over(st.title, max.title)) return "כותרת התחנה ארוכה מ-" + max.title + " תווים";
     if (over(st.hide, max.hide)) return "מקום ההחבאה ארוך מ-" + max.hide + " תווים";
+    var hides = Array.isArray(st.hides) ? st.hides.slice(0, LIMITS.teams) : [];
+    for (var h = 0; h < hides.length; h++) {
+      if (over(hides[h], max.hide)) return "מקום ההחבאה של " + teamName(h) + " ארוך מ-" + max.hide + " תווים";
+    }
     if (over(st.clue, max.clue))
       return (type === "question" ? "השאלה ארוכה" : "השאלה או הרמז שמעל החידה ארוכים") + " מ-" + max.clue + " תווים";
     if (hasSecret(type) && over(st.secret, max.secret)) return TYPES[type].label + " ארוכה מ-" + max.secret + " תווים";
@@ -683,6 +727,7 @@
     var level = room.level === undefined || room.level === null || room.level === "" ? "medium" : text(room.level);
     var gridBase = level === "easy" ? 5 : level === "hard" ? 8 : 6;
     var list = Array.isArray(room.stations) ? room.stations : [];
+    var teamCount = Array.isArray(room.teams) && room.teams.length >= 2 ? Math.min(room.teams.length, LIMITS.teams) : 1;
 
     var stations = list.map(function (src, i) {
       var st = src && typeof src === "object" ? src : {};
@@ -708,7 +753,7 @@
         hints: autoHints(st, answer),
         hide: trimmed(st.hide),
         piece: [],
-        problem: check(st),
+        problem: check(st, { n: n, teams: teamCount }),
       };
       // Members that only rooms using the newer settings carry, so that other kits stay as they were.
       var alts = altsOf(st);
@@ -768,7 +813,10 @@
     var gm = trimmed(room.gm);
     if (gm) kit.gm = gm;
     if (nextCards) kit.nextCards = true;
-    if (teams) kit.teams = teams;
+    if (teams) {
+      kit.teams = teams;
+      kit.tag = tagOf(room);
+    }
     return kit;
   }
 
@@ -801,8 +849,24 @@
         seen[i].push(JSON.stringify(show));
         return show;
       });
-      return { name: trimmed(name) || teamName(t), start: N > 0 ? first + 1 : 0, route: route, shows: shows };
+      var places = list.map(function (src) {
+        return placeIn(src && typeof src === "object" ? src : {}, t);
+      });
+      return {
+        name: trimmed(name) || teamName(t),
+        start: N > 0 ? first + 1 : 0,
+        route: route,
+        shows: shows,
+        color: teamColor(t),
+        places: places,
+      };
     });
+  }
+
+  // The number that binds a room's result codes to it: drawn from the room's seed, so that it
+  // stays while the room's texts change and moves with a new mix of the puzzles.
+  function tagOf(room) {
+    return Math.floor(rng((toSeed(room.seed) || 1) ^ 0x2c1b3c6d)() * 4294967296) >>> 0;
   }
 
   function copy(v) {
@@ -855,9 +919,27 @@
     var p = route.indexOf(Number(n));
     if (p < 0) return "";
     if (p === route.length - 1) return kit.final ? "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית." : "";
-    var st = stationsOf(kit)[n - 1];
-    var where = st && typeof st.next === "string" ? (typeof st.check === "string" ? unhide(st.next) : st.next) : "";
+    var where = "";
+    if (teamOf(kit, team)) {
+      where = placeOf(kit, team, route[p + 1]);
+    } else {
+      var st = stationsOf(kit)[n - 1];
+      where = st && typeof st.next === "string" ? (typeof st.check === "string" ? unhide(st.next) : st.next) : "";
+    }
     return where ? "המעטפה הבאה: " + where : "";
+  }
+
+  // Where station n's envelope of the team hides ("" when nowhere is written). A game record
+  // carries the places veiled.
+  function placeOf(kit, team, n) {
+    var t = teamOf(kit, team);
+    var st = stationsOf(kit)[n - 1];
+    if (t && Array.isArray(t.places)) {
+      var v = t.places[n - 1];
+      if (typeof v !== "string") return "";
+      return t.veiled === true ? unhide(v) : v;
+    }
+    return st && typeof st.hide === "string" ? st.hide : "";
   }
 
   // The canonical form of what a player entered on a lock, to match against the station's check:
@@ -1032,6 +1114,13 @@
         delete st.alts;
       });
     }
+    if (Array.isArray(g.teams)) {
+      g.teams.forEach(function (t) {
+        if (!t || typeof t !== "object" || !Array.isArray(t.places)) return;
+        t.places = t.places.map(hide);
+        t.veiled = true;
+      });
+    }
     if (has.call(g, "gm")) g.gm = hash(normalize(g.gm));
     if (g.final && typeof g.final === "object") {
       var word = text(g.final.word);
@@ -1040,6 +1129,101 @@
       delete g.final.word;
     }
     return g;
+  }
+
+  // ---------------------------------------------------------------- result codes
+
+  // A team's result as ten letters and digits that read aloud without confusion (no 0, O, 1, I):
+  // nine carry 45 bits (the room's mark, the team, the seconds taken, hints, reveals and skips,
+  // veiled with the room's own mask) and the tenth checks the nine, so that any one mistyped
+  // character is caught. Only a room of several teams has result codes.
+  var CODE_ABC = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+  var CODE_FIELDS = [
+    ["mark", 11],
+    ["team", 3],
+    ["seconds", 14],
+    ["hints", 7],
+    ["reveals", 5],
+    ["skips", 5],
+  ];
+
+  function codeTag(kit) {
+    var tag = kit && typeof kit === "object" ? kit.tag : undefined;
+    return typeof tag === "number" && Math.floor(tag) === tag && tag >= 0 ? tag >>> 0 : -1;
+  }
+
+  function codeMask(tag) {
+    var next = rng(tag ^ 0x5f3759df);
+    var out = [];
+    for (var i = 0; i < 9; i++) out.push(Math.floor(next() * 32));
+    return out;
+  }
+
+  function codeCheck(digits) {
+    var sum = 7;
+    for (var i = 0; i < 9; i++) sum += (2 * i + 1) * digits[i];
+    return sum % 32;
+  }
+
+  // The code of a result { team, seconds, hints, reveals, skips } in the kit's (or game's) room;
+  // "" when the room has no teams. Counts over what a code holds are kept at its most.
+  function resultCode(kit, result) {
+    var tag = codeTag(kit);
+    if (tag < 0) return "";
+    var r = result && typeof result === "object" ? result : {};
+    var bits = "";
+    CODE_FIELDS.forEach(function (f) {
+      var top = Math.pow(2, f[1]) - 1;
+      var v = f[0] === "mark" ? tag & top : Math.floor(Number(r[f[0]]));
+      v = v === v && v > 0 ? Math.min(v, top) : 0;
+      var b = v.toString(2);
+      while (b.length < f[1]) b = "0" + b;
+      bits += b;
+    });
+    var mask = codeMask(tag);
+    var digits = [];
+    for (var i = 0; i < 9; i++) digits.push(parseInt(bits.slice(5 * i, 5 * i + 5), 2) ^ mask[i]);
+    digits.push(codeCheck(digits));
+    return digits
+      .map(function (d) {
+        return CODE_ABC[d];
+      })
+      .join("");
+  }
+
+  // Reads a typed code (small letters, spaces and dashes allowed) against the kit's room:
+  // { team, seconds, hints, reveals, skips, code } or { error } with the Hebrew reason.
+  function readResult(kit, typed) {
+    var tag = codeTag(kit);
+    if (tag < 0) return { error: "לחדר הזה אין קוד תוצאה: הוא לא מחולק לקבוצות" };
+    var s = text(typed).toUpperCase().replace(/[\s\-–.]/g, "");
+    if (!s) return { error: "כתבו את קוד התוצאה" };
+    var digits = [];
+    for (var i = 0; i < s.length; i++) {
+      var d = CODE_ABC.indexOf(s[i]);
+      if (d < 0) return { error: "בקוד יש תו שלא יכול להיות בו: " + s[i] + " (אין בקוד 0, O, 1 או I)" };
+      digits.push(d);
+    }
+    if (digits.length !== 10) return { error: "לקוד יש 10 תווים, ובזה " + digits.length };
+    if (codeCheck(digits) !== digits[9]) return { error: "הקוד לא נכון: אולי נפלה טעות בהקלדה. בדקו אותו שוב" };
+    var mask = codeMask(tag);
+    var bits = "";
+    for (var k = 0; k < 9; k++) {
+      var b = (digits[k] ^ mask[k]).toString(2);
+      while (b.length < 5) b = "0" + b;
+      bits += b;
+    }
+    var out = {};
+    var at = 0;
+    CODE_FIELDS.forEach(function (f) {
+      out[f[0]] = parseInt(bits.slice(at, at + f[1]), 2);
+      at += f[1];
+    });
+    var teams = Array.isArray(kit.teams) ? kit.teams.length : 0;
+    if (out.mark !== (tag & 2047) || out.team >= teams) return { error: "הקוד הזה שייך לחדר אחר" };
+    delete out.mark;
+    out.code = s;
+    return out;
   }
 
   // ---------------------------------------------------------------- the sample room
@@ -1123,6 +1307,11 @@
     matches: matches,
     accepts: accepts,
     teamName: teamName,
+    TEAM_COLORS: freeze(TEAM_COLORS),
+    teamColor: teamColor,
+    placeOf: placeOf,
+    resultCode: resultCode,
+    readResult: readResult,
     routeOf: routeOf,
     showOf: teamShow,
     opensAfter: opensAfter,
