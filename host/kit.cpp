@@ -204,6 +204,8 @@ Error teamError(const Team &team, size_t k, size_t stations) {
 // The first limit that the station at position n (from 1) breaks, as a refusal; none when it keeps them.
 Error stationError(const Station &s, size_t n) {
   const std::string of = " של תחנה " + num(n);
+  // routes, team draws and labels name a station by its number, which is its place in the kit
+  if (s.n != static_cast<int64_t>(n)) return invalid("המספר" + of + " צריך להיות " + num(n));
   if (longer(s.title, kStationTitle)) return invalid("שם תחנה " + num(n) + " ארוך מ-" + num(kStationTitle) + " תווים");
   if (longer(s.clue, kClue))
     return invalid(s.type == "question" ? "השאלה" + of + " ארוכה מ-" + num(kClue) + " תווים"

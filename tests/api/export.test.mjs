@@ -186,3 +186,32 @@ test('a Word kit is written as a new file each time, and the print page shows it
     await host.stop();
   }
 });
+
+test('a Word kit whose station numbers do not match their places is refused every time, and the program lives on', async () => {
+  const host = await startHost();
+  try {
+    const teamKit = plain(EZ.build({ ...EZ.sample(), teams: ['א', 'ב', 'ג'], nextCards: true }));
+    assert.equal(teamKit.teams.length, 3);
+    const last = teamKit.stations.length;
+    const cases = [
+      ['0', 0], ['negative', -1], ['one past the last', last + 1], ['far past the last', 2 ** 53],
+      ['another station\'s', 1], ['null', null], ['missing', undefined],
+    ];
+    for (const [what, n] of cases) {
+      const bad = structuredClone(teamKit);
+      if (n === undefined) delete bad.stations[1].n;
+      else bad.stations[1].n = n;
+      for (const options of [{}, { team: 1 }, { team: 2, two: true }]) {
+        const res = await host.api('/api/docx', { kit: bad, game, options });
+        assert.equal(res.status, 400, `${what} ${JSON.stringify(options)}: ${res.text}`);
+        assert.equal(res.text, 'החדר לא תקין: המספר של תחנה 2 צריך להיות 2\n', what);
+      }
+    }
+    assert.equal((await host.api('/api/ping')).status, 200, 'the program still answers');
+    const good = await host.api('/api/docx', { kit: teamKit, game });
+    assert.equal(good.status, 200, good.text);
+    assert.equal(fs.readFileSync(good.json.path).subarray(0, 4).toString('latin1'), 'PK\x03\x04');
+  } finally {
+    await host.stop();
+  }
+});

@@ -1,5 +1,6 @@
 // Kit intake: decoding and `valid`, the page-safe re-encoding, the stored kit with its options, and
 // the print and play routes.
+#include <cstdint>
 #include <functional>
 #include <tuple>
 
@@ -118,7 +119,8 @@ TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
       {"a hint that is a number", st("hints", ordered_json::array({1})), kInvalid},
       {"a group holding text", st("show", ordered_json{{"kind", "numbers"}, {"groups", {{"א"}}}}), kInvalid},
       {"final that is a list", [](ordered_json &k) { k["final"] = ordered_json::array(); }, kInvalid},
-      {"a station that is null", [](ordered_json &k) { k["stations"][0] = nullptr; }, ""},
+      {"a station that is null: it has no number", [](ordered_json &k) { k["stations"][0] = nullptr; },
+       invalid("המספר של תחנה 1 צריך להיות 1")},
       {"a station that is text", [](ordered_json &k) { k["stations"][0] = "תחנה"; }, kInvalid},
       {"unknown theme, level and kind, other members",
        [](ordered_json &k) {
@@ -164,6 +166,12 @@ TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
     return [=](ordered_json &k) {
       k["teams"] = teams();
       k["teams"][1][member] = value;
+    };
+  };
+  const auto withTeams = [](const char *member, ordered_json value) -> Change {
+    return [=](ordered_json &k) {
+      k["teams"] = teams();
+      k["stations"][1][member] = value;
     };
   };
   const auto options = [](int n, const std::string &each = "אפשרות") {
@@ -241,6 +249,27 @@ TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
        invalid("המסלול של קבוצה 2 לא מתחיל בתחנה שבה היא מתחילה")},
       {"shows for two of three stations", team("shows", {{{"kind", "none"}}, {{"kind", "none"}}}),
        invalid("החידות של קבוצה 2 לא מתאימות לתחנות")},
+      // a station's number is its place in the kit, which routes and team draws are read by
+      {"three teams, station 2 numbered 0", withTeams("n", 0), invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered -1", withTeams("n", -1), invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered past the last", withTeams("n", 4), invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered as another", withTeams("n", 3), invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered far past the last", withTeams("n", INT64_MAX),
+       invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered null", withTeams("n", nullptr), invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 without a number",
+       [](ordered_json &k) {
+         k["teams"] = teams();
+         k["stations"][1].erase("n");
+       },
+       invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"three teams, station 2 numbered as text", withTeams("n", "2"), kInvalid},
+      {"one team, station 2 numbered 0",
+       [](ordered_json &k) {
+         k["teams"] = ordered_json::array({teams()[0]});
+         k["stations"][1]["n"] = 0;
+       },
+       invalid("המספר של תחנה 2 צריך להיות 2")},
       {"a team's grid that is not square",
        [](ordered_json &k) {
          k["teams"] = teams();
