@@ -9,11 +9,13 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 
 # Build tools, libraries, the browser and fonts the pages and PDFs need, and the tools the tests use
-# (LibreOffice opens our Word files, poppler reads PDFs, Xvfb hosts the app window).
+# (LibreOffice opens our Word files, poppler reads PDFs, Xvfb hosts the app window, lintian and
+# desktop-file-validate check the Debian package; CPack's DEB generator needs dpkg-dev and file).
 packages=(
-  build-essential cmake ninja-build pkg-config dpkg-dev
+  build-essential cmake ninja-build pkg-config dpkg-dev file
   nlohmann-json3-dev libasio-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  nodejs npm chromium culmus fonts-noto-color-emoji
+  nodejs npm chromium culmus fonts-noto-color-emoji xdg-utils
+  lintian desktop-file-utils
   xvfb xauth imagemagick librsvg2-bin webp icoutils poppler-utils
   libreoffice-writer-nogui python3-docx wrk fonts-liberation
   mingw-w64 libz-mingw-w64-dev wine wine64
