@@ -167,6 +167,49 @@ Error apiRoomFile(App &, const Request &req, Response &res) {
   return Error();
 }
 
+// One CSV cell: quoted when it holds a comma, a quote or a line break, its quotes doubled.
+static std::string csvCell(const std::string &cell) {
+  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
+  std::string out = "\"";
+  for (const char c : cell) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The class's results as a CSV file in the output folder: {"title", "rows": [[text, ...], ...]},
+// written with a byte-order mark and CRLF line ends, so that a spreadsheet reads its Hebrew.
+Error apiResults(App &, const Request &req, Response &res) {
+  constexpr const char *kInvalidResults = "התוצאות לא תקינות";
+  std::string raw;
+  json v;
+  if (readBody(req, 65536, raw, &v) || !v.is_object()) return Error(kInvalidResults);
+  const auto title = v.find("title");
+  const auto rows = v.find("rows");
+  if ((title != v.end() && !title->is_string()) || rows == v.end() || !rows->is_array() || rows->size() > 1000)
+    return Error(kInvalidResults);
+  std::string text = "\xEF\xBB\xBF";
+  for (const json &row : *rows) {
+    if (!row.is_array() || row.size() > 20) return Error(kInvalidResults);
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (!row[i].is_string()) return Error(kInvalidResults);
+      if (i) line += ',';
+      line += csvCell(row[i].get<std::string>());
+    }
+    text += line + "\r\n";
+  }
+  std::string folder;
+  if (Error e = makeOutputDir(folder)) return e;
+  const std::string name = title == v.end() ? "" : title->get<std::string>();
+  std::string path;
+  if (Error e = writeOutput(folder, fileName(name) + " - תוצאות הכיתה", ".csv", text, "לא הצלחנו לשמור את הקובץ", path))
+    return e;
+  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
+  return Error();
+}
+
 Error apiExport(App &app, const Request &req, Response &res) {
   KitRequest kr;
   Kit kit;

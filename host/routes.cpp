@@ -56,7 +56,7 @@ struct Route {
 };
 
 // The API, in the order the routes are registered.
-constexpr std::array<Route, 16> kApi{{
+constexpr std::array<Route, 17> kApi{{
     {"/api/state", apiState},
     {"/api/ping", apiPing},
     {"/api/accept", apiAccept},
@@ -65,6 +65,7 @@ constexpr std::array<Route, 16> kApi{{
     {"/api/play", apiPlay},
     {"/api/export", apiExport},
     {"/api/roomfile", apiRoomFile},
+    {"/api/results", apiResults},
     {"/api/rooms/save", apiRoomsSave},
     {"/api/rooms/get", apiRoomsGet},
     {"/api/rooms/delete", apiRoomsDelete},

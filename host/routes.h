@@ -34,6 +34,7 @@ Error apiPrint(App &, const Request &, Response &);
 Error apiPlay(App &, const Request &, Response &);
 Error apiExport(App &, const Request &, Response &);
 Error apiRoomFile(App &, const Request &, Response &);
+Error apiResults(App &, const Request &, Response &);
 Error apiRoomsSave(App &, const Request &, Response &);
 Error apiRoomsGet(App &, const Request &, Response &);
 Error apiRoomsDelete(App &, const Request &, Response &);

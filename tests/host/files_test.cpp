@@ -214,6 +214,23 @@ TEST_F(FileRoutes, RoomFileFailures) {
   expectError(post(*app, "/api/roomfile", R"({"title":"x","room":{}})"), 400, "לא הצלחנו לשמור את הקובץ");
 }
 
+TEST_F(FileRoutes, ClassResultsAsCsv) {
+  const std::string body =
+      R"({"title":"חדר: הסוד","rows":[["מקום","קבוצה","זמן"],["1","הנמרים, \"הגדולים\"","12:05"],["2","שורה\nשנייה",""]]})";
+  const Response res = post(*app, "/api/results", body);
+  ASSERT_EQ(res.status, 200) << res.body;
+  const fs::path file = home.output() / "חדר הסוד - תוצאות הכיתה.csv";
+  EXPECT_EQ(parsed(res).at("name"), "חדר הסוד - תוצאות הכיתה.csv");
+  EXPECT_EQ(readFile(file), "\xEF\xBB\xBF"
+                            "מקום,קבוצה,זמן\r\n1,\"הנמרים, \"\"הגדולים\"\"\",12:05\r\n2,\"שורה\nשנייה\",\r\n");
+  EXPECT_EQ(parsed(post(*app, "/api/results", body)).at("name"), "חדר הסוד - תוצאות הכיתה (2).csv");
+  EXPECT_EQ(parsed(post(*app, "/api/results", R"({"rows":[]})")).at("name"), "חדר בריחה - תוצאות הכיתה.csv");
+
+  for (const char *bad : {"rows", R"({"title":"x"})", R"({"title":1,"rows":[]})", R"({"rows":[[1]]})",
+                          R"({"rows":["a"]})", R"({"rows":{}})"})
+    expectError(post(*app, "/api/results", bad), 400, "התוצאות לא תקינות");
+}
+
 TEST_F(FileRoutes, GameFileCarriesTheGameAndNoToken) {
   const ordered_json g{{"title", "</script> __LIVE__"}, {"stations", {{{"check", "abc"}}}}};
   ordered_json k = kit();

@@ -74,6 +74,7 @@
       const hints = Array.isArray(one.hints) ? one.hints : [];
       st.hints = [asText(hints[0]), asText(hints[1])];
       cleanAnswerWay(one, st);
+      if (Array.isArray(one.hides)) st.hides = one.hides.slice(0, EZ.LIMITS.teams).map(asText);
       return st;
     });
     if (!room.stations.length) room.stations.push(blankStation("question"));
@@ -81,6 +82,8 @@
     if (Array.isArray(from.teams) && from.teams.length >= 2)
       room.teams = from.teams.slice(0, EZ.LIMITS.teams).map(asText);
     if (from.nextCards === true) room.nextCards = true;
+    if (Array.isArray(from.results) && from.results.length)
+      room.results = from.results.slice(0, 100).map(asText);
     return room;
   }
 
@@ -133,6 +136,7 @@
     alsoThen.clear();
     ED.refresh();
     markForm();
+    ED.drawBoard();
     also.forEach((f) => f());
   }
   function followUp() {
@@ -244,6 +248,7 @@
       room.teams = names;
     }
     drawTeams();
+    ED.drawStations();
     changed();
   }
 
@@ -257,7 +262,8 @@
       ...names.map((name, i) => {
         const fld = el("div", "fld");
         const id = "team-" + (i + 1);
-        const lab = el("label", "", "שם קבוצה " + (i + 1));
+        const lab = el("label", "", "שם קבוצה " + (i + 1) + " ");
+        lab.append(ED.teamChip(i));
         lab.htmlFor = id;
         const input = el("input");
         input.type = "text";

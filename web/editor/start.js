@@ -29,6 +29,7 @@
   ED.wireForm();
   ED.wireStations();
   ED.wireOutputs();
+  ED.wireBoard();
   ED.startPing();
 
   ED.call("/api/state", {})

@@ -85,8 +85,23 @@
     return v === undefined || v === null ? "" : String(v).trim();
   }
 
+  // What the engine needs to know of the room to judge station i (0-based): its number and the teams.
+  function placeOf(i) {
+    return { n: i + 1, teams: Math.max(1, ED.teamList().length) };
+  }
+
   function markProblem(card, st) {
-    const problem = EZ.check(st);
+    const at = placeOf(Number(card.dataset.i));
+    const problem = EZ.check(st, at);
+    // a missing place of station 1 is marked at its field, as a field over its limit is
+    const hide = card.querySelector('[data-key="hide"]');
+    const missing = problem && !EZ.check(st) ? "⚠ " + problem + "." : "";
+    if (hide && missing) ED.markWrong(hide, missing);
+    else if (hide) {
+      // take off only the mark of a missing place, not a mark of a place over its limit
+      const line = hide.closest(".fld").querySelector(":scope > .lim");
+      if (line && line.textContent.indexOf("⚠ כתבו") === 0) ED.markWrong(hide, "");
+    }
     card.classList.toggle("bad", !!problem);
     setText(card.querySelector(".card-warn"), problem ? "⚠ " + problem : "");
     const way = card.querySelector(".way-warn");
@@ -102,7 +117,7 @@
     if (!problem) return "";
     const plain = Object.assign({}, st);
     ["lock", "combo", "choices", "right", "alts"].forEach((k) => delete plain[k]);
-    return EZ.check(plain) === problem ? "" : problem;
+    return EZ.check(plain, placeOf(S.open)) === problem ? "" : problem;
   }
 
   function gemText(st) {
@@ -221,6 +236,7 @@
       input.rows = 3;
     }
     input.id = id;
+    input.dataset.key = String(key);
     if (placeholder) input.placeholder = placeholder;
     input.value = target[key] === undefined || target[key] === null ? "" : String(target[key]);
     box.append(lab, input);
@@ -232,8 +248,8 @@
     }
     const mark = () => ED.markLength(input, ED.over(input.value, max), max, "תווים");
     const follow = () => {
-      updateHead();
       mark();
+      updateHead();
     };
     input.addEventListener("input", () => {
       target[key] = input.value;
@@ -266,15 +282,21 @@
 
     const max = EZ.LIMITS.station;
     const pair = el("div", "row");
-    // Station 1 is not hidden: the players get it at the start with the opening page, and the
-    // guide says so ("נותנים בהתחלה"), with what is written here in brackets.
-    const hide =
-      S.open === 0
-        ? field(st, "hide", "איך נותנים את תחנה 1 בהתחלה (למארגן)", max.hide, "למשל: ביד, יחד עם דף הפתיחה", false,
-            "את תחנה 1 לא מחביאים: המשתתפים מקבלים אותה בהתחלה, יחד עם דף הפתיחה.")
-        : field(st, "hide", "איפה מחביאים את התחנה הזו (למארגן)", max.hide, "למשל: מתחת לשטיח");
+    const teams = ED.teamList();
+    // With one team station 1 is not hidden: the players get it at the start with the opening
+    // page, and the guide says so ("נותנים בהתחלה"), with what is written here in brackets. With
+    // several, each team gets its own first station at the start and reaches station 1 later on.
+    let hide;
+    if (S.open === 0 && teams.length < 2)
+      hide = field(st, "hide", "איך נותנים את תחנה 1 בהתחלה (למארגן)", max.hide, "למשל: ביד, יחד עם דף הפתיחה", false,
+        "את תחנה 1 לא מחביאים: המשתתפים מקבלים אותה בהתחלה, יחד עם דף הפתיחה.");
+    else if (S.open === 0)
+      hide = field(st, "hide", "איפה מחביאים את תחנה 1 (למארגן)", max.hide, "למשל: מתחת לשטיח", false,
+        "כל קבוצה מקבלת בהתחלה את התחנה הראשונה במסלול שלה. שאר הקבוצות מגיעות לתחנה 1 באמצע הדרך, ולכן גם אותה מחביאים.");
+    else hide = field(st, "hide", "איפה מחביאים את התחנה הזו (למארגן)", max.hide, "למשל: מתחת לשטיח");
     pair.append(field(st, "title", "כותרת התחנה", max.title, "למשל: הפתק בארכיון"), hide);
     body.append(pair);
+    if (teams.length >= 2) body.append(placesBox(st, teams));
 
     const isQuestion = st.type === "question";
     body.append(
@@ -312,6 +334,51 @@
     hints.append(field(st.hints, 0, "רמז 1 (לא חובה)", max.hint), field(st.hints, 1, "רמז 2 (לא חובה)", max.hint));
     body.append(hints, el("p", "auto-note", "התוכנה מוסיפה לבד עוד רמז מתאים לסוג החידה."));
     return body;
+  }
+
+  // ---------------------------------------------------------------- a place for every team
+
+  // A team's name as the room shows it: the typed name, else its number.
+  function teamLabel(teams, t) {
+    return asTrim(teams[t]) || EZ.teamName(t);
+  }
+
+  // The team's colour as a small chip: its mark on its colour, and its name written out.
+  function teamChip(t) {
+    const c = EZ.teamColor(t);
+    const chip = el("span", "team-chip");
+    const dot = el("span", "team-dot", c.mark);
+    dot.style.setProperty("--team", c.hex);
+    dot.setAttribute("aria-hidden", "true");
+    chip.append(dot, el("span", "team-color", c.name));
+    return chip;
+  }
+
+  // "מקום אחר לכל קבוצה": a hiding place per team, each falling back on the station's one place.
+  function placesBox(st, teams) {
+    const box = el("div", "places");
+    const check = el("input");
+    check.type = "checkbox";
+    check.checked = Array.isArray(st.hides);
+    const lab = el("label", "chk places-toggle");
+    lab.append(check, "מקום אחר לכל קבוצה");
+    box.append(lab);
+    check.addEventListener("change", () => {
+      if (check.checked) st.hides = teams.map((_, t) => (Array.isArray(st.hides) ? asTrim(st.hides[t]) : ""));
+      else delete st.hides;
+      redrawFocus(S.open, ".places-toggle input");
+      ED.changed();
+    });
+    if (!Array.isArray(st.hides)) return box;
+    while (st.hides.length < teams.length) st.hides.push("");
+    const list = el("div", "place-list");
+    teams.forEach((_, t) => {
+      const one = field(st.hides, t, "המקום של " + teamLabel(teams, t), EZ.LIMITS.station.hide, asTrim(st.hide) || "למשל: מתחת לשטיח");
+      one.querySelector("label").prepend(teamChip(t), " ");
+      list.append(one);
+    });
+    box.append(list, el("p", "note", "קבוצה שהמקום שלה ריק מחביאה את המעטפה שלה במקום של התחנה."));
+    return box;
   }
 
   // ---------------------------------------------------------------- how players answer
@@ -660,5 +727,5 @@
     };
   }
 
-  Object.assign(ED, { drawStations, updateHead, scrollToOpen, wireStations, statusLine });
+  Object.assign(ED, { drawStations, updateHead, scrollToOpen, wireStations, statusLine, teamChip });
 })();
