@@ -1,54 +1,28 @@
 // The editor's outputs and library in real Chromium against the real program: the ready gate, the
 // game, print, game-file, Word and PDF actions with the print options and the file toast, mixing
 // again, saving into the library, the rooms dialog, room files and the new-room dialog.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { T0, parse, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { isDeepStrictEqual } from 'node:util';
+import { useProgram, until, caughtUp, toastAfter, EZ, plain, sample, withDraft } from '../fixture/index.mjs';
 
-// One program for the whole file; each test opens a fresh window on it.
-let browser;
-let host;
-before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const sample = () => plain(EZ.sample());
-const withDraft = (room, id = '') => ({ room, id });
+// One program for the whole file; each test opens a fresh window on it, started over from the
+// given autosaved draft (null: none, so the sample room) with an empty library.
+const app = useProgram({ settings: { accepted: true } });
+const editor = (draft, fn, opts) => app.editor(draft, fn, opts);
 const KIT_ROUTES = ['/api/play', '/api/export', '/api/print', '/api/pdf', '/api/docx'];
-
-// Every test starts from the given autosaved draft (null: none, so the sample room) and an empty
-// library, and runs fn with { host, page, calls, ctx }.
-async function editor(draft, fn, { clock = false } = {}) {
-  await resetProgram(host, draft);
-  await openEditor({ browser, host, clock }, fn);
-}
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
 const roomId = (page) => page.evaluate(() => ED.st.roomId);
-const toast = (page) => page.locator('#toast .toast-text').textContent();
-const isBad = async (page) => /\bbad\b/.test(await page.locator('#toast').getAttribute('class'));
 const btn = (page, name) => page.getByRole('button', { name, exact: true });
 const sent = (calls, route) => calls.filter((c) => c.route === route);
-
-// Waits for the toast to read `text` (a string or a pattern).
-async function toastSays(page, text) {
-  for (let i = 0; i < 200; i++) {
-    const shown = (await page.locator('#toast').isVisible()) ? await toast(page) : '';
-    if (typeof text === 'string' ? shown === text : text.test(shown)) return shown;
-    await sleep(50);
-  }
-  throw new Error(`the toast never read ${text} (it reads "${await toast(page).catch(() => '')}")`);
-}
+// Clicks and waits for the toast that the click raised; returns its text.
+const SAVED = 'החדר נשמר ב"החדרים שלי".';
+const OPENED = 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".';
+const clickToast = async (page, target, text) => (await toastAfter(page, () => target.click(), text)).text;
 
 async function writeTemp(name, text) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-files-'));
@@ -57,9 +31,12 @@ async function writeTemp(name, text) {
   return file;
 }
 
-async function chooseFile(page, file) {
-  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), btn(page, 'פתיחת קובץ חדר').click()]);
-  await chooser.setFiles(file);
+// Chooses the file in the rooms dialog and waits for the toast that it raised.
+async function chooseFile(page, file, text) {
+  return toastAfter(page, async () => {
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), btn(page, 'פתיחת קובץ חדר').click()]);
+    await chooser.setFiles(file);
+  }, text);
 }
 
 async function openRooms(page) {
@@ -75,27 +52,24 @@ test('the ready gate: a broken station 3 opens card 3, names it, and no kit requ
     const buttons = ['▶ לשחק עכשיו על המסך', '📤 קובץ משחק לשליחה (בלי התקנה)', 'הדפסת הערכה', 'שמירה כ-PDF', 'שמירה כ-Word'];
     for (const name of buttons) {
       await page.locator('#stations .card[data-i="0"] .card-toggle').click(); // the open card moves away from station 3
-      await btn(page, name).click();
-      assert.equal(await toastSays(page, `תחנה 3 עוד לא מוכנה: ${problem}`), `תחנה 3 עוד לא מוכנה: ${problem}`, name);
-      assert.equal(await isBad(page), true);
+      // each click raises the gate's toast anew, over the one the click before left
+      const shown = await toastAfter(page, () => btn(page, name).click(), `תחנה 3 עוד לא מוכנה: ${problem}`);
+      assert.equal(shown.bad, true, name);
       assert.equal(await page.evaluate(() => ED.st.open), 2, name);
       assert.equal(await page.locator('.card.open').getAttribute('data-i'), '2');
       assert.equal(await page.locator('#busy').isVisible(), false);
-      await page.evaluate(() => ED.hideToast());
+      // the open card is brought into view
+      await until(page, () => {
+        const r = document.querySelector('.card.open').getBoundingClientRect();
+        return r.top < innerHeight && r.bottom > 0;
+      }, undefined, `the open card in view after ${name}`);
     }
-    await sleep(400);
-    const inView = await page.locator('.card.open').evaluate((c) => {
-      const r = c.getBoundingClientRect();
-      return r.top < innerHeight && r.bottom > 0;
-    });
-    assert.equal(inView, true, 'the open card was scrolled into view');
     assert.deepEqual(calls.filter((c) => KIT_ROUTES.includes(c.route)), [], 'nothing was sent');
 
     // mixing and the folder link are not gated
-    await btn(page, '🎲 ערבוב מחדש של החידות').click();
-    assert.equal(await toast(page), 'החידות עורבבו מחדש.');
+    await clickToast(page, btn(page, '🎲 ערבוב מחדש של החידות'), 'החידות עורבבו מחדש.');
     await btn(page, '📁 פתיחת התיקייה של הקבצים').click();
-    await sleep(300);
+    await until(() => sent(calls, '/api/open').length, 'the folder request');
     assert.deepEqual(sent(calls, '/api/open').map((c) => c.body), [{}]);
   });
 });
@@ -120,20 +94,18 @@ test('game, print, game file and Word: the kit request, the windows and the file
     assert.deepEqual(sent(calls, '/api/print')[0].body.options, { guide: false, pages: true, keys: true, hints: true, labels: true, diploma: false, ink: false });
 
     // the game file: a file toast whose buttons open the file and the folder, and stay
-    await btn(page, '📤 קובץ משחק לשליחה (בלי התקנה)').click();
-    const text = await toastSays(page, /^קובץ המשחק נשמר: /);
-    const name = text.slice('קובץ המשחק נשמר: '.length);
+    const game = await toastAfter(page, () => btn(page, '📤 קובץ משחק לשליחה (בלי התקנה)').click(), /^קובץ המשחק נשמר: /);
+    const name = game.text.slice('קובץ המשחק נשמר: '.length);
     assert.ok(fs.existsSync(path.join(host.dirs.output, name)), `${name} was written`);
-    assert.equal(await isBad(page), false);
+    assert.equal(game.bad, false);
     await page.locator('#toast').getByRole('button', { name: 'פתיחה' }).click();
     await page.locator('#toast').getByRole('button', { name: 'התיקייה' }).click();
-    await sleep(300);
+    await until(() => sent(calls, '/api/open').length === 2, 'both open requests');
     assert.deepEqual(sent(calls, '/api/open').map((c) => c.body), [{ path: path.join(host.dirs.output, name) }, {}]);
     assert.equal(await page.locator('#toast').isVisible(), true, 'the buttons do not hide the toast');
 
     // Word: the busy overlay while it is made, then the file toast
-    await btn(page, 'שמירה כ-Word').click();
-    const word = await toastSays(page, /^קובץ ה-Word נשמר: .+\.docx$/);
+    const word = await clickToast(page, btn(page, 'שמירה כ-Word'), /^קובץ ה-Word נשמר: .+\.docx$/);
     assert.ok(fs.existsSync(path.join(host.dirs.output, word.slice('קובץ ה-Word נשמר: '.length))));
     assert.equal(await page.locator('#busy').isVisible(), false);
   });
@@ -144,16 +116,18 @@ test('PDF: the busy box says what is done, steps aside when it takes long, and h
     // the pointer reaching the button starts the printing browser ahead with the export's own
     // request, for its pages to be loaded before the click; the same request once a minute at most
     await btn(page, 'שמירה כ-PDF').hover();
-    for (let i = 0; i < 50 && !sent(calls, '/api/pdf/soon').length; i++) await sleep(100);
+    await until(() => sent(calls, '/api/pdf/soon').length, 'the request ahead');
+    // the keyboard reaching it with the room unchanged sends nothing more: a request that the
+    // page would send goes out before the ping's answer that this waits for
     await btn(page, 'שמירה כ-PDF').focus();
-    await sleep(200);
+    await page.evaluate(() => ED.call('/api/ping'));
     assert.equal(sent(calls, '/api/pdf/soon').length, 1);
     let release;
     const held = new Promise((r) => { release = r; });
     await page.route('**/api/pdf', async (route) => { await held; await route.continue(); });
     await btn(page, 'שמירה כ-PDF').click();
     await page.locator('#busy').waitFor();
-    for (let i = 0; i < 50 && !sent(calls, '/api/pdf').length; i++) await sleep(100);
+    await until(() => sent(calls, '/api/pdf').length, 'the PDF request');
     assert.deepEqual(sent(calls, '/api/pdf/soon')[0].body, sent(calls, '/api/pdf')[0].body);
     assert.equal(await page.locator('#busyText').textContent(), 'מכינים את הדפים…');
     await page.locator('#busyText', { hasText: 'שומרים את קובץ ה-PDF…' }).waitFor();
@@ -167,16 +141,14 @@ test('PDF: the busy box says what is done, steps aside when it takes long, and h
     assert.equal(await title.evaluate((e) => e.closest('[inert]') === null && e.value), 'כותבים בזמן ההמתנה');
     // the room has changed: the keyboard coming back to the button sends it again
     await btn(page, 'שמירה כ-PDF').focus();
-    for (let i = 0; i < 50 && sent(calls, '/api/pdf/soon').length < 2; i++) await sleep(100);
+    await until(() => sent(calls, '/api/pdf/soon').length >= 2, 'the request ahead again');
     assert.equal(sent(calls, '/api/pdf/soon')[1].body.kit.title, 'כותבים בזמן ההמתנה');
-    await btn(page, 'שמירה כ-PDF').click();
-    assert.equal(await toast(page), 'ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.', 'one PDF at a time from the editor');
-    release();
+    await clickToast(page, btn(page, 'שמירה כ-PDF'), 'ה-PDF הקודם עוד בהכנה. עוד רגע הוא מוכן.'); // one PDF at a time
     // this machine's program may or may not find a browser to print with: either toast will do
-    const shown = await toastSays(page, /^(ה-PDF נשמר: .+\.pdf|לא הצלחנו ליצור PDF\..*)$/);
+    const shown = await toastAfter(page, release, /^(ה-PDF נשמר: .+\.pdf|לא הצלחנו ליצור PDF\..*)$/);
     assert.equal(await page.locator('#busy').isVisible(), false);
     assert.equal(await corner.count(), 0);
-    assert.equal(await isBad(page), shown.startsWith('לא'));
+    assert.equal(shown.bad, shown.text.startsWith('לא'));
   });
 });
 
@@ -184,8 +156,7 @@ test('mixing again changes the puzzles and the seed, never the answers', async (
   await editor(null, async ({ page, calls }) => {
     const before = await page.evaluate(() => ({ seed: ED.st.room.seed, kit: ED.st.kit, status: document.getElementById('status').textContent }));
     const subs = await page.locator('#stations .card-sub').allTextContents();
-    await btn(page, '🎲 ערבוב מחדש של החידות').click();
-    assert.equal(await toast(page), 'החידות עורבבו מחדש.');
+    await clickToast(page, btn(page, '🎲 ערבוב מחדש של החידות'), 'החידות עורבבו מחדש.');
     const now = await page.evaluate(() => ({ seed: ED.st.room.seed, kit: ED.st.kit, status: document.getElementById('status').textContent }));
     assert.notEqual(now.seed, before.seed);
     assert.ok(Number.isInteger(now.seed) && now.seed >= 0 && now.seed <= 999999999);
@@ -194,8 +165,7 @@ test('mixing again changes the puzzles and the seed, never the answers', async (
     assert.notDeepEqual(now.kit.stations[4].show.grid.cells, before.kit.stations[4].show.grid.cells, 'the letter grid changed');
     assert.equal(now.status, before.status);
     assert.deepEqual(await page.locator('#stations .card-sub').allTextContents(), subs);
-    await sleep(500);
-    assert.equal(sent(calls, '/api/draft').at(-1).body.room.seed, now.seed, 'the new seed was autosaved');
+    await until(() => sent(calls, '/api/draft').at(-1)?.body.room.seed === now.seed, 'the new seed to be autosaved');
   });
 });
 
@@ -204,27 +174,22 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     // a title of spaces: nothing is sent, the title field gets the focus
     await page.getByLabel('שם החדר').fill('   ');
     await caughtUp(page);
-    await btn(page, '💾 שמירה').click();
-    assert.equal(await toast(page), 'תנו שם לחדר, ואז שמרו.');
-    assert.equal(await isBad(page), true);
+    assert.equal((await toastAfter(page, () => btn(page, '💾 שמירה').click(), 'תנו שם לחדר, ואז שמרו.')).bad, true);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'title');
     assert.equal(sent(calls, '/api/rooms/save').length, 0);
 
     await page.getByLabel('שם החדר').fill('  חדר ראשון ');
     await caughtUp(page);
-    await btn(page, '💾 שמירה').click();
-    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    await clickToast(page, btn(page, '💾 שמירה'), SAVED);
     const first = await roomId(page);
     assert.match(first, /^[0-9a-f]{16}$/);
     assert.equal(sent(calls, '/api/rooms/save')[0].body.name, 'חדר ראשון');
     // the autosave follows a moment later (longer on a busy machine)
-    for (let i = 0; i < 50 && sent(calls, '/api/draft').at(-1)?.body.id !== first; i++) await sleep(100);
-    assert.equal(sent(calls, '/api/draft').at(-1).body.id, first, 'the autosave carries the id');
+    await until(() => sent(calls, '/api/draft').at(-1)?.body.id === first, 'an autosave that carries the id');
 
     await page.getByLabel('שם החדר').fill('חדר ראשון מתוקן');
     await caughtUp(page);
-    await btn(page, '💾 שמירה').click();
-    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    await clickToast(page, btn(page, '💾 שמירה'), SAVED);
     assert.equal(await roomId(page), first, 'saving again replaces the same entry');
     assert.equal((await host.api('/api/state')).json.rooms.length, 1);
 
@@ -234,8 +199,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     assert.equal(await roomId(page), '');
     await page.getByLabel('שם החדר').fill('חדר שני');
     await caughtUp(page);
-    await btn(page, '💾 שמירה').click();
-    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    await clickToast(page, btn(page, '💾 שמירה'), SAVED);
     const second = await roomId(page);
     assert.notEqual(second, first);
 
@@ -245,9 +209,8 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     assert.match(await rows.first().locator('.room-time').textContent(), /^נשמר \d{1,2}\.\d{1,2}\.\d{4} \d\d:\d\d$/);
 
     // open the first room from the list
-    await rows.nth(1).getByRole('button', { name: 'פתיחה' }).click();
-    await page.locator('#roomsDlg').waitFor({ state: 'hidden' });
-    assert.equal(await toast(page), 'נפתח: חדר ראשון מתוקן');
+    await clickToast(page, rows.nth(1).getByRole('button', { name: 'פתיחה' }), 'נפתח: חדר ראשון מתוקן');
+    assert.equal(await page.locator('#roomsDlg').isVisible(), false);
     assert.equal(await page.inputValue('#title'), 'חדר ראשון מתוקן');
     assert.equal(await roomId(page), first);
     assert.equal(await page.locator('#stations .card').count(), 6);
@@ -267,8 +230,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     await page.keyboard.press('Escape');
     await page.locator('#roomsDlg').waitFor({ state: 'hidden' });
 
-    await btn(page, '💾 שמירה').click();
-    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    await clickToast(page, btn(page, '💾 שמירה'), SAVED);
     const third = await roomId(page);
     assert.ok(third && third !== first && third !== second, 'a new entry with a new id');
 
@@ -276,9 +238,8 @@ test('the library: save, save again, list, open, delete, and a new entry after d
     await openRooms(page);
     await page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).waitFor(); // the list has arrived
     await host.api('/api/rooms/delete', { id: second });
-    await page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).getByRole('button', { name: 'פתיחה' }).click();
-    await toastSays(page, 'החדר לא נמצא');
-    assert.equal(await isBad(page), true);
+    const gone = await toastAfter(page, () => page.locator('#roomsDlg .room-row', { hasText: 'חדר שני' }).getByRole('button', { name: 'פתיחה' }).click(), 'החדר לא נמצא');
+    assert.equal(gone.bad, true);
     assert.equal(await page.locator('#roomsDlg').isVisible(), true);
     assert.equal(await roomId(page), third);
 
@@ -295,33 +256,28 @@ test('room files: saved, opened again through the file chooser (twice), and bare
     await page.getByLabel('שם החדר').fill('חדר לשליחה');
     await caughtUp(page);
     await openRooms(page);
-    await btn(page, 'שמירת קובץ חדר').click();
-    const text = await toastSays(page, /^קובץ החדר נשמר: /);
+    const text = await clickToast(page, btn(page, 'שמירת קובץ חדר'), /^קובץ החדר נשמר: /);
     assert.equal(await page.locator('#roomsDlg').isVisible(), false);
     const file = path.join(host.dirs.output, text.slice('קובץ החדר נשמר: '.length));
     assert.equal(JSON.parse(fs.readFileSync(file, 'utf8')).room.title, 'חדר לשליחה');
     const saved = await room(page);
 
     // save it into the library first, so opening the file visibly drops the id
-    await btn(page, '💾 שמירה').click();
-    await toastSays(page, 'החדר נשמר ב"החדרים שלי".');
+    await clickToast(page, btn(page, '💾 שמירה'), SAVED);
     for (let round = 0; round < 2; round++) {
       await page.getByLabel('שם החדר').fill('משהו אחר');
       await caughtUp(page);
       await openRooms(page);
-      await chooseFile(page, file);
-      await toastSays(page, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+      await chooseFile(page, file, OPENED); // the same file twice opens twice
       assert.equal(await page.locator('#roomsDlg').isVisible(), false);
       assert.deepEqual(await room(page), saved, `round ${round + 1}`);
       assert.equal(await roomId(page), '');
-      await page.evaluate(() => ED.hideToast());
     }
 
     // a bare room record opens the same way
     const bare = { ...sample(), title: 'חדר חשוף', stations: [sample().stations[1]] };
     await openRooms(page);
-    await chooseFile(page, await writeTemp('bare.json', JSON.stringify(bare)));
-    await toastSays(page, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+    await chooseFile(page, await writeTemp('bare.json', JSON.stringify(bare)), OPENED);
     assert.equal(await page.inputValue('#title'), 'חדר חשוף');
     assert.equal(await page.locator('#stations .card').count(), 1);
   });
@@ -339,11 +295,9 @@ test('a file that is not a room shows the not-a-room toast and changes nothing',
     const before = await room(page);
     for (const [name, text] of files) {
       await openRooms(page);
-      await chooseFile(page, await writeTemp(name, text));
-      await toastSays(page, 'הקובץ הזה לא נראה כמו קובץ חדר של התוכנה');
-      assert.equal(await isBad(page), true, name);
+      const shown = await chooseFile(page, await writeTemp(name, text), 'הקובץ הזה לא נראה כמו קובץ חדר של התוכנה');
+      assert.equal(shown.bad, true, name);
       assert.deepEqual(await room(page), before, name);
-      await page.evaluate(() => ED.hideToast());
       await page.keyboard.press('Escape');
     }
   });
@@ -374,8 +328,6 @@ test('the new-room dialog: the sample room, or a blank room with the focus in it
     assert.equal(r.theme, 'chanukah');
     assert.equal(r.minutes, 45);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'title');
-    await sleep(400);
-    const last = sent(calls, '/api/draft').at(-1).body;
-    assert.deepEqual(last, { room: r, id: '' }, 'the new room was autosaved');
+    await until(() => isDeepStrictEqual(sent(calls, '/api/draft').at(-1)?.body, { room: r, id: '' }), 'the new room to be autosaved');
   });
 });

@@ -1,37 +1,17 @@
 // The editor page's frame in real Chromium against the real program: the first run and its terms,
 // the about dialog, the request function, toasts and the busy overlay, the ping, the layout at the
 // app window's size and at 1000 px, and accessibility (axe-core) with and without the terms open.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, sleep, ROOT } from './harness.mjs';
-import { T0, until, openEditor } from './editor-window.mjs';
+import { useProgram, shotDir, until, settle, axeFindings, toastAfter, toastNow, T0 } from '../fixture/index.mjs';
 
 // One program for the whole file, started as on a first run; the tests that need the terms come
-// first, and the first-run test accepts them for the rest.
-let browser;
-let host;
-before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-// Opens the editor in a fresh window (see editor-window.mjs).
-const editor = (fn, { viewport, clock = false } = {}) => openEditor({ browser, host, viewport, clock }, fn);
-
-async function axeSerious(page) {
-  await page.addScriptTag({ path: path.join(ROOT, 'node_modules/axe-core/axe.min.js') });
-  const result = await page.evaluate(() => axe.run(document));
-  return result.violations
-    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
-}
-
-const toastText = (page) => page.locator('#toast .toast-text').textContent();
+// first, and the first-run test accepts them for the rest. Each test opens a fresh editor window.
+const app = useProgram();
+const editor = (fn, opts) => app.editor(undefined, fn, opts);
+const axeSerious = (page) => axeFindings(page);
 
 test('a failed acceptance shows the host message (or "שגיאה") over the terms, which stay', async () => {
   await editor(async ({ page }) => {
@@ -40,9 +20,8 @@ test('a failed acceptance shows the host message (or "שגיאה") over the term
     await page.getByLabel('קראתי ואני מסכים/ה לתנאי השימוש').check();
     for (const [body, shown] of [['', 'שגיאה'], ['  לא הצלחנו לכתוב  \n', 'לא הצלחנו לכתוב']]) {
       await page.route('**/api/accept', (r) => r.fulfill({ status: 400, body, contentType: 'text/plain' }));
-      await start.click();
-      await page.locator('#toast.bad').waitFor();
-      assert.equal(await toastText(page), shown);
+      // each round's toast is its own: the second never reads the first one's
+      assert.equal((await toastAfter(page, () => start.click(), shown)).bad, true);
       assert.equal(await page.locator('#aboutDlg').isVisible(), true, 'the terms stay');
       assert.equal(await start.isEnabled(), true, 'and can be accepted again');
       await page.unroute('**/api/accept');
@@ -94,11 +73,11 @@ test('first run: the terms cover the sample room until accepted, and never show 
     await agree.check();
     await start.click();
     await about.waitFor({ state: 'hidden' });
-    assert.equal(JSON.parse(fs.readFileSync(host.settingsFile, 'utf8')).accepted, true);
+    assert.equal(JSON.parse(fs.readFileSync(app.host.settingsFile, 'utf8')).accepted, true);
 
     await page.reload();
+    // the terms would open as the state arrives, together with the room
     await until(page, () => ED.st.room !== null);
-    await sleep(300);
     assert.equal(await about.isVisible(), false, 'no terms after a reload');
   });
 });
@@ -131,7 +110,7 @@ test('toasts: one at a time, 6 s without buttons, 15 s with them, restarted by a
     await page.evaluate(() => ED.toast('שני', true));
     await page.clock.runFor(5900);
     assert.equal(await shown(), true, 'the second toast restarted the count');
-    assert.equal(await toastText(page), 'שני');
+    assert.equal(await toastNow(page), 'שני');
     assert.equal(await page.locator('#toast').getAttribute('class'), 'toast bad');
     await page.clock.runFor(200);
     assert.equal(await shown(), false);
@@ -163,9 +142,8 @@ test('request function, busy overlay and failure toast', async () => {
     assert.equal(await page.locator('#busy').isVisible(), true);
     assert.equal(await page.locator('#busyText').textContent(), 'יוצרים PDF...');
     assert.equal(await page.locator('#top').evaluate((e) => e.inert), true, 'nothing else can be pressed');
-    await page.evaluate(() => ED.fail(new Error('')));
+    await toastAfter(page, () => page.evaluate(() => ED.fail(new Error(''))), 'משהו השתבש');
     assert.equal(await page.locator('#busy').isVisible(), false);
-    assert.equal(await toastText(page), 'משהו השתבש');
     assert.equal(await page.locator('#top').evaluate((e) => e.inert), false);
   });
 });
@@ -174,8 +152,7 @@ test('the page pings the program every 10 seconds, from a beat that minimizing d
   await editor(async ({ page, calls }) => {
     const pings = () => calls.filter((c) => c.route === '/api/ping');
     // the page's own clock is stopped: the beat must come from elsewhere
-    for (let i = 0; i < 300 && pings().length < 1; i++) await sleep(100);
-    assert.ok(pings().length >= 1, 'a ping within half a minute');
+    await until(() => pings().length >= 1, 'a ping within half a minute', { timeout: 30000 });
     assert.deepEqual(pings()[0].body, {});
     assert.equal(await page.evaluate(() => Date.now()), T0 + 1000);
   }, { clock: true });
@@ -229,7 +206,7 @@ test('layout at 1280 × 860 and at 1000 px, with screenshots of a card and a dia
       await page.screenshot({ path: path.join(dir, `editor-${width}-card.png`) });
       await page.getByRole('button', { name: '✨ חדר חדש' }).click();
       await page.locator('#newDlg').waitFor();
-      await sleep(400);
+      await settle(page);
       await page.screenshot({ path: path.join(dir, `editor-${width}-dialog.png`) });
     }, { viewport: { width, height: 860 } });
   }
