@@ -104,7 +104,8 @@ async function checkBoard(page, want) {
   assert.deepEqual(got.rows, want.map((w, i) => [String(i + 1), ...w]));
   await page.click('#boardCsv');
   await until(page, () => /טבלת התוצאות נשמרה/.test(document.getElementById('toast').textContent), undefined, 'the CSV toast');
-  const files = fs.readdirSync(host.dirs.output).filter((f) => f.endsWith('.csv')).sort();
+  const age = (f) => fs.statSync(path.join(host.dirs.output, f)).mtimeMs;
+  const files = fs.readdirSync(host.dirs.output).filter((f) => f.endsWith('.csv')).sort((a, b) => age(a) - age(b));
   const csv = fs.readFileSync(path.join(host.dirs.output, files.at(-1)), 'utf8');
   assert.equal(files.at(-1).startsWith('הסוד של פך השמן - תוצאות הכיתה'), true, files.at(-1));
   const lines = csv.replace(/^\uFEFF/, '').trim().split('\r\n');
@@ -167,3 +168,120 @@ test('the class board reads codes typed or pasted, refuses slips and other rooms
     assert.equal(await page.locator('#board').isVisible(), false);
   });
 });
+
+const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
+const T0 = Date.parse('2031-03-01T09:00:00Z');
+
+// Answers station n on the game page and gives back the success screen's next-envelope line.
+async function solve(page, n) {
+  await page.locator('.field').fill(ANSWERS[n - 1]);
+  await page.locator('.check').click();
+  await page.locator('.overlay').waitFor();
+  const line = await page.locator('.overlay .next-line').textContent();
+  await page.locator('.ov-actions .btn').click();
+  await page.locator('.overlay').waitFor({ state: 'hidden' });
+  return line;
+}
+
+test('three teams play one game file one after another on one device, and the board ranks their codes', async () => {
+  await resetProgram(host, { room: classRoom(), id: '' });
+  let game;
+  let file;
+  await openEditor({ browser, host }, async ({ page }) => {
+    const req = await page.evaluate(() => ED.req());
+    game = req.game;
+    const res = await host.api('/api/export', req);
+    assert.equal(res.status, 200, res.text);
+    file = 'file://' + res.json.path;
+  });
+  const routes = [0, 1, 2].map((t) => plain(EZ.routeOf(game, t)));
+  assert.deepEqual(routes.map((r) => r[0]), [1, 3, 5]);
+
+  const device = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await device.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.clock.install({ time: T0 });
+  await page.clock.pauseAt(T0 + 1000);
+  const chooser = () => page.getByRole('group', { name: 'איזו קבוצה אתם?' }).getByRole('button').allTextContents();
+  const pick = (t) => page.locator('.team-btn').nth(t).click();
+  // Plays the team's route from position `from` to its end and the final word; checks every card.
+  async function play(t, from, extra) {
+    for (let k = from; k < 6; k++) {
+      const n = routes[t][k];
+      assert.equal(await page.locator('.ribbon').textContent(), `תחנה ${n} · ${k + 1} מתוך 6`);
+      if (extra.hint === k) await page.getByRole('button', { name: /💡 רמז/ }).click();
+      if (extra.skip === k) {
+        await page.getByRole('button', { name: 'מנהל המשחק' }).click();
+        assert.match(await page.locator('.gm-result').textContent(), /^קוד התוצאה עד עכשיו: [2-9A-HJ-NP-Z]{5} [2-9A-HJ-NP-Z]{5}$/);
+        await page.getByRole('button', { name: /דילוג על התחנה/ }).click();
+        await page.getByRole('button', { name: 'חזרה למשחק' }).click();
+        continue;
+      }
+      const line = await solve(page, n);
+      assert.equal(line, EZ.nextLine(game, t, n), `team ${t + 1} after station ${n}`);
+      if (k < 5) assert.equal(line, 'המעטפה הבאה: ' + EZ.placeOf(game, t, routes[t][k + 1]));
+      await page.clock.fastForward(extra.step);
+    }
+    if (extra.reveal) await page.getByRole('button', { name: /גלו לנו את המילה/ }).click();
+    await page.locator('.field').fill('נס גדול');
+    await page.locator('.check').click();
+    await page.locator('.screen--win').waitFor();
+    const code = (await page.locator('.win-code-value').textContent()).replace(' ', '');
+    const time = (await page.locator('.win-team-time').textContent()).trim();
+    await page.getByRole('button', { name: 'קבוצה אחרת' }).click();
+    return { code, time };
+  }
+
+  try {
+    await page.goto(file);
+    assert.deepEqual(await chooser(), ['●הנמרים אדום', '■קבוצה 2 כחול', '▲האריות צהוב']);
+    // the tigers play two stations, and the device is handed over in the middle of their game
+    await pick(0);
+    assert.equal(await page.locator('.bar-team').textContent(), '●הנמרים אדום');
+    await solve(page, 1);
+    await solve(page, 2);
+    await page.reload();
+    await page.getByRole('button', { name: 'קבוצה אחרת' }).click();
+    assert.deepEqual(await chooser(), ['●הנמרים אדוםבאמצע המשחק', '■קבוצה 2 כחול', '▲האריות צהוב']);
+    assert.equal(await page.locator('.bar-team').isHidden(), true);
+
+    await pick(1);
+    const second = await play(1, 0, { step: '03:00', hint: 1 });
+    await pick(2);
+    const lions = await play(2, 0, { step: '02:00', skip: 3, reveal: true });
+    assert.deepEqual(await chooser(), ['●הנמרים אדוםבאמצע המשחק', '■קבוצה 2 כחול✓ סיימה', '▲האריות צהוב✓ סיימה']);
+    // the tigers go on where they were
+    await pick(0);
+    assert.equal(await page.locator('.ribbon').textContent(), 'תחנה 3 · 3 מתוך 6');
+    const tigers = await play(0, 2, { step: '00:30' });
+    assert.deepEqual(await chooser(), ['●הנמרים אדום✓ סיימה', '■קבוצה 2 כחול✓ סיימה', '▲האריות צהוב✓ סיימה']);
+    const kept = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('ez:')).map((k) => k.slice(-2)).sort());
+    assert.deepEqual(kept, ['#0', '#1', '#2'], "three teams' games, and no team playing now");
+
+    const results = [[0, tigers], [1, second], [2, lions]].map(([t, r]) => ({ t, ...r, read: plain(EZ.readResult(game, r.code)) }));
+    assert.deepEqual(results.map((r) => [r.read.team, r.read.hints, r.read.reveals, r.read.skips]), [[0, 0, 0, 0], [1, 1, 0, 0], [2, 0, 1, 1]]);
+    results.forEach((r) => assert.equal(ED_clock(r.read.seconds), r.time.replace(/^0/, '')));
+
+    // the teacher types the three codes into the class board at once
+    await openEditor({ browser, host }, async ({ page: ed }) => {
+      const got = await addCodes(ed, results.map((r) => r.code).join('\n'));
+      assert.deepEqual(got.errors, []);
+      const NAMES = ['●אדום הנמרים', '■כחול קבוצה 2', '▲צהוב האריות'];
+      const ranked = results.slice().sort((a, b) => a.read.seconds - b.read.seconds);
+      assert.deepEqual(got.rows, ranked.map((r, i) => [String(i + 1), NAMES[r.t], ED_clock(r.read.seconds), String(r.read.hints), String(r.read.reveals), String(r.read.skips)]));
+      await checkBoard(ed, ranked.map((r) => [NAMES[r.t], ED_clock(r.read.seconds), String(r.read.hints), String(r.read.reveals), String(r.read.skips)]));
+    });
+    assert.deepEqual(errors, []);
+  } finally {
+    await device.close();
+  }
+});
+
+// The board's clock: m:ss, h:mm:ss from an hour.
+function ED_clock(seconds) {
+  const two = (n) => String(n).padStart(2, '0');
+  const h = Math.floor(seconds / 3600);
+  const m = Math.floor((seconds % 3600) / 60);
+  return h ? `${h}:${two(m)}:${two(seconds % 60)}` : `${m}:${two(seconds % 60)}`;
+}

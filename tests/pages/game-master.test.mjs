@@ -85,7 +85,7 @@ async function axe(page, where) {
 
 const text = (page, sel) => page.locator(sel).first().textContent();
 const stored = (page) => page.evaluate(() => {
-  const k = Object.keys(localStorage).find((x) => x.startsWith('ez:'));
+  const k = Object.keys(localStorage).find((x) => x.startsWith('ez:') && !x.endsWith('#now'));
   return JSON.parse(localStorage.getItem(k));
 });
 
@@ -273,7 +273,7 @@ test('two teams play the same game file from disk, each along its own route to i
   assert.notDeepEqual(plan[0].scramble, plan[1].scramble, 'the teams draw different scrambles');
   const dir = shotDir('game-master');
 
-  for (const [t, name] of [[0, 'האריות'], [1, 'קבוצה 2']]) {
+  for (const [t, name, colour] of [[0, 'האריות', 'אדום'], [1, 'קבוצה 2', 'כחול']]) {
     const context = await browser.newContext({ viewport: { width: 1366, height: 768 }, deviceScaleFactor: 1 });
     const requests = [];
     context.on('request', (r) => { if (!/^(file|data):/.test(r.url())) requests.push(r.url()); });
@@ -286,9 +286,9 @@ test('two teams play the same game file from disk, each along its own route to i
       await page.goto(file);
       // The start screen asks which team plays.
       assert.equal(await text(page, '.teams-title'), 'איזו קבוצה אתם?');
-      assert.deepEqual(await page.getByRole('group', { name: 'איזו קבוצה אתם?' }).getByRole('button').allTextContents(), ['האריות', 'קבוצה 2']);
+      assert.deepEqual(await page.getByRole('group', { name: 'איזו קבוצה אתם?' }).getByRole('button').allTextContents(), ['●האריות אדום', '■קבוצה 2 כחול']);
       if (t === 1) await page.screenshot({ path: path.join(dir, 'teams-start-1366.png') });
-      await page.getByRole('button', { name, exact: true }).click();
+      await page.getByRole('button', { name: `${name} ${colour}`, exact: true }).click();
       const route = plan[t].route;
       for (let k = 0; k < route.length; k++) {
         const n = route[k];
@@ -307,7 +307,8 @@ test('two teams play the same game file from disk, each along its own route to i
         await page.locator('.overlay').waitFor({ state: 'hidden' });
         if (k === 2) {
           await page.reload();
-          assert.equal(await text(page, '.team-line'), `הקבוצה: ${name}`);
+          assert.equal(await text(page, '.team-line'), `הקבוצה: ${'●■'[t]}${name} ${colour}`);
+          assert.equal(await text(page, '.bar-team'), `${'●■'[t]}${name} ${colour}`, 'the header names the team');
           await start(page);
         }
       }

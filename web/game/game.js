@@ -51,7 +51,9 @@
 
   function teamOf(t, i) {
     const name = t && typeof t === "object" ? text(t.name).trim() : "";
-    return { name: name || "קבוצה " + (i + 1) };
+    // a game file made before teams had colours takes the team's colour by its place
+    const c = t && typeof t === "object" && t.color && typeof t.color === "object" ? t.color : EZ.teamColor(i);
+    return { name: name || "קבוצה " + (i + 1), color: { name: text(c.name), hex: text(c.hex), mark: text(c.mark) } };
   }
 
   // The stations in the order this team plays them (station numbers, 1-based); every station once.
@@ -164,6 +166,7 @@
     if (p.held !== undefined && !num(p.held)) return false;
     if (p.extra !== undefined && !(Number.isInteger(p.extra) && Math.abs(p.extra) <= EXTRA_MAX && MINUTES + p.extra >= 1)) return false;
     for (const k of ["noHints", "noReveal"]) if (p[k] !== undefined && p[k] !== true) return false;
+    for (const k of ["reveals", "skips"]) if (p[k] !== undefined && !(Number.isInteger(p[k]) && p[k] >= 0)) return false;
     if (TEAMS) {
       if (p.team === undefined ? p.started > 0 : !(Number.isInteger(p.team) && p.team >= 0 && p.team < TEAMS.length)) return false;
     } else if (p.team !== undefined) return false;
@@ -181,21 +184,64 @@
     }
   }
 
-  function load() {
+  // With teams, every team's game is kept under a key of its own, so that one device can host
+  // the teams one after another, and the device remembers which team played last.
+  function teamKey(t) {
+    return STORE_KEY + "#" + t;
+  }
+  const NOW_KEY = STORE_KEY + "#now";
+
+  function getItem(key) {
     try {
-      const p = JSON.parse(storage().getItem(STORE_KEY));
-      return validRecord(p) ? p : fresh();
+      return storage().getItem(key);
     } catch (e) {
-      return fresh();
+      return null;
     }
   }
 
-  function save() {
+  function setItem(key, value) {
     try {
-      storage().setItem(STORE_KEY, JSON.stringify(prog));
+      if (value === null) storage().removeItem(key);
+      else storage().setItem(key, value);
     } catch (e) {
       // storage full or switched off: play goes on without saving
     }
+  }
+
+  function read(key) {
+    try {
+      const p = JSON.parse(getItem(key));
+      return validRecord(p) ? p : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The team's own kept game, null when it has none.
+  function teamRecord(t) {
+    const p = read(teamKey(t));
+    return p && p.team === t ? p : null;
+  }
+
+  function load() {
+    if (!TEAMS) return read(STORE_KEY) || fresh();
+    // A game kept before each team had its own: it becomes its team's.
+    const old = read(STORE_KEY);
+    if (old && Number.isInteger(old.team)) {
+      if (!teamRecord(old.team)) setItem(teamKey(old.team), JSON.stringify(old));
+      setItem(NOW_KEY, String(old.team));
+    }
+    if (getItem(STORE_KEY) !== null) setItem(STORE_KEY, null);
+    const now = getItem(NOW_KEY);
+    const t = now !== null && /^[0-9]$/.test(now) ? Number(now) : -1;
+    return (t >= 0 && t < TEAMS.length && teamRecord(t)) || fresh();
+  }
+
+  function save() {
+    if (!TEAMS) return setItem(STORE_KEY, JSON.stringify(prog));
+    if (!Number.isInteger(prog.team)) return;
+    setItem(teamKey(prog.team), JSON.stringify(prog));
+    setItem(NOW_KEY, String(prog.team));
   }
 
   let prog = load();
@@ -403,7 +449,26 @@
   attrs(masterBtn, { title: "מנהל המשחק", "aria-label": "מנהל המשחק", "aria-haspopup": "dialog" });
   const tools = el("div", "bar-tools");
   tools.append(clock, keysBtn, soundBtn, fullBtn, masterBtn);
-  header.append(headTitle, slots, tools);
+  // The team playing now, in its colour with its mark and the colour's name, as on its envelopes.
+  const teamBadge = el("div", "bar-team");
+  teamBadge.hidden = true;
+  header.append(headTitle, teamBadge, slots, tools);
+
+  // A team's chip: its mark on its colour, then the colour's name and the team's name.
+  function teamChip(t, cls) {
+    const c = TEAMS[t].color;
+    const chip = el("span", "team-chip" + (cls ? " " + cls : ""));
+    const dot = attrs(el("span", "team-dot", c.mark), { "aria-hidden": "true" });
+    dot.style.setProperty("--team", c.hex);
+    chip.append(dot, el("span", "team-name", TEAMS[t].name), " ", el("span", "team-color", c.name));
+    return chip;
+  }
+
+  function drawTeamBadge() {
+    const on = !!TEAMS && Number.isInteger(prog.team);
+    teamBadge.hidden = !on;
+    teamBadge.replaceChildren(...(on ? [teamChip(prog.team)] : []));
+  }
 
   const bars = attrs(el("div", "bars"), { "aria-hidden": "true" });
   const main = el("main", "column");
@@ -708,27 +773,45 @@
     if (goal) c.appendChild(el("p", "goal", goal));
     const actions = el("div", "actions");
     const resume = prog.started && !prog.done;
+    drawTeamBadge();
     if (TEAMS && !prog.started) {
-      // A team game starts by naming the team, which sets its route.
+      // A team game starts by naming the team, which sets its route; a team that has a game
+      // kept on this device goes on with it.
       const choose = attrs(el("div", "teams"), { role: "group" });
       const ask = el("h2", "teams-title", "איזו קבוצה אתם?");
       ask.id = nextId("teams");
       choose.setAttribute("aria-labelledby", ask.id);
       const list = el("div", "team-list");
-      TEAMS.forEach((t, i) => list.appendChild(button("btn gold team-btn", t.name, () => begin(i))));
+      TEAMS.forEach((t, i) => {
+        const kept = teamRecord(i);
+        const b = button("btn gold team-btn", "", () => begin(i));
+        b.append(teamChip(i));
+        if (kept) b.append(el("span", "team-state", kept.done ? "✓ סיימה" : "באמצע המשחק"));
+        list.appendChild(b);
+      });
       choose.append(ask, list);
       c.appendChild(choose);
     } else {
-      if (TEAMS) c.appendChild(el("p", "team-line", "הקבוצה: " + TEAMS[team()].name));
+      if (TEAMS) {
+        const line = el("p", "team-line", "הקבוצה: ");
+        line.append(teamChip(team()));
+        c.appendChild(line);
+      }
       actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", () => begin()));
     }
     if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", askRestart));
+    if (TEAMS && prog.started) actions.appendChild(button("btn team-other", "👥 קבוצה אחרת", otherTeam));
     if (actions.childNodes.length) c.appendChild(actions);
     showScreen("start", c);
   }
 
   function begin(teamIndex) {
-    if (!prog.started) {
+    const kept = TEAMS && !prog.started && Number.isInteger(teamIndex) ? teamRecord(teamIndex) : null;
+    if (kept) {
+      prog = kept;
+      drawnLetters = [];
+      save();
+    } else if (!prog.started) {
       if (TEAMS) prog.team = Number.isInteger(teamIndex) ? teamIndex : 0;
       prog.started = Date.now();
       prog.letters = FINAL ? FINAL.letters.map(() => null) : [];
@@ -755,6 +838,11 @@
   }
 
   function restart() {
+    // with teams only this team's game is wiped; the others' stay on the device
+    if (TEAMS && Number.isInteger(prog.team)) {
+      setItem(teamKey(prog.team), null);
+      setItem(NOW_KEY, null);
+    }
     prog = fresh();
     save();
     drawnLetters = [];
@@ -764,7 +852,35 @@
     if (go) go.focus();
   }
 
+  // Another team takes the device: this team's game stays kept (its clock goes on, as when the
+  // page is closed), and the start screen asks which team plays now.
+  function otherTeam() {
+    save();
+    setItem(NOW_KEY, null);
+    stopClock();
+    prog = fresh();
+    drawnLetters = [];
+    drawSlots();
+    drawPause();
+    startScreen();
+    const first = screens.start.querySelector(".team-btn");
+    if (first) first.focus();
+  }
+
+  function hintsUsed() {
+    return Object.keys(prog.hints).reduce((sum, k) => sum + (Number(prog.hints[k]) || 0), 0);
+  }
+
+  // The team's result as the code its teacher types into the class's board ("" without teams,
+  // and in a game file made before result codes).
+  function resultCode() {
+    if (!TEAMS || !prog.started) return "";
+    const code = EZ.resultCode(G, { team: team(), seconds: Math.round(elapsed()), hints: hintsUsed(), reveals: prog.reveals || 0, skips: prog.skips || 0 });
+    return code ? code.slice(0, 5) + " " + code.slice(5) : "";
+  }
+
   function continueGame() {
+    drawTeamBadge();
     if (prog.done) return victory();
     startClock();
     drawSlots();
@@ -937,6 +1053,7 @@
     function reveal() {
       if (prog.noReveal || prog.paused) return;
       prog.penalty += 3;
+      if (TEAMS) prog.reveals = (prog.reveals || 0) + 1;
       save();
       const answer = EZ.unhide(st.reveal);
       if (lock) lock.set(answer);
@@ -1017,6 +1134,7 @@
       button("btn soft", "🏳️ גלו לנו את המילה (+3 דקות)", () => {
         if (prog.noReveal || prog.paused) return;
         prog.penalty += 3;
+        if (TEAMS) prog.reveals = (prog.reveals || 0) + 1;
         save();
         input.value = EZ.unhide(FINAL.reveal);
         say(msg, "זו התשובה. לחצו \"בדיקה\" כדי להמשיך.", true);
@@ -1045,6 +1163,16 @@
       line.append(el("b", "win-team-name", TEAMS[team()].name), " · ", attrs(el("span", "win-team-time", mmss(elapsed())), { dir: "ltr" }));
       c.appendChild(line);
     }
+    const code = resultCode();
+    if (code) {
+      const box = el("div", "win-code");
+      box.append(
+        el("p", "win-code-label", "קוד התוצאה של הקבוצה"),
+        attrs(el("p", "win-code-value", code), { dir: "ltr" }),
+        el("p", "win-code-note", "תנו את הקוד למארגן, שיכניס אותו ל\"תוצאות הכיתה\".")
+      );
+      c.appendChild(box);
+    }
     if (MESSAGE.trim()) c.appendChild(el("p", "story", MESSAGE.trim()));
     if (FINAL) {
       const word = el("div", "final-word");
@@ -1056,7 +1184,6 @@
       }
       c.appendChild(word);
     }
-    const hintsUsed = Object.keys(prog.hints).reduce((sum, k) => sum + (Number(prog.hints[k]) || 0), 0);
     const late = prog.timeout === true || remaining() < 0;
     const results = el("div", "results");
     // The time taken and the time left always add up to the room's minutes; the header's clock
@@ -1065,7 +1192,7 @@
     for (const [value, caption] of [
       [mmss(elapsed()), "הזמן שלכם" + extra],
       [clockText(), late ? "זמן נוסף" : "נשארו בשעון"],
-      [String(hintsUsed), "רמזים"],
+      [String(hintsUsed()), "רמזים"],
       [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + limit() + " דקות"],
     ]) {
       const box = el("div", "result");
@@ -1075,7 +1202,11 @@
     c.appendChild(results);
     c.appendChild(art("art-big"));
     const actions = el("div", "actions");
-    actions.appendChild(button("btn gold big", "↺ לשחק שוב", restart));
+    if (TEAMS) {
+      // the result stays until the team itself plays again, after a question
+      actions.appendChild(button("btn gold big team-other", "👥 קבוצה אחרת", otherTeam));
+      actions.appendChild(button("btn", "↺ לשחק שוב", askRestart));
+    } else actions.appendChild(button("btn gold big", "↺ לשחק שוב", restart));
     c.appendChild(actions);
     showScreen("win", c);
     drawSlots();
@@ -1133,6 +1264,7 @@
 
   function masterPanel() {
     const status = attrs(el("p", "gm-status"), { "aria-live": "polite" });
+    const codeLine = el("p", "gm-result");
     const pauseBtn = button("btn gold gm-pause", "", () => {
       if (!playing()) return;
       if (prog.paused) unpause();
@@ -1202,6 +1334,7 @@
     function skip() {
       if (!playing()) return;
       prog.penalty += 3;
+      if (TEAMS) prog.skips = (prog.skips || 0) + 1;
       if (prog.at < N) {
         const st = STATIONS[stationAt(prog.at)];
         collect((Array.isArray(st.piece) ? st.piece : []).map(String));
@@ -1229,6 +1362,10 @@
       }
       if (TEAMS && prog.started) where = TEAMS[team()].name + " · " + where;
       status.textContent = where;
+      const code = resultCode();
+      codeLine.hidden = !code;
+      codeLine.textContent = code ? "קוד התוצאה עד עכשיו: " : "";
+      if (code) codeLine.append(attrs(el("b", "gm-code-value", code), { dir: "ltr" }));
       pauseBtn.textContent = prog.paused ? "▶ המשך השעון" : "⏸ עצירת השעון";
       pauseBtn.setAttribute("aria-pressed", String(!!prog.paused));
       pauseBtn.disabled = skipBtn.disabled = !playing();
@@ -1241,7 +1378,7 @@
     }
 
     refresh();
-    openOverlay([el("h2", "ov-title", "מנהל המשחק"), status, actionsOf(pauseBtn), minutes, actionsOf(skipBtn), toggles, actionsOf(back, restartBtn)]);
+    openOverlay([el("h2", "ov-title", "מנהל המשחק"), status, codeLine, actionsOf(pauseBtn), minutes, actionsOf(skipBtn), toggles, actionsOf(back, restartBtn)]);
     masterShown = true;
   }
 
