@@ -285,3 +285,27 @@ function ED_clock(seconds) {
   const m = Math.floor((seconds % 3600) / 60);
   return h ? `${h}:${two(m)}:${two(seconds % 60)}` : `${m}:${two(seconds % 60)}`;
 }
+
+test("a team's game kept on the device before each team had its own goes on, and becomes that team's", async () => {
+  const kit = EZ.build(classRoom());
+  const game = plain(EZ.game(kit));
+  const res = await host.api('/api/export', { kit: plain(kit), game, options: {} });
+  assert.equal(res.status, 200, res.text);
+  const key = 'ez:' + EZ.hash(JSON.stringify(game.stations.map((s) => s.check))) + game.title;
+  const old = { at: 2, started: T0 - 60000, penalty: 1, hints: { 2: 1 }, letters: [], done: false, finishedAt: 0, team: 1 };
+  const device = await browser.newContext();
+  try {
+    const page = await device.newPage();
+    await page.clock.install({ time: T0 });
+    await page.goto('file://' + res.json.path);
+    await page.evaluate(([k, v]) => localStorage.setItem(k, v), [key, JSON.stringify(old)]);
+    await page.reload();
+    assert.equal(await page.locator('.team-line').textContent(), 'הקבוצה: ■קבוצה 2 כחול');
+    const store = await page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)])));
+    assert.deepEqual(store, { [key + '#1']: JSON.stringify(old), [key + '#now']: '1' });
+    await page.getByRole('button', { name: /ממשיכים/ }).click();
+    assert.equal(await page.locator('.ribbon').textContent(), 'תחנה 5 · 3 מתוך 6');
+  } finally {
+    await device.close();
+  }
+});
