@@ -2,7 +2,9 @@
 # executable reads no file at run time. Runs as a script (cmake -P) at build time, which also works
 # when cross-compiling. A page template may pull in files of its own folder with
 #   <script data-inline src="NAME.js"></script>   and   <link data-inline rel="stylesheet" href="NAME.css">
-# which are replaced by the file's text inside <script> or <style>.
+# which are replaced by the file's text inside <script> or <style>. A script named "npm:PACKAGE/FILE"
+# comes from the npm package of that name in node_modules (installed by npm ci from the lock file),
+# without its source-map line; the build stops when it is not installed.
 #
 # Inputs: OUT (the .cpp to write), SRC (the source root), ENTRIES (name=relative/path pairs,
 # separated by commas).
@@ -41,10 +43,20 @@ function(inline_includes text dir out)
         message(FATAL_ERROR "embed: unterminated inline tag in ${dir}")
       endif()
       string(SUBSTRING "${rest}" 0 ${end} name)
-      if(NOT EXISTS "${dir}/${name}")
-        message(FATAL_ERROR "embed: ${dir}/${name} is missing")
+      if(name MATCHES "^npm:(.+)$")
+        set(file "${SRC}/node_modules/${CMAKE_MATCH_1}")
+        if(NOT EXISTS "${file}")
+          message(FATAL_ERROR "embed: the page library ${CMAKE_MATCH_1} is not installed: "
+                              "run scripts/setup.sh (or npm ci) in ${SRC} first")
+        endif()
+        file(READ "${file}" body)
+        string(REGEX REPLACE "\n//# sourceMappingURL=[^\n]*" "" body "${body}")
+      else()
+        if(NOT EXISTS "${dir}/${name}")
+          message(FATAL_ERROR "embed: ${dir}/${name} is missing")
+        endif()
+        file(READ "${dir}/${name}" body)
       endif()
-      file(READ "${dir}/${name}" body)
       string(APPEND result "${tag_open}\n${body}\n${tag_close}")
       string(LENGTH "${close}" close_len)
       math(EXPR after "${end} + ${close_len}")

@@ -35,8 +35,10 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The page tests' tools, pinned by package-lock.json.
-if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+# The library the editor page carries (read-excel-file, built into the executable) and the page
+# tests' tools, pinned by package-lock.json. The build needs the first.
+if [ ! -d node_modules/playwright-core ] || [ ! -f node_modules/read-excel-file/bundle/read-excel-file.min.js ] ||
+   [ package-lock.json -nt node_modules/.package-lock.json ]; then
   PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
 fi
 echo "setup: ready"

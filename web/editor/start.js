@@ -30,6 +30,8 @@
   ED.wireStations();
   ED.wireOutputs();
   ED.wireBoard();
+  ED.wireReady();
+  ED.wireImport();
   ED.startPing();
 
   ED.call("/api/state", {})
