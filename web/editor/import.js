@@ -393,7 +393,7 @@ ED.SHEET = (function () {
       "\" " + count(total, "שורה אחת של תחנה", "שורות של תחנות") + ": " +
         (good === total
           ? total === 1 ? "היא טובה." : "כולן טובות."
-          : count(good, "אחת טובה", "טובות") + ", ו-" + (p.bad.length === 1 ? "אחת" : p.bad.length) + " עם בעיה (מסומנות באדום, ולא ייכנסו).")
+          : count(good, "אחת טובה", "טובות") + (p.bad.length === 1 ? ", ואחת" : ", ו-" + p.bad.length) + " עם בעיה (מסומנות באדום, ולא ייכנסו).")
     );
     parts.push(sum);
     if (got.unknown.length) {

@@ -1,0 +1,116 @@
+// The ready rooms of the new-room dialog in real Chromium against the real program: every card
+// tells the room's title, age, subject, length and station count, a card opens its room as a new
+// unsaved room, and every ready room goes through the program's own outputs: the print page draws
+// its kit without a script error, and the game, the game file and the Word document are made.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { startHost, launchBrowser, shotDir, sleep, BASE } from './harness.mjs';
+import { openEditor, resetProgram } from './editor-window.mjs';
+
+let browser;
+let host;
+before(async () => {
+  host = await startHost({ settings: { accepted: true } });
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await host?.stop();
+});
+
+const ALL = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
+
+test('the new-room dialog shows every ready room with its age, subject, length and stations, and a card opens it', async () => {
+  await resetProgram(host, null);
+  await openEditor({ browser, host, viewport: { width: 1366, height: 768 } }, async ({ page, calls }) => {
+    const ready = await page.evaluate(() => ED.READY);
+    await page.getByRole('button', { name: '✨ חדר חדש', exact: true }).click();
+    await page.locator('#newDlg').waitFor();
+    const cards = await page.locator('#readyList .ready-card').evaluateAll((all) => all.map((b) => [
+      b.querySelector('.ready-title').textContent, b.querySelector('.ready-who').textContent, b.querySelector('.ready-size').textContent]));
+    assert.ok(cards.length >= 12, `${cards.length} cards`);
+    assert.deepEqual(cards, ready.map((r) => [r.room.title, `${r.room.players} · ${r.subject}`, `${r.room.stations.length} תחנות · ${r.room.minutes} דקות`]));
+    await sleep(400); // the dialog's opening animation
+    await page.screenshot({ path: path.join(shotDir('editor-ready'), 'new-room-1366.png') });
+
+    const pick = ready.find((r) => r.key === 'purim');
+    await page.locator(`.ready-card[data-ready="${pick.key}"]`).click();
+    assert.equal(await page.locator('#newDlg').isHidden(), true);
+    assert.deepEqual(await page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room))), pick.room);
+    assert.equal(await page.evaluate(() => ED.st.roomId), '');
+    assert.equal(await page.locator('#title').inputValue(), pick.room.title);
+    assert.equal(await page.locator('#toast .toast-text').textContent(), `נפתח החדר המוכן "${pick.room.title}". אפשר לשנות בו הכול, ולשמור אותו אצלכם.`);
+    assert.match(await page.locator('#status').textContent(), /^✓ 8 תחנות מוכנות · 45 דקות · מילה סודית: פורים שמח$/);
+    for (let i = 0; i < 40; i++) {
+      const d = (await host.api('/api/state')).json.draft;
+      if (d?.room?.title === pick.room.title) break;
+      await sleep(50);
+    }
+    assert.equal((await host.api('/api/state')).json.draft.room.title, pick.room.title, 'the opened room is autosaved');
+    // the catalog itself is untouched by edits to the opened room
+    await page.locator('#title').fill('שונה');
+    assert.equal(await page.evaluate(() => ED.READY.find((r) => r.key === 'purim').room.title), pick.room.title);
+  });
+});
+
+test('the new-room dialog fits a phone-wide window', async () => {
+  await resetProgram(host, null);
+  await openEditor({ browser, host, viewport: { width: 390, height: 844 } }, async ({ page }) => {
+    await page.getByRole('button', { name: '✨ חדר חדש', exact: true }).click();
+    await page.locator('#newDlg').waitFor();
+    const overflow = await page.locator('#newDlg .dlg').evaluate((d) => d.scrollWidth - d.clientWidth);
+    assert.ok(overflow <= 0, `the dialog is ${overflow}px too wide`);
+    await sleep(400);
+    await page.screenshot({ path: path.join(shotDir('editor-ready'), 'new-room-390.png') });
+  });
+});
+
+test('every ready room prints, plays and makes its game file and Word document through the program', async () => {
+  const maker = await browser.newPage();
+  const printer = await browser.newPage();
+  const errors = [];
+  printer.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await maker.goto(`${host.url}/`);
+    await maker.waitForFunction(() => ED.st.room !== null);
+    const keys = await maker.evaluate(() => ED.READY.map((r) => r.key));
+    for (const key of keys) {
+      const req = await maker.evaluate(({ key, options }) => {
+        const kit = EZ.build(ED.readyRoom(key));
+        return { kit, game: EZ.game(kit), options };
+      }, { key, options: ALL });
+      const { kit } = req;
+      assert.equal(kit.problems, 0, key);
+
+      const word = await host.api('/api/docx', req);
+      assert.equal(word.status, 200, `${key}: ${word.text}`);
+      const xml = execFileSync('/usr/bin/python3', ['-c',
+        'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read("word/document.xml").decode("utf-8"))', word.json.path]).toString();
+      for (const st of kit.stations) assert.ok(xml.includes(st.title.replace(/&/g, '&amp;').replace(/"/g, '&quot;')) || xml.includes(st.title), `${key}: the Word kit names station "${st.title}"`);
+      fs.rmSync(word.json.path);
+
+      for (const route of ['/api/play', '/api/export']) {
+        const res = await host.api(route, req);
+        assert.equal(res.status, 200, `${key} ${route}: ${res.text}`);
+        if (res.json.path) fs.rmSync(res.json.path);
+      }
+
+      const print = await host.api('/api/print', req);
+      assert.equal(print.status, 200, `${key}: ${print.text}`);
+      errors.length = 0;
+      await printer.goto(BASE + print.json.url.replace('&auto=1', ''));
+      await printer.waitForFunction((n) => document.querySelectorAll('#sheets > .sheet').length > n, kit.stations.length);
+      const text = await printer.locator('#sheets').textContent();
+      for (const st of kit.stations) assert.ok(text.includes(st.title), `${key}: the print kit shows station "${st.title}"`);
+      assert.ok(text.includes(kit.final.word), `${key}: and the final word in the guide`);
+      assert.deepEqual(errors, [], `${key}: the print page raised no script error`);
+      if (key === 'independence') await printer.screenshot({ path: path.join(shotDir('editor-ready'), `print-${key}.png`), fullPage: false });
+    }
+  } finally {
+    await maker.close();
+    await printer.close();
+  }
+});
