@@ -174,7 +174,7 @@ ED.READY = (function () {
     },
     {
       key: "state",
-      emoji: "🇮🇱",
+      emoji: "🏛️",
       subject: "תולדות המדינה",
       room: {
         title: "הדף שנעלם מההכרזה",
