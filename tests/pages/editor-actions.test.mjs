@@ -7,8 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, launchBrowser } from './harness.mjs';
-import { until } from './editor-window.mjs';
+import { startHost, launchBrowser, until } from '../fixture/index.mjs';
 import { xlsx } from './xlsx.mjs';
 
 // A first start (no settings at all) in a fresh window; print() only records that it was called.

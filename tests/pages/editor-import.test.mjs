@@ -7,9 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { until, openEditor, resetProgram } from './editor-window.mjs';
+import { startHost, launchBrowser, shotDir, sleep, openEditor, resetProgram, EZ } from '../fixture/index.mjs';
 import { xlsx } from './xlsx.mjs';
 
 let browser;

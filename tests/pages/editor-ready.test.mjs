@@ -7,8 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startHost, launchBrowser, shotDir, sleep, BASE } from './harness.mjs';
-import { openEditor, resetProgram } from './editor-window.mjs';
+import { startHost, launchBrowser, shotDir, sleep, BASE, openEditor, resetProgram, ALL_OPTIONS as ALL } from '../fixture/index.mjs';
 
 let browser;
 let host;
@@ -20,8 +19,6 @@ after(async () => {
   await browser?.close();
   await host?.stop();
 });
-
-const ALL = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
 
 test('the new-room dialog shows every ready room with its age, subject, length and stations, and a card opens it', async () => {
   await resetProgram(host, null);
