@@ -60,6 +60,8 @@ for (const item of READY) {
     const kinds = new Set(room.stations.map((s) => s.type));
     const ways = new Set(room.stations.map((s) => s.lock || (s.alts ? "alts" : "text")));
     assert.ok(kinds.size >= 4, `${kinds.size} puzzle kinds`);
+    const answers = kit.stations.map((s) => EZ.normalize(s.answer));
+    assert.equal(new Set(answers).size, answers.length, `no two stations share an answer: ${answers}`);
     assert.ok(ways.size >= 3, `${ways.size} ways of answering: ${[...ways]}`);
 
     // the final word: every one of its letters is dealt to a station, in order of the mixed letters
@@ -91,3 +93,9 @@ for (const item of READY) {
     assert.ok(EZ.matches(EZ.words(room.finalWord).join(" "), game.final.check), "the final word opens the end");
   });
 }
+
+test("the right option of a choice station is not always in the same place", () => {
+  const places = READY.flatMap((r) => r.room.stations.filter((s) => s.lock === "choice").map((s) => s.right));
+  assert.ok(places.length >= 12);
+  assert.ok(new Set(places).size >= 3, `the right options stand at ${[...new Set(places)]}`);
+});
