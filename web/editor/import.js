@@ -325,6 +325,7 @@ ED.SHEET = (function () {
   const el = ED.el;
   const SHEET = ED.SHEET;
 
+  const SHOWN = 200; // rows listed in the preview
   let got = null; // what the chosen file gave: { name, rows, unknown }
   let mode = "add"; // "add": after the room's stations; "replace": instead of them
 
@@ -430,7 +431,9 @@ ED.SHEET = (function () {
     if (left) parts.push(el("p", "imp-left", left));
     const outRows = new Set(p.left.map((x) => x.row));
     const list = el("ol", "imp-list");
-    got.rows.forEach((x) => list.append(rowLine(x, outRows.has(x.row))));
+    // a sheet of thousands of rows shows its first ones: at most 20 stations go in anyway
+    got.rows.slice(0, SHOWN).forEach((x) => list.append(rowLine(x, outRows.has(x.row))));
+    if (got.rows.length > SHOWN) list.append(el("li", "imp-more", "ועוד " + (got.rows.length - SHOWN) + " שורות שלא מוצגות כאן."));
     parts.push(list);
     const go = el("button", "btn gold wide", p.take.length ? "הוספת " + count(p.take.length, "תחנה אחת", "תחנות") : "אין תחנות להוספה");
     go.type = "button";
