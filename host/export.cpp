@@ -44,11 +44,15 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   const uint64_t version = storeKit(app, std::move(kr));
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
-  const std::string stem = fileName(kit.title) + " - ערכה";
+  const PrintOptions options = printOptions(kr.options);
+  std::string stem = fileName(kit.title) + " - ערכה";
+  // one team's set alone carries the team's name
+  if (options.team >= 0 && static_cast<size_t>(options.team) < kit.teams.size())
+    stem += " - " + fileName(kit.teams[static_cast<size_t>(options.team)].name);
   std::string path;
   if (docx) {
     std::string bytes;
-    if (Error e = buildDocx(kit, printOptions(kr.options), bytes)) return e;
+    if (Error e = buildDocx(kit, options, bytes)) return e;
     if (Error e =
             writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
       return e;

@@ -136,6 +136,15 @@ test("team colours: eight, each with its own name, mark and colour", () => {
   };
   const levels = rows.map((c) => grey(c.hex)).sort((a, b) => a - b);
   assert.ok(levels[7] - levels[0] > 0.5, "from dark to light");
+  // the mark's ink stands out from its colour at 4.5:1 at least
+  const lum = (hex) => {
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16) / 255).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  for (const c of rows) {
+    const [hi, lo] = [lum(c.hex), lum(c.ink)].sort((a, b) => b - a);
+    assert.ok((hi + 0.05) / (lo + 0.05) >= 4.5, `${c.name}: ${(hi + 0.05) / (lo + 0.05)}`);
+  }
   assert.deepEqual(plain(EZ.teamColor(3)), rows[3]);
   assert.deepEqual(plain(EZ.teamColor(99)), rows[0]);
 });

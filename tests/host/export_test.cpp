@@ -398,6 +398,33 @@ TEST_F(ExportRoutes, PdfNamesFollowTheTitle) {
   EXPECT_EQ(home.outputFiles(), (std::vector<std::string>{"חנוכה מבצע - ערכה (2).pdf", "חנוכה מבצע - ערכה.pdf"}));
 }
 
+TEST_F(ExportRoutes, OneTeamsSetCarriesTheTeamsName) {
+  pipeBrowser(home, "pipe");
+  ordered_json k = kit(2);
+  k["teams"] = ordered_json::array();
+  for (int t = 0; t < 2; ++t)
+    k["teams"].push_back({{"name", t ? "הנמרים: <כחולים>" : "קבוצה 1"},
+                          {"start", t + 1},
+                          {"route", t ? ordered_json::array({2, 1}) : ordered_json::array({1, 2})},
+                          {"shows", ordered_json::array({{{"kind", "none"}}, {{"kind", "none"}}})}});
+  const struct {
+    ordered_json options;
+    const char *route, *name;
+  } cases[] = {
+      {ordered_json{{"team", 1}}, "/api/pdf", "חדר הבדיקה - ערכה - הנמרים כחולים.pdf"},
+      {ordered_json{{"team", 1}}, "/api/docx", "חדר הבדיקה - ערכה - הנמרים כחולים.docx"},
+      {ordered_json{{"team", 0}}, "/api/docx", "חדר הבדיקה - ערכה - קבוצה 1.docx"},
+      {ordered_json::object(), "/api/docx", "חדר הבדיקה - ערכה.docx"},
+      // a team the kit does not have prints every team's set
+      {ordered_json{{"team", 5}}, "/api/pdf", "חדר הבדיקה - ערכה.pdf"},
+  };
+  for (const auto &c : cases) {
+    const Response res = post(*app, c.route, kitRequest(k, game(), c.options));
+    ASSERT_EQ(res.status, 200) << res.body;
+    EXPECT_EQ(parsed(res).at("name"), c.name) << c.options.dump();
+  }
+}
+
 TEST_F(ExportRoutes, TwoPdfsAtOnceBothArrive) {
   // Each print takes a while; the second request comes while the first prints.
   pipeBrowser(home, "slow-print");

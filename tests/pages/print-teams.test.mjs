@@ -98,8 +98,9 @@ function sheets(p) {
     const role = (x) => [...x.classList].find((c) => /^sheet--(?!deco|flow|cards|fit|multi)/.test(c)).slice(7);
     return {
       role: role(s),
-      team: s.querySelector(':scope > .team-name')?.textContent ?? null,
-      inner: [...s.querySelectorAll('.up-page > .sheet')].map((x) => role(x) + (x.querySelector(':scope > .team-name') ? ':' + x.querySelector(':scope > .team-name').textContent : '')),
+      team: s.querySelector(':scope > .team-name .team-label')?.textContent ?? null,
+      color: s.querySelector(':scope > .team-name .team-color')?.textContent ?? null,
+      inner: [...s.querySelectorAll('.up-page > .sheet')].map((x) => role(x) + (x.querySelector(':scope > .team-name') ? ':' + x.querySelector(':scope > .team-name .team-label').textContent : '')),
     };
   }));
 }
@@ -208,17 +209,36 @@ test('three teams: the guide\'s routes, then each team\'s set in its route order
   const names = ['הנמרים', 'קבוצה 2', 'האריות'];
   const p = await openPrint(req);
   const s = await sheets(p);
-  const set = (name) => ['opening', ...Array(7).fill('station'), 'final', 'hints', 'next', 'labels', 'letters', 'diploma'].map((role) => ({ role, team: name, inner: [] }));
+  const colours = ['אדום', 'כחול', 'צהוב'];
+  const set = (name, i) => ['opening', ...Array(7).fill('station'), 'final', 'hints', 'next', 'labels', 'letters', 'diploma'].map((role) => ({ role, team: name, color: colours[i], inner: [] }));
+  const none = { team: null, color: null, inner: [] };
   assert.deepEqual(s, [
-    { role: 'guide', team: null, inner: [] }, { role: 'answers', team: null, inner: [] }, ...names.flatMap(set),
+    { role: 'guide', ...none }, { role: 'setup', ...none }, { role: 'answers', ...none }, ...names.flatMap(set),
   ]);
 
   // the routes: where each team starts, the stations in its order
   const routes = await p.$$eval('.sheet--guide .routes-table tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
-  assert.deepEqual(routes, kit.teams.map((t, i) => [names[i], String(t.start), t.route.join(' ← ')]));
+  assert.deepEqual(routes, kit.teams.map((t, i) => ['●■▲'[i] + names[i] + colours[i], String(t.start), t.route.join(' ← ')]));
   assert.deepEqual(kit.teams.map((t) => t.start), [1, 3, 5]);
-  const steps = await p.$eval('.sheet--guide .steps', (x) => x.children[3].textContent);
-  assert.match(steps, /כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה/);
+  const steps = await p.$eval('.sheet--guide .steps', (x) => [...x.children].map((li) => li.textContent));
+  assert.match(steps[1], /בצבע של הקבוצה.*\(● אדום, ■ כחול, ▲ צהוב\)/);
+  assert.match(steps[3], /בכל מקום החבאה שמים מעטפה אחת לכל קבוצה, כל אחת בצבע של הקבוצה שלה/);
+  assert.match(steps[3], /כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה/);
+
+  // the set-up sheet: every team's envelope of every station once, at its team's place, and each
+  // team's first station in hand at the start
+  const setup = await p.$$eval('.sheet--setup .setup-table tbody tr', (rows) => rows.map((r) => ({
+    where: r.children[0].textContent,
+    envs: [...r.querySelectorAll('.env')].map((e) => [e.querySelector('.team-label').textContent, Number(e.textContent.match(/תחנה (\d+)/)[1])]),
+  })));
+  assert.equal(setup[0].where, 'ביד, בהתחלה (עם דף הפתיחה)');
+  assert.deepEqual(setup[0].envs, [[names[0], 1], [names[1], 3], [names[2], 5]]);
+  const seen = setup.flatMap((row) => row.envs.map(([team, n]) => `${team}:${n}`));
+  assert.equal(new Set(seen).size, 3 * 7);
+  for (const row of setup.slice(1)) {
+    for (const [team, n] of row.envs) assert.equal(row.where, kit.teams[names.indexOf(team)].places[n - 1] || '—', `${team} ${n}`);
+  }
+  assert.match(await p.$eval('.sheet--setup', (x) => x.textContent), /כדי לשחק שוב/);
 
   // per team: station pages in route order with the team's own draws, labels that open after the
   // route's previous station, next-envelope cards with the engine's lines
@@ -235,9 +255,10 @@ test('three teams: the guide\'s routes, then each team\'s set in its route order
         t.stations.push({ ribbon: s.querySelector('.ribbon').textContent, show: cells || s.querySelector('.pz-area').textContent });
       }
       for (const c of s.querySelectorAll('.sheet--labels .card')) t.labels.push([c.querySelector('.lab-num').textContent, c.querySelector('.lab-rule').textContent, c.querySelector('.card-team').textContent]);
+      for (const c of s.querySelectorAll('.card')) t.cards = (t.cards || 0) + (c.querySelector('.card-team .team-dot') ? 0 : 1);
       for (const c of s.querySelectorAll('.sheet--next .card')) t.next.push([c.querySelector('.card-label').textContent, c.querySelector('.card-text').textContent]);
       for (const c of s.querySelectorAll('.sheet--hints .card')) t.hints.push(c.querySelector('.card-label').textContent);
-      for (const c of s.querySelectorAll('.sheet--letters .card')) t.letters.push(c.querySelector('.card-team').textContent);
+      for (const c of s.querySelectorAll('.sheet--letters .card')) t.letters.push(c.querySelector('.card-team .team-label').textContent);
     }
     return sets;
   });
@@ -257,7 +278,8 @@ test('three teams: the guide\'s routes, then each team\'s set in its route order
       if (show.kind === 'scramble') assert.equal(t.stations[j].show, show.text.replace(/ /g, ''));
       if (show.kind === 'grid') assert.equal(t.stations[j].show, show.grid.cells.flat().join('|'));
     });
-    assert.deepEqual(t.labels, e.order.map((n, j) => [String(n), e.after[j] ? `פותחים רק אחרי תחנה ${e.after[j]}` : 'פותחים בהתחלה', names[i]]));
+    assert.deepEqual(t.labels, e.order.map((n, j) => [String(n), e.after[j] ? `פותחים רק אחרי תחנה ${e.after[j]}` : 'פותחים בהתחלה', '●■▲'[i] + names[i] + colours[i]]));
+    assert.equal(t.cards, 0, 'every card carries its team\'s mark and colour');
     assert.deepEqual(t.next, e.next.map(([n, line]) => [`אחרי תחנה ${n}`, line]));
     assert.ok(t.next.length >= 4, 'most stations have a next-envelope card');
     assert.equal(t.hints[0].startsWith(`תחנה ${e.order.find((n) => kit.stations[n - 1].hints.length)} ·`), true);
@@ -278,8 +300,8 @@ test('one team alone: only its set, without the organizer\'s sheets; a number ou
   for (const [team, want] of [[2, ['האריות']], [0, ['הנמרים']], [3, ['הנמרים', 'קבוצה 2', 'האריות']], [-1, ['הנמרים', 'קבוצה 2', 'האריות']]]) {
     await openPrint(await kitRequest(r, { ...ALL, answers: true, team }), p);
     const s = await sheets(p);
-    const organizer = s.filter((x) => x.role === 'guide' || x.role === 'answers').length;
-    assert.equal(organizer, want.length === 1 ? 0 : 2, `team ${team}`);
+    const organizer = s.filter((x) => x.role === 'guide' || x.role === 'setup' || x.role === 'answers').length;
+    assert.equal(organizer, want.length === 1 ? 0 : 3, `team ${team}`);
     assert.deepEqual([...new Set(s.map((x) => x.team).filter(Boolean))], want, `team ${team}`);
     assert.equal(s.filter((x) => x.role === 'station').length, 7 * want.length);
     assert.deepEqual(p.errors, []);
@@ -307,6 +329,7 @@ test('sheet counts: two pages to a sheet, four card sheets to a sheet, the answe
     [r20, { labels: true, two: true }, ['labels', 'labels', 'four'], null],
     [r20, { answers: true }, ['answers'], 1],
     [r20, { answers: true, two: true, guide: true }, ['guide', 'answers'], null],
+    [bigRoom(20, { teams: ['א', 'ב'] }), { guide: true }, ['guide', 'setup'], null],
     [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true }, Array(22).fill('two'), 22],
     [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true, answers: true, team: 1 }, Array(11).fill('two'), 11],
     [bigRoom(5), { pages: true, diploma: true, keys: true, two: true }, ['two', 'two', 'two', 'two', 'keys', 'diploma'], 6],

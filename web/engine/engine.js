@@ -396,22 +396,23 @@
   }
 
   // The colours of the teams, team 1 first. They differ in lightness as well as in hue, and each
-  // has a mark of its own, so that envelopes and sheets tell the teams apart in black and white too.
+  // has a mark of its own, so that envelopes and sheets tell the teams apart in black and white too;
+  // ink is the colour the mark is drawn in on it, at 4.5:1 at least.
   var TEAM_COLORS = [
-    { key: "red", name: "אדום", hex: "#c62828", mark: "●" },
-    { key: "blue", name: "כחול", hex: "#1565c0", mark: "■" },
-    { key: "yellow", name: "צהוב", hex: "#f9c80e", mark: "▲" },
-    { key: "green", name: "ירוק", hex: "#2e7d32", mark: "◆" },
-    { key: "purple", name: "סגול", hex: "#6a1b9a", mark: "★" },
-    { key: "orange", name: "כתום", hex: "#ef6c00", mark: "✚" },
-    { key: "pink", name: "ורוד", hex: "#ec79b2", mark: "♥" },
-    { key: "brown", name: "חום", hex: "#5d4037", mark: "◐" },
+    { key: "red", name: "אדום", hex: "#c62828", mark: "●", ink: "#ffffff" },
+    { key: "blue", name: "כחול", hex: "#1565c0", mark: "■", ink: "#ffffff" },
+    { key: "yellow", name: "צהוב", hex: "#f9c80e", mark: "▲", ink: "#000000" },
+    { key: "green", name: "ירוק", hex: "#2e7d32", mark: "◆", ink: "#ffffff" },
+    { key: "purple", name: "סגול", hex: "#6a1b9a", mark: "★", ink: "#ffffff" },
+    { key: "orange", name: "כתום", hex: "#ef6c00", mark: "✚", ink: "#000000" },
+    { key: "pink", name: "ורוד", hex: "#ec79b2", mark: "♥", ink: "#000000" },
+    { key: "brown", name: "חום", hex: "#5d4037", mark: "◐", ink: "#ffffff" },
   ];
 
   function teamColor(i) {
     var t = Math.floor(Number(i));
     var c = TEAM_COLORS[t >= 0 && t < TEAM_COLORS.length ? t : 0];
-    return { key: c.key, name: c.name, hex: c.hex, mark: c.mark };
+    return { key: c.key, name: c.name, hex: c.hex, mark: c.mark, ink: c.ink };
   }
 
   // ---------------------------------------------------------------- stations

@@ -98,6 +98,41 @@
     return { team: t, name: str(teams[t].name) || EZ.teamName(t), order: order };
   }
 
+  // The team's colour as the kit carries it (a kit made before colours takes the team's by its place).
+  function colorOf(t) {
+    var c = obj(obj(teams[t]).color);
+    var d = EZ.teamColor(t);
+    return c.hex ? { name: str(c.name), hex: str(c.hex), mark: str(c.mark), ink: str(c.ink) || d.ink } : d;
+  }
+
+  // The team's mark on its colour, then its name and its colour's name written out: what tells
+  // the team's envelopes and sheets apart, in colour and in black and white.
+  function teamChip(parent, t, name) {
+    var c = colorOf(t);
+    var chip = add(parent, "span", "team-chip");
+    var dot = add(chip, "span", "team-dot", c.mark);
+    dot.style.background = c.hex;
+    dot.style.color = c.ink;
+    add(chip, "span", "team-label", name === undefined ? str(teams[t].name) || EZ.teamName(t) : name);
+    add(chip, "span", "team-color", c.name);
+    return chip;
+  }
+
+  // The place where station n's envelope of team t hides ("" when none is written).
+  function placeOf(t, n) {
+    return str(EZ.placeOf(kit, t, n)).trim();
+  }
+
+  // Whether any station hides its teams' envelopes in places of their own.
+  function ownPlaces() {
+    return stations.some(function (st) {
+      var n = Number(st.n);
+      return teams.some(function (t, i) {
+        return placeOf(i, n) !== str(st.hide).trim();
+      });
+    });
+  }
+
   function lockOf(st) {
     var lock = obj(st.lock);
     return Object.prototype.hasOwnProperty.call(LOCK_NAMES, lock.kind) ? lock : null;
@@ -206,12 +241,12 @@
 
   // The team's name on a sheet of its set, in the sheet's top corner.
   function teamMark(s, set) {
-    if (set && set.name) add(s, "div", "team-name", set.name);
+    if (set && set.name) teamChip(add(s, "div", "team-name"), set.team, set.name);
   }
 
   // The team's name on a card of its set, which is cut out and may go astray.
   function cardTeam(card, set) {
-    if (set && set.name) add(card, "div", "card-team", set.name);
+    if (set && set.name) teamChip(add(card, "div", "card-team"), set.team, set.name);
   }
 
   function add(parent, tag, cls, text) {
@@ -287,13 +322,22 @@
     var steps = add(s, "ol", "steps");
     [
       "מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות" + (fin ? " וכרטיסי האותיות" : "") + ".",
-      "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
+      teams.length
+        ? "מכינים לכל קבוצה מעטפה (או קופסה) לכל תחנה, בצבע של הקבוצה, ומדביקים עליה את התווית שלה. על כל תווית ועל כל דף מודפסים שם הקבוצה, הצבע שלה והסימן שלה (" +
+          teams
+            .map(function (t, i) {
+              var c = colorOf(i);
+              return c.mark + " " + c.name;
+            })
+            .join(", ") +
+          ")."
+        : "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
       "בכל מעטפה שמים את דף התחנה" +
         (fin ? " ואת כרטיס האות הסודית שלה" : "") +
         (neededKeys.length ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") +
         ".",
       teams.length
-        ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
+        ? "בכל מקום החבאה שמים מעטפה אחת לכל קבוצה, כל אחת בצבע של הקבוצה שלה (ראו את דף ההכנה והאיפוס). כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
         : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
       "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה הבאה.",
       "מפעילים טיימר של " + minutes + " דקות, ומתחילים!",
@@ -311,6 +355,7 @@
         add(headRow, "th", "", h);
       });
     var body = add(table, "tbody");
+    var own = teams.length > 0 && ownPlaces();
     stations.forEach(function (st, i) {
       var tr = add(body, "tr");
       add(tr, "td", "", str(st.n) + ". " + str(st.title));
@@ -321,7 +366,8 @@
       var where;
       if (i === 0 && !teams.length) where = "נותנים בהתחלה" + (hide ? " (" + hide + ")" : "");
       else where = hide || "—";
-      add(tr, "td", "where", where);
+      var cell = add(tr, "td", "where", where);
+      if (teams.length && own) placesCell(cell, Number(st.n));
     });
 
     if (teams.length) {
@@ -371,6 +417,16 @@
     }
   }
 
+  // A station whose teams hide their envelopes in places of their own: each team's place.
+  function placesCell(cell, n) {
+    cell.textContent = "";
+    teams.forEach(function (t, i) {
+      var line = add(cell, "div", "where-team");
+      teamChip(line, i);
+      line.appendChild(document.createTextNode(" " + (placeOf(i, n) || "—")));
+    });
+  }
+
   // The teams' routes: where each team starts and the stations in its order.
   function routesTable(s) {
     var table = add(s, "table", "guide-table routes-table");
@@ -382,10 +438,78 @@
     teams.forEach(function (t, i) {
       var route = EZ.routeOf(kit, i);
       var tr = add(body, "tr");
-      add(tr, "td", "team", str(t.name) || EZ.teamName(i));
+      teamChip(add(tr, "td", "team"), i);
       add(tr, "td", "start", route.length ? str(route[0]) : "—");
       add(tr, "td", "route", route.join(" ← "));
     });
+  }
+
+  // ---------------------------------------------------------------- the set-up and reset sheet
+
+  // Every hiding place with the envelopes that go there, team by team, a box to tick for each,
+  // and what to put back to play the room again. Only a kit of several teams has it.
+  function setupSheet() {
+    var s = sheet("flow", "sheet--setup sheet--fit");
+    add(s, "h1", "sheet-title", "הכנה ואיפוס");
+    add(add(s, "div", "tag"), "span", "warn", title + " · למארגן");
+    add(s, "p", "", "בכל מקום שמים את המעטפות שברשימה, כל אחת בצבע של הקבוצה שלה, ומסמנים ✓ כשהיא במקום.");
+    var places = [];
+    var byPlace = {};
+    var atStart = [];
+    teams.forEach(function (t, i) {
+      var route = EZ.routeOf(kit, i);
+      route.forEach(function (n, k) {
+        var st = stations[n - 1];
+        if (!st) return;
+        var item = { team: i, n: n, title: str(st.title) };
+        if (k === 0) return atStart.push(item);
+        var where = placeOf(i, n) || "—";
+        if (!Object.prototype.hasOwnProperty.call(byPlace, where)) {
+          byPlace[where] = [];
+          places.push(where);
+        }
+        byPlace[where].push(item);
+      });
+    });
+    var table = add(s, "table", "guide-table setup-table");
+    var headRow = add(add(table, "thead"), "tr");
+    ["מקום ההחבאה", "המעטפות שם"].forEach(function (h) {
+      add(headRow, "th", "", h);
+    });
+    var body = add(table, "tbody");
+    function row(where, items) {
+      var tr = add(body, "tr");
+      add(tr, "td", "where", where);
+      var cell = add(tr, "td", "envs");
+      items
+        .sort(function (a, b) {
+          return a.n - b.n || a.team - b.team;
+        })
+        .forEach(function (it) {
+          var line = add(cell, "div", "env");
+          add(line, "span", "tick", "☐");
+          teamChip(line, it.team);
+          line.appendChild(document.createTextNode(" · תחנה " + it.n + (it.title ? " (" + it.title + ")" : "")));
+        });
+    }
+    row("ביד, בהתחלה (עם דף הפתיחה)", atStart);
+    places.forEach(function (where) {
+      row(where, byPlace[where]);
+    });
+    add(s, "h2", "section", "כדי לשחק שוב");
+    var steps = add(s, "ol", "steps");
+    [
+      "אוספים את כל המעטפות, ומחזירים לכל מעטפה את דף התחנה שלה" + (fin ? " ואת כרטיס האות הסודית" : "") + ".",
+      neededKeys.length ? "מחזירים את כרטיסי המפתח למעטפה של התחנה הראשונה של כל קבוצה שצריכה אותם." : "",
+      "מחזירים לערימה של כל קבוצה את כרטיסי הרמזים" + (nextCards ? " ואת כרטיסי המעטפה הבאה" : "") + ".",
+      "מחביאים שוב את המעטפות לפי הטבלה, ומסמנים שוב ✓.",
+      "במשחק שעל המסך: כל קבוצה בוחרת את הקבוצה שלה ולוחצת \"↺ התחלה מחדש\". בכפתור \"קבוצה אחרת\" עוברים לקבוצה הבאה בלי למחוק את המשחק שלה.",
+    ]
+      .filter(Boolean)
+      .forEach(function (t) {
+        add(steps, "li", "", t);
+      });
+    footer(s);
   }
 
   // ---------------------------------------------------------------- the answer sheet
@@ -405,12 +529,14 @@
         add(headRow, "th", "", h);
       });
     var body = add(table, "tbody");
+    var own = teams.length > 0 && ownPlaces();
     stations.forEach(function (st) {
       var tr = add(body, "tr");
       add(tr, "td", "", str(st.n) + ". " + str(st.title));
       answerCell(add(tr, "td", "ans", str(st.answer)), st);
       if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
-      add(tr, "td", "where", str(st.hide) || "—");
+      var cell = add(tr, "td", "where", str(st.hide) || "—");
+      if (own) placesCell(cell, Number(st.n));
     });
     if (fin) add(s, "p", "answers-final", 'המילה הסודית: "' + str(fin.word) + '"');
     if (teams.length) {
@@ -597,6 +723,11 @@
         add(card, "div", "lab-title", str(st.title));
         add(card, "div", "lab-rule", after < 1 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + after);
         cardTeam(card, set);
+        // an envelope's label carries its team's colour as a band along its top
+        if (set.name) {
+          card.classList.add("card--team");
+          card.style.setProperty("--team", colorOf(set.team).hex);
+        }
       },
       set
     );
@@ -643,6 +774,7 @@
   // The organizer's sheets, then each team's set (one set without teams).
   if (alone < 0) {
     if (on("guide")) guide();
+    if (on("guide") && teams.length) setupSheet();
     if (on("answers")) answersSheet();
   }
   var sets = !teams.length ? [setOf(-1)] : alone >= 0 ? [setOf(alone)] : teams.map(function (t, i) {
