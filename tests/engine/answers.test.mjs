@@ -20,12 +20,13 @@ test("each answer setting gives the kit members it needs, and a station without 
     [station("gematria", { secret: "חנוכה", lock: "number" }), { lock: { kind: "number", size: 2 }, code: "89" }, "89",
       ["המילה היא \"חנוכה\". עכשיו רק לחבר את ערכי האותיות."]],
     [station("question", { clue: Q, answer: "זה לא נשאר", lock: "direction", combo: "u u d l R", hints: ["שמאלה בסוף"] }),
-      { lock: { kind: "direction", size: 5 }, code: "uudlr" }, "↑ ↑ ↓ ← →", ["שמאלה בסוף"]],
+      { lock: { kind: "direction", size: 5 }, code: "uudlr" }, "↑ ↑ ↓ ← →", ["שמאלה בסוף", "הצירוף מתחיל בחץ ↑, ויש בו 5 חצים."]],
     [station("scramble", { secret: "מכבים", lock: "color", combo: ["r", "g", "b", "p"] }),
-      { lock: { kind: "color", size: 4 }, code: "rgbp" }, "אדום, ירוק, כחול, סגול", ["המילה מתחילה באות מ."]],
+      { lock: { kind: "color", size: 4 }, code: "rgbp" }, "אדום, ירוק, כחול, סגול",
+      ["המילה מתחילה באות מ.", "הצבע הראשון הוא אדום, ויש בצירוף 4 צבעים."]],
     [station("atbash", { secret: "פך שמן", lock: "choice", choices: [" שמן ", "פך שמן", "נר"], right: 1 }),
-      { lock: { kind: "choice", options: ["שמן", "פך שמן", "נר"] }, code: "2" }, "פך שמן",
-      ["א הופכת ל-ת, ת הופכת ל-א. ב הופכת ל-ש, ש הופכת ל-ב. כך כל האותיות."]],
+      { lock: { kind: "choice", options: ["פך שמן", "שמן", "נר"] }, code: "1" }, "פך שמן",
+      ["א הופכת ל-ת, ת הופכת ל-א. ב הופכת ל-ש, ש הופכת ל-ב. כך כל האותיות.", "התשובה היא לא \"שמן\"."]],
   ];
   for (const [st, more, answer, hints] of cases) {
     const k = kitOf(st);
@@ -106,7 +107,7 @@ test("the game record checks every accepted answer and combination but holds non
   const [typed, number, direction, color, choice] = g.stations;
   assert.equal(typed.checks.length, 2);
   assert.deepEqual([number.lock, direction.lock, color.lock], [{ kind: "number", size: 4 }, { kind: "direction", size: 8 }, { kind: "color", size: 4 }]);
-  assert.deepEqual(choice.lock, { kind: "choice", options: ["ים", "מדבר", "יער"] });
+  assert.deepEqual(choice.lock, { kind: "choice", options: ["יער", "מדבר", "ים"] }); // mixed from the seed
   assert.equal(EZ.unhide(direction.reveal), "↑ ↑ → → ↓ ↓ ← ←");
   assert.ok(!("checks" in number) && !("gm" in kit.stations[0]));
   assert.equal(plain(kit).gm, "7351");
@@ -123,7 +124,7 @@ test("the game record checks every accepted answer and combination but holds non
     [direction, EZ.lockKey("direction", "uurrddl"), false], [direction, EZ.lockKey("direction", "llddrruu"), false],
     [color, EZ.lockKey("color", ["y", "b", "g", "o"]), true], [color, EZ.lockKey("color", "Y B G O"), true],
     [color, EZ.lockKey("color", "ybog"), false],
-    [choice, EZ.lockKey("choice", 2), true], [choice, EZ.lockKey("choice", 1), false], [choice, "יער", false],
+    [choice, EZ.lockKey("choice", 0), true], [choice, EZ.lockKey("choice", 2), false], [choice, "יער", false],
   ];
   for (const [st, input, want] of cases) assert.equal(EZ.accepts(st, input), want, `station ${st.n}: ${input}`);
   for (const odd of [null, undefined, {}, { check: 5, checks: "x" }]) assert.equal(EZ.accepts(odd, "1948"), false);
@@ -155,4 +156,51 @@ test("the lock, arrow and colour tables the pages list", () => {
     alts: 5, choices: { min: 2, max: 6 }, digits: 8, moves: { min: 2, max: 12 }, colors: { min: 2, max: 8 }, teams: 8, teamName: 40,
     gm: { min: 4, max: 8 },
   });
+});
+
+test("automatic hints: every answer style gets one, none names the whole answer or says a hint again", () => {
+  const cases = [
+    // station, hints
+    [station("question", { clue: Q, answer: "8" }), ["התשובה היא ספרה אחת."]],
+    [station("question", { clue: Q, answer: "8", lock: "number" }), ["התשובה היא ספרה אחת."]],
+    [station("question", { clue: Q, answer: "ב" }), ["התשובה היא אות אחת."]],
+    [station("question", { clue: Q, answer: "36", hints: ["התשובה מתחילה ב-3."] }), ["התשובה מתחילה ב-3."]],
+    [station("question", { clue: Q, answer: "36", hints: ["חשבו", " חשבו! ", ""] }), ["חשבו", "התשובה מתחילה ב-3."]],
+    [station("scramble", { secret: "כ" }), ["המילה היא אות אחת בלבד."]],
+    [station("question", { clue: Q, lock: "direction", combo: "ul" }), ["הצירוף מתחיל בחץ ↑, ויש בו 2 חצים."]],
+    [station("question", { clue: Q, lock: "color", combo: "byr" }), ["הצבע הראשון הוא כחול, ויש בצירוף 3 צבעים."]],
+    [station("question", { clue: Q, lock: "choice", choices: ["ים", "מדבר", "יער"], right: 2 }), ["התשובה היא לא \"מדבר\"."]],
+    [station("question", { clue: Q, lock: "choice", choices: ["כן", "לא"], right: 0 }),
+      ["רק אחת משתי האפשרויות נכונה: בדקו כל אחת מהן מול החידה."]],
+  ];
+  for (const [st, hints] of cases) {
+    const k = kitOf(st);
+    assert.deepEqual(k.hints, hints, JSON.stringify(st).slice(0, 100));
+    for (const h of k.hints.slice(Array.isArray(st.hints) ? st.hints.filter((x) => x.trim()).length : 0)) {
+      const whole = EZ.normalize(k.answer);
+      assert.ok(!whole || !EZ.normalize(h).endsWith(whole), `${h} names the answer ${k.answer}`);
+    }
+  }
+});
+
+test("choice options are mixed from the room's seed: the same room gives the same order, and the check follows the right one", () => {
+  const options = ["א", "ב", "ג", "ד", "ה", "ו"];
+  const at = (seed, right = 0) => kitOf(station("question", { clue: Q, lock: "choice", choices: options, right }), { seed });
+  const orders = new Set();
+  let moved = 0;
+  for (let seed = 1; seed <= 40; seed++) {
+    const k = at(seed, seed % 6);
+    assert.deepEqual(at(seed, seed % 6), k, `seed ${seed} gives one order`);
+    assert.deepEqual([...k.lock.options].sort(), options, `seed ${seed} keeps every option`);
+    assert.equal(k.lock.options[Number(k.code) - 1], options[seed % 6], `seed ${seed}: the code points at the right option`);
+    if (Number(k.code) - 1 !== seed % 6) moved++;
+    orders.add(k.lock.options.join(""));
+  }
+  assert.ok(orders.size > 20 && moved > 25, `${orders.size} orders, the right option moved ${moved} times of 40`);
+  // the mixing draws nothing from the kit's own stream: the other puzzles stay as they were
+  const scramble = station("scramble", { secret: "מכבים" });
+  const choice = station("question", { clue: Q, lock: "choice", choices: options, right: 1 });
+  const withChoice = plain(EZ.build(room([choice, scramble], { seed: 7 })));
+  const without = plain(EZ.build(room([station("question", { clue: Q, answer: "1" }), scramble], { seed: 7 })));
+  assert.deepEqual(withChoice.stations[1].show, without.stations[1].show);
 });

@@ -163,7 +163,7 @@ test("odd stations: unknown types, gematria answers, one-letter scrambles, many 
   );
   assert.equal(unknown.type, "riddle");
   assert.deepEqual([gem.answer, gem.numeric], ["89", true]);
-  assert.deepEqual([single.show.text, single.problem, single.hints], ["כ", "", ["המילה מתחילה באות כ."]]);
+  assert.deepEqual([single.show.text, single.problem, single.hints], ["כ", "", ["המילה היא אות אחת בלבד."]]);
   assert.deepEqual(many.hints, ["אחד", "שניים", "שלושה", "ארבעה"]); // the automatic hints are cut off
   assert.equal(long.problem, "בלוח אותיות אפשר להסתיר עד 24 אותיות");
   assert.equal(long.show.grid.size, 8); // still drawn, so later puzzles keep their numbers

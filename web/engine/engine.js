@@ -661,33 +661,85 @@
     return words(v).join("").length;
   }
 
-  // The organizer's own hints first, then the type's hint and the first letter (of a typed or
-  // number answer); at most 4.
-  function autoHints(st, answer) {
+  // The organizer's own hints first, then the automatic ones: the type's hint, and a hint of the
+  // answer's own (its first letter or digit, the first move or colour of a combination, or one
+  // option that is not the answer); at most 4. An automatic hint never names the whole answer (a
+  // one-character answer gets its length instead of its first character) and never says again
+  // what a hint before it said; the organizer's repeated hints are kept once.
+  function autoHints(st, answer, lock) {
     var type = st.type;
-    var out = (Array.isArray(st.hints) ? st.hints : [])
-      .map(trimmed)
-      .filter(function (h) {
-        return h.length > 0;
-      });
-    var first = Array.from(normalize(answer))[0] || "";
+    var kind = lockKind(st);
+    var out = [];
+    var seen = [];
+    function add(h) {
+      var key = normalize(h) || h;
+      if (!h || seen.indexOf(key) >= 0) return;
+      seen.push(key);
+      out.push(h);
+    }
+    (Array.isArray(st.hints) ? st.hints : []).map(trimmed).forEach(add);
+    var chars = Array.from(normalize(answer));
+    var first = chars[0] || "";
     var secret = words(st.secret);
+    var whole = chars.length <= 1;
     if (type === "scramble") {
       var letter = secret.length ? base(secret[0][0]) : withFinals(first);
-      out.push("המילה מתחילה באות " + letter + ".");
+      if (secret.join("").length > 1 && !whole) add("המילה מתחילה באות " + letter + ".");
+      else if (letter) add("המילה היא אות אחת בלבד.");
     } else if (type === "atbash") {
-      out.push("א הופכת ל-ת, ת הופכת ל-א. ב הופכת ל-ש, ש הופכת ל-ב. כך כל האותיות.");
+      add("א הופכת ל-ת, ת הופכת ל-א. ב הופכת ל-ש, ש הופכת ל-ב. כך כל האותיות.");
     } else if (type === "numbers") {
-      out.push("השתמשו בכרטיס המפתח: לכל אות יש מספר. 1 הוא א, 22 הוא ת.");
+      add("השתמשו בכרטיס המפתח: לכל אות יש מספר. 1 הוא א, 22 הוא ת.");
     } else if (type === "gematria") {
-      out.push("המילה היא \"" + secret.join(" ") + "\". עכשיו רק לחבר את ערכי האותיות.");
+      add("המילה היא \"" + secret.join(" ") + "\". עכשיו רק לחבר את ערכי האותיות.");
     } else if (type === "grid") {
-      out.push("התחילו מהמשבצת הראשונה ברשימה: " + "מחפשים את העמודה למעלה ואת השורה בצד.");
+      add("התחילו מהמשבצת הראשונה ברשימה: " + "מחפשים את העמודה למעלה ואת השורה בצד.");
     } else if (type === "mirror") {
-      out.push("החזיקו את הדף מול מראה, או קראו כל מילה מהסוף להתחלה.");
+      add("החזיקו את הדף מול מראה, או קראו כל מילה מהסוף להתחלה.");
     }
-    if (type !== "gematria" && type !== "scramble" && first && !ownCombo(lockKind(st))) out.push("התשובה מתחילה ב-" + first + ".");
+    if (kind === "direction" || kind === "color") {
+      var rows = kind === "direction" ? ARROWS : COLORS;
+      var keys = comboKeys(st.combo).filter(function (k) {
+        return row(rows, k) !== null;
+      });
+      if (keys.length >= 2) {
+        add(
+          kind === "direction"
+            ? "הצירוף מתחיל בחץ " + row(rows, keys[0]).sign + ", ויש בו " + keys.length + " חצים."
+            : "הצבע הראשון הוא " + row(rows, keys[0]).name + ", ויש בצירוף " + keys.length + " צבעים."
+        );
+      }
+    } else if (kind === "choice") {
+      var options = lock && Array.isArray(lock.options) ? lock.options : [];
+      var wrong = options.filter(function (o) {
+        return o !== answer;
+      });
+      if (options.length >= 3 && wrong.length) add("התשובה היא לא \"" + wrong[0] + "\".");
+      else if (options.length === 2) add("רק אחת משתי האפשרויות נכונה: בדקו כל אחת מהן מול החידה.");
+    } else if (type !== "gematria" && type !== "scramble" && first) {
+      if (!whole) add("התשובה מתחילה ב-" + first + ".");
+      else add(/[0-9]/.test(first) ? "התשובה היא ספרה אחת." : "התשובה היא אות אחת.");
+    }
     return out.slice(0, 4);
+  }
+
+  // A choice lock's options in a mixed order, so that the right one is not where it was typed. The
+  // order comes from a generator of the station's own, seeded from the room's seed and the
+  // station's place, so that it stays put while the room changes and draws nothing from the
+  // kit's own stream.
+  function mixChoices(locked, seed, i) {
+    var options = locked.lock.options;
+    var right = Number(locked.code) - 1;
+    var order = shuffle(
+      options.map(function (o, k) {
+        return k;
+      }),
+      rng(((toSeed(seed) || 1) ^ 0x5bd1e995) + Math.imul(i + 1, 0x27d4eb2f))
+    );
+    locked.lock.options = order.map(function (k) {
+      return options[k];
+    });
+    if (right >= 0) locked.code = String(order.indexOf(right) + 1);
   }
 
   // The puzzle to draw. Only the scramble and grid puzzles draw from the generator.
@@ -739,6 +791,7 @@
       var show = own(TYPES, type) ? drawShow(type, st.secret, gridBase, next) : { kind: "none" };
       var locked = lockOf(st);
       if (locked) answer = locked.answer;
+      if (locked && locked.lock.kind === "choice") mixChoices(locked, room.seed, i);
       var out = {
         n: n,
         type: type,
@@ -751,7 +804,7 @@
         key: own(KEY_OF, type) ? KEY_OF[type] : "",
         answer: answer,
         numeric: /^[0-9]+$/.test(normalize(answer)),
-        hints: autoHints(st, answer),
+        hints: autoHints(st, answer, locked && locked.lock),
         hide: trimmed(st.hide),
         piece: [],
         problem: check(st, { n: n, teams: teamCount }),
