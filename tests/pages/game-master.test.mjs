@@ -157,8 +157,17 @@ test('the game master pauses, adds minutes, skips, switches hints off and restar
     await page.screenshot({ path: path.join(dir, 'paused-1366.png') });
     await axe(page, 'paused');
 
-    // A paused game stays paused when it is opened again; the code is asked again.
+    // A paused game stays paused when it is opened again, and its start screen says so; the code
+    // is asked again, by the start screen's restart as well.
     await page.reload();
+    assert.equal(await text(page, '.start-pause'), '⏸המשחק בהפסקה: השעון עומד עד שמנהל המשחק ימשיך אותו.');
+    await page.locator('.screen--start').getByRole('button', { name: '↺ התחלה מחדש' }).click();
+    assert.equal(await text(page, '.ov-title'), 'מנהל המשחק');
+    await page.getByLabel('קוד מנהל המשחק').fill('1357');
+    await page.keyboard.press('Enter');
+    assert.equal(await text(page, '.ov-body .msg'), 'הקוד שגוי.');
+    await page.keyboard.press('Escape');
+    assert.equal((await stored(page)).started > 0, true, 'a wrong code restarts nothing');
     await start(page);
     assert.equal(await page.locator('.pause-note').isVisible(), true);
     await page.clock.fastForward('05:00');
@@ -235,6 +244,11 @@ test('without a code the panel opens at once; skipping the secret word ends the 
     for (let i = 0; i < 8; i++) await panelButton(page, 'להוריד 5 דקות').click();
     assert.equal(await text(page, '.gm-minutes'), 'זמן המשחק: 5 דקות');
     assert.equal(await panelButton(page, 'להוריד 5 דקות').isDisabled(), true);
+    for (let i = 0; i < 4; i++) await panelButton(page, 'להוריד דקה').click();
+    assert.equal(await text(page, '.gm-minutes'), 'זמן המשחק: 1 דקה');
+    assert.equal(await panelButton(page, 'להוריד דקה').isDisabled(), true);
+    for (let i = 0; i < 4; i++) await panelButton(page, 'להוסיף דקה').click();
+    assert.equal(await text(page, '.gm-minutes'), 'זמן המשחק: 5 דקות');
     await settle(page);
     await page.screenshot({ path: path.join(dir, 'panel-390.png') });
     await panelButton(page, '⏸ עצירת השעון').click();

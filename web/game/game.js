@@ -637,6 +637,11 @@
     return MINUTES + (prog.extra || 0);
   }
 
+  // "1 דקה", "2 דקות": the game master can bring the game down to a single minute.
+  function minutesText(n) {
+    return n === 1 ? "1 דקה" : n + " דקות";
+  }
+
   function remaining() {
     return limit() * 60 - elapsed();
   }
@@ -771,6 +776,12 @@
     const goal = text(G.goal).trim();
     if (story) c.appendChild(el("p", "story", story));
     if (goal) c.appendChild(el("p", "goal", goal));
+    // A game the game master paused stays paused over a reload: the start screen says so.
+    if (prog.paused && !prog.done) {
+      const note = attrs(el("p", "start-pause"), { role: "status" });
+      note.append(attrs(el("span", "pause-icon", "⏸"), { "aria-hidden": "true" }), el("span", "pause-words", "המשחק בהפסקה: השעון עומד עד שמנהל המשחק ימשיך אותו."));
+      c.appendChild(note);
+    }
     const actions = el("div", "actions");
     const resume = prog.started && !prog.done;
     drawTeamBadge();
@@ -799,7 +810,7 @@
       }
       actions.appendChild(button("btn gold big", resume ? "▶ ממשיכים מאיפה שעצרנו" : "▶ מתחילים!", () => begin()));
     }
-    if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", askRestart));
+    if (prog.started) actions.appendChild(button("btn", "↺ התחלה מחדש", () => guarded(askRestart)));
     if (TEAMS && prog.started) actions.appendChild(button("btn team-other", "👥 קבוצה אחרת", otherTeam));
     if (actions.childNodes.length) c.appendChild(actions);
     showScreen("start", c);
@@ -1193,7 +1204,7 @@
       [mmss(elapsed()), "הזמן שלכם" + extra],
       [clockText(), late ? "זמן נוסף" : "נשארו בשעון"],
       [String(hintsUsed()), "רמזים"],
-      [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + limit() + " דקות"],
+      [late ? "עם זמן נוסף" : "בזמן!", "מתוך " + minutesText(limit())],
     ]) {
       const box = el("div", "result");
       box.append(el("div", "result-value", value), el("div", "result-caption", caption));
@@ -1203,10 +1214,11 @@
     c.appendChild(art("art-big"));
     const actions = el("div", "actions");
     if (TEAMS) {
-      // the result stays until the team itself plays again, after a question
+      // the result stays until the team itself plays again, after a question (and the game
+      // master's code, when the room has one)
       actions.appendChild(button("btn gold big team-other", "👥 קבוצה אחרת", otherTeam));
-      actions.appendChild(button("btn", "↺ לשחק שוב", askRestart));
-    } else actions.appendChild(button("btn gold big", "↺ לשחק שוב", restart));
+      actions.appendChild(button("btn", "↺ לשחק שוב", () => guarded(askRestart)));
+    } else actions.appendChild(button("btn gold big", "↺ לשחק שוב", () => (GM_CHECK && !masterIn ? guarded(askRestart) : restart())));
     c.appendChild(actions);
     showScreen("win", c);
     drawSlots();
@@ -1221,7 +1233,13 @@
   let masterIn = false;
 
   function openMaster() {
-    if (!GM_CHECK || masterIn) return masterPanel();
+    guarded(masterPanel);
+  }
+
+  // What only the game master may do (the panel, and starting the game over wherever the button
+  // is) waits for the code, once a page load, when the room has one.
+  function guarded(then) {
+    if (!GM_CHECK || masterIn) return then();
     const form = el("form", "answer gm-code");
     form.noValidate = true;
     form.setAttribute("autocomplete", "off");
@@ -1237,7 +1255,7 @@
       e.preventDefault();
       if (input.value.trim() && EZ.matches(input.value, GM_CHECK)) {
         masterIn = true;
-        return masterPanel();
+        return then();
       }
       say(msg, "הקוד שגוי.");
       input.select();
@@ -1369,7 +1387,7 @@
       pauseBtn.textContent = prog.paused ? "▶ המשך השעון" : "⏸ עצירת השעון";
       pauseBtn.setAttribute("aria-pressed", String(!!prog.paused));
       pauseBtn.disabled = skipBtn.disabled = !playing();
-      minutesLabel.textContent = "זמן המשחק: " + limit() + " דקות";
+      minutesLabel.textContent = "זמן המשחק: " + minutesText(limit());
       for (const b of steps) {
         const next = (prog.extra || 0) + Number(b.dataset.by);
         b.disabled = MINUTES + next < 1 || Math.abs(next) > EXTRA_MAX;
