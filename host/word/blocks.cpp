@@ -350,6 +350,20 @@ struct Piece {
   size_t from, count;
 };
 
+// A word longer than a line of boxes gets smaller boxes (and gaps and letters with them), so that
+// every word stays whole on one line, as on the print page.
+struct Boxes {
+  int box, gap, size;
+};
+
+Boxes fitted(const std::vector<Row> &words, int box, int gap, int size) {
+  size_t longest = 0;
+  for (const Row &word : words) longest = std::max(longest, word.size());
+  if (box <= 0 || longest == 0 || static_cast<int>(longest) * box <= kTextWidth) return {box, gap, size};
+  const int small = kTextWidth / static_cast<int>(longest);
+  return {small, gap * small / box, std::max(18, size * small / box)};
+}
+
 std::vector<std::vector<Piece>> boxLayout(const std::vector<Row> &words, int box, int gap) {
   std::vector<std::vector<Piece>> lines;
   if (box <= 0) return lines;
@@ -372,9 +386,14 @@ std::vector<std::vector<Piece>> boxLayout(const std::vector<Row> &words, int box
 
 } // namespace
 
-size_t boxLines(const std::vector<Row> &words, int box, int gap) { return boxLayout(words, box, gap).size(); }
+size_t boxLines(const std::vector<Row> &words, int box, int gap) {
+  const Boxes b = fitted(words, box, gap, 0);
+  return boxLayout(words, b.box, b.gap).size();
+}
 
 void boxRows(std::string &out, const std::vector<Row> &words, int box, int gap, int size, int after) {
+  const Boxes b = fitted(words, box, gap, size);
+  box = b.box, gap = b.gap, size = b.size;
   const auto lines = boxLayout(words, box, gap);
   for (const auto &line : lines) {
     out += kBoxTableStart;

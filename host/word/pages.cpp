@@ -76,13 +76,11 @@ std::string coordsText(const Grid &grid) {
   return out;
 }
 
-const char *const kMirrorNote = "בקובץ ה-Word ההודעה כתובה מהסוף להתחלה. בהדפסה מה-PDF היא בכתב ראי אמיתי.";
-
 // The height a puzzle takes at `percent` of its full size.
 int puzzleHeight(const Show &show, int percent) {
   if (show.kind == "cipher") return textHeight(show.text, scaled(56, percent), 240);
   if (show.kind == "mirror")
-    return textHeight(show.reversed, scaled(52, percent), 120) + textHeight(kMirrorNote, 18, 80);
+    return textHeight(show.reversed, scaled(52, percent), 120);
   if (show.kind == "numbers") return textHeight(unbrokenGroups(numbersText(show.groups)), scaled(40, percent), 240);
   if (show.kind == "scramble") {
     const int lines = static_cast<int>(boxLines(wordCells(show.text), scaled(kBox, percent), scaled(kGap, percent)));
@@ -122,7 +120,6 @@ void puzzle(std::string &out, const Show &show, int percent) {
     paragraph(out, 240, kCenter, show.text, scaled(56, percent), true, kDarkBlue);
   } else if (show.kind == "mirror") {
     paragraph(out, 120, kCenter, show.reversed, scaled(52, percent), true, kDarkBlue);
-    small(out, kMirrorNote);
   } else if (show.kind == "numbers") {
     paragraph(out, 240, kCenter, unbrokenGroups(numbersText(show.groups)), scaled(40, percent), true, kDarkBlue);
   } else if (show.kind == "scramble") {

@@ -206,21 +206,25 @@ TEST(Words, SplitAtUnicodeWhiteSpaceAndIntoCodePoints) {
   EXPECT_EQ(characters("אב😀c"), (std::vector<std::string>{"א", "ב", "😀", "c"}));
 }
 
-// Words as rows of boxes: a word never breaks unless it is longer than a line, words on a line
-// stand a gap apart, and every line is a table of its own followed by a spacer.
+// Words as rows of boxes: a word never breaks (a word longer than a line gets smaller boxes, and
+// smaller letters, never under 9 pt), words on a line stand a gap apart, and every line is a table
+// of its own followed by a spacer.
 TEST(BoxRows, KeepWordsWholeWithAGapBetweenThem) {
   const auto word = [](size_t letters) { return Row(letters, "א"); };
   const struct {
     std::vector<Row> words;
     std::vector<std::vector<int>> lines; // each line's columns: 1 for a box, 0 for a gap
+    int box = 780, gap = 390, size = 44;
   } cases[] = {
       {{word(3)}, {{1, 1, 1}}},
       {{word(2), word(3)}, {{1, 1, 0, 1, 1, 1}}},
       // 5 + gap + 5 fill 4290 of 9906 twips; the third word still fits, the fourth does not
       {{word(5), word(5), word(5)}, {{1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}}},
       {{word(12)}, {std::vector<int>(12, 1)}},
-      // longer than a line: cut where the line ends
-      {{word(15), word(1)}, {std::vector<int>(12, 1), {1, 1, 1, 0, 1}}},
+      // longer than a line: smaller boxes, the word whole on its line
+      {{word(13)}, {std::vector<int>(13, 1)}, 762, 381, 42},
+      {{word(15), word(1)}, {std::vector<int>(15, 1), {1}}, 660, 330, 37},
+      {{word(30)}, {std::vector<int>(30, 1)}, 330, 165, 18},
       {{}, {}},
   };
   for (const auto &c : cases) {
@@ -232,9 +236,10 @@ TEST(BoxRows, KeepWordsWholeWithAGapBetweenThem) {
     for (size_t i = 0; i < c.lines.size(); ++i) {
       const auto &t = list[2 * i].table;
       std::vector<int> kinds, widths;
-      for (const int box : c.lines[i]) widths.push_back(box ? 780 : 390);
+      for (const int box : c.lines[i]) widths.push_back(box ? c.box : c.gap);
       EXPECT_EQ(t.widths, widths);
       ASSERT_EQ(t.cells.size(), 1u);
+      EXPECT_NE(t.xml.find("<w:sz w:val=\"" + std::to_string(c.size) + "\"/>"), std::string::npos) << c.size;
       for (const auto &cell : t.cells[0]) kinds.push_back(cell.empty() ? 0 : 1);
       EXPECT_EQ(kinds, c.lines[i]);
       // boxes draw their own frame; gaps have none

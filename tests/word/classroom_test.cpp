@@ -88,7 +88,9 @@ const PrintOptions kEverything = [] {
 } // namespace
 
 TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
-  // document.xml as the builder wrote it before teams, locks and the new options existed
+  // document.xml as the builder wrote it before teams, locks and the new options existed (full and
+  // limits since: the mirror-writing note went from the players' page to the guide, and a scramble
+  // or final word of 13 letters or more keeps to one row of smaller boxes)
   const Kit plain = loadKit("plain.json");
   EXPECT_EQ(word::documentXML(plain, sections("all")), readFixture("plain.document.xml"));
   const struct {
@@ -100,10 +102,10 @@ TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
       {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0xf1bf2c35dbe8aabbull},
       {"sample.json", "guide", 0xad2c7d5e53c5bd9dull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
       {"sample.json", "labels", 0x425313a002cda8a8ull}, {"sample.json", "hints", 0x1db7979d4fe3c043ull},
-      {"full.json", "all", 0xe1f979d7467d877eull},      {"full.json", "guide", 0x61142bfa6766d03bull},
-      {"full.json", "pages", 0xa1e67546ebf751b8ull},    {"full.json", "labels", 0x1cf3a01635b53056ull},
-      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0x0d346e1a09c74b59ull},
-      {"limits.json", "guide", 0xf76b6ad59f1729f5ull},  {"limits.json", "pages", 0xac4303f1bcd5a771ull},
+      {"full.json", "all", 0x7b1d0cfcbdba486aull},      {"full.json", "guide", 0x1dcd899912c32fcbull},
+      {"full.json", "pages", 0x5750d3dc69ff077cull},    {"full.json", "labels", 0x1cf3a01635b53056ull},
+      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0xf2a14a033d10dbcfull},
+      {"limits.json", "guide", 0xec1a92577fbc086dull},  {"limits.json", "pages", 0x6b97556e018fc7ebull},
       {"limits.json", "labels", 0x6f45ddd92d4110d9ull}, {"limits.json", "hints", 0x84893893193b99a9ull},
   };
   for (const auto &c : cases) {
@@ -330,6 +332,27 @@ TEST(NextCards, WhereTheNextEnvelopeOfTheRouteHides) {
   out.clear();
   word::nextCardsSection(out, kit, word::setOf(kit, 0), false);
   EXPECT_EQ(out, "");
+}
+
+TEST(NextCards, AChoiceOfTheirOwnThatGoesWithTheHintCardsWhenUnset) {
+  const Kit kit = loadKit("teams.json");
+  const auto has = [&](const PrintOptions &o) {
+    const std::string xml = word::documentXML(kit, o);
+    return std::pair(xml.find("כרטיסי רמזים") != std::string::npos, xml.find("כרטיסי המעטפה הבאה") != std::string::npos);
+  };
+  PrintOptions o;
+  EXPECT_EQ(has(o), std::pair(false, false));
+  o.hints = true;
+  EXPECT_EQ(has(o), std::pair(true, true)); // unset: with the hint cards, as always
+  o.next = false;
+  EXPECT_EQ(has(o), std::pair(true, false));
+  o.hints = false, o.next = true;
+  EXPECT_EQ(has(o), std::pair(false, true));
+  // alone, the next-envelope cards start on a page of their own, after the pages before them
+  o.pages = true;
+  const std::string xml = word::documentXML(kit, o);
+  const size_t at = xml.find("כרטיסי המעטפה הבאה");
+  EXPECT_NE(xml.rfind(word::kPageBreak, at), std::string::npos);
 }
 
 TEST(TwoToASheet, StationPagesInHalvesOfFixedHeight) {

@@ -79,9 +79,8 @@ TEST(StationPage, TextPuzzles) {
   list = page(mirror);
   EXPECT_EQ(outline(list)[4], "םלוע םולש");
   EXPECT_EQ(sizes(list[4].xml)[0], 52);
-  EXPECT_EQ(outline(list)[5], "בקובץ ה-Word ההודעה כתובה מהסוף להתחלה. בהדפסה מה-PDF היא בכתב ראי אמיתי.");
-  EXPECT_EQ(sizes(list[5].xml)[0], 18);
-  EXPECT_EQ(list.size(), 7u);
+  // the players' page carries no note for the organizer (the guide says how the file writes it)
+  EXPECT_EQ(list.size(), 6u);
 
   // two words: the two number groups with the slash between them; the numbers of one word are
   // held together by no-break spaces so a long message wraps only between words
