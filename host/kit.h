@@ -89,6 +89,7 @@ struct PrintOptions {
   bool two = false;     // two station pages to a sheet, cards packed tighter
   bool answers = false; // the organizer's answer sheet
   int64_t team = -1;    // print one team's set alone (0-based); -1 for every team
+  std::optional<bool> next; // the next-envelope cards (of a kit that has them); unset: as `hints`
 };
 
 // A team's route: the kit's own when it has teams, else every station in order.

@@ -42,6 +42,7 @@ PrintOptions printOptions(const std::string &options) {
   flag("pages", o.pages);
   flag("keys", o.keys);
   flag("hints", o.hints);
+  if (const auto it = v.find("next"); it != v.end() && it->is_boolean()) o.next = it->get<bool>();
   flag("labels", o.labels);
   flag("diploma", o.diploma);
   flag("two", o.two);

@@ -4,6 +4,8 @@
 
 #include "blocks.h"
 
+#include <algorithm>
+
 namespace word {
 
 namespace {
@@ -118,6 +120,10 @@ void guideSection(std::string &out, const Kit &kit) {
     rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(st), joined(st.piece, " "),
                     hidingPlace(st, teams)});
   table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
+  // The players' page carries nothing meant for the organizer: what the mirror writing looks like
+  // in this file is said here.
+  if (std::any_of(kit.stations.begin(), kit.stations.end(), [](const Station &st) { return st.show.kind == "mirror"; }))
+    small(out, "בקובץ ה-Word ההודעה של כתב הראי כתובה מהסוף להתחלה. בהדפסה מה-PDF היא בכתב ראי אמיתי.");
   if (teams) {
     spacer(out, 120, kStart);
     routesTable(out, kit);
@@ -203,14 +209,15 @@ std::string documentXML(const Kit &kit, const PrintOptions &o) {
   for (const TeamSet &set : sets) {
     section(o.pages, [&] { puzzlePagesSection(out, kit, set, o.two); });
     section(o.keys && needsKeyCards(kit.keys), [&] { keyCardsSection(out, kit.keys, set.name); });
+    std::string next;
+    if (kit.nextCards && o.next.value_or(o.hints)) nextCardsSection(next, kit, set, o.two);
     section(o.hints, [&] {
       hintCardsSection(out, kit, set, o.two);
-      std::string next;
-      if (kit.nextCards) nextCardsSection(next, kit, set, o.two);
       if (next.empty()) return;
       out += o.two ? spacer(240, kStart) : std::string(kPageBreak);
       out += next;
     });
+    section(!o.hints && !next.empty(), [&] { out += next; });
     section(o.labels, [&] { labelsSection(out, kit, set, o.two); });
     section(o.diploma, [&] { diplomaSection(out, kit, set.name); });
   }

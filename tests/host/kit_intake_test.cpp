@@ -332,20 +332,24 @@ TEST(KitIntake, PrintOptionsReadOnlyWhatTheyShouldBe) {
       {"", {}},
       {"[true]", {}},
       {R"({"guide":true,"pages":true,"keys":true,"hints":true,"labels":true,"diploma":true})",
-       {true, true, true, true, true, true, false, false, -1}},
-      {R"({"two":true,"answers":true,"team":2})", {false, false, false, false, false, false, true, true, 2}},
+       {true, true, true, true, true, true, false, false, -1, std::nullopt}},
+      {R"({"two":true,"answers":true,"team":2})", {false, false, false, false, false, false, true, true, 2, std::nullopt}},
       {R"({"two":1,"answers":"true","guide":null})", {}},
-      {R"({"team":0})", {false, false, false, false, false, false, false, false, 0}},
+      {R"({"team":0})", {false, false, false, false, false, false, false, false, 0, std::nullopt}},
       {R"({"team":-1})", {}},
       {R"({"team":1.5})", {}},
       {R"({"team":"1"})", {}},
       {R"({"team":1e3})", {}},
       {R"({"team":99999999999999999999})", {}},
+      // the next-envelope cards: unset goes with the hint cards; only a true or false sets them apart
+      {R"({"hints":true,"next":false})", {false, false, false, true, false, false, false, false, -1, false}},
+      {R"({"next":true})", {false, false, false, false, false, false, false, false, -1, true}},
+      {R"({"hints":true,"next":"no"})", {false, false, false, true, false, false, false, false, -1, std::nullopt}},
   };
   for (const auto &c : cases) {
     const PrintOptions o = printOptions(c.options);
     const auto fields = [](const PrintOptions &p) {
-      return std::tuple(p.guide, p.pages, p.keys, p.hints, p.labels, p.diploma, p.two, p.answers, p.team);
+      return std::tuple(p.guide, p.pages, p.keys, p.hints, p.labels, p.diploma, p.two, p.answers, p.team, p.next);
     };
     EXPECT_EQ(fields(o), fields(c.expected)) << c.options;
   }

@@ -137,7 +137,8 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
       [{ kind: 'number', size: 4 }, '4719', '4719', null],
       [{ kind: 'direction', size: 5 }, 'urldd', '↑ → ← ↓ ↓', null],
       [{ kind: 'color', size: 3 }, 'grp', 'ירוק, אדום, סגול', null],
-      [{ kind: 'choice', options: ['היוונים', 'החשמונאים', 'הרומאים'] }, '2', 'החשמונאים', null],
+      // the kit mixes the options from the room's seed; the room keeps them as typed
+      [{ kind: 'choice', options: ['החשמונאים', 'היוונים', 'הרומאים'] }, '1', 'החשמונאים', null],
     ]);
     // the preview draws the open station's empty lock, as printed
     assert.equal(await page.locator('#pvBody .pv-lock .lk-choice').count(), 3);

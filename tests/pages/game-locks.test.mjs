@@ -174,7 +174,8 @@ test('each lock is solved by mouse, refuses a wrong combination first, and passe
 
     // Multiple choice: a radio group of the written options.
     const choice = page.getByRole('group', { name: 'בחרו תשובה אחת' });
-    assert.deepEqual(await choice.getByRole('radio').evaluateAll((r) => r.map((x) => x.labels[0].textContent)), ['שמן זית', 'מים', 'יין']);
+    assert.deepEqual(await choice.getByRole('radio').evaluateAll((r) => r.map((x) => x.labels[0].textContent)), ['מים', 'שמן זית', 'יין'],
+      'the options in the order mixed from the room\'s seed');
     await check(page);
     assert.equal(await msg(page), 'בחרו אחת מהתשובות.');
     await page.getByText('מים', { exact: true }).click();
@@ -238,11 +239,12 @@ test('each lock is solved by keyboard alone', async () => {
     // Choice: the arrow keys move through the radio group; a wrong pick is refused.
     await page.waitForFunction(() => document.activeElement?.type === 'radio');
     await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
     await tabTo(page, 'בדיקה ✓');
     await page.keyboard.press('Enter');
     assert.equal(await msg(page), 'לא נכון. נסו שוב!');
     await page.keyboard.press('Shift+Tab');
-    assert.equal(await page.evaluate(() => document.activeElement.labels[0].textContent), 'מים');
+    assert.equal(await page.evaluate(() => document.activeElement.labels[0].textContent), 'יין');
     await page.keyboard.press('ArrowUp');
     await tabTo(page, 'בדיקה ✓');
     await page.keyboard.press('Enter');

@@ -165,7 +165,7 @@ test('a room with every lock kind: the empty lock in place of the answer line, t
     },
     {
       line: 'סמנו את התשובה הנכונה:', kind: 'lk lk--choice', ...none,
-      choices: [[true, '1תל אביב'], [true, '2ירושלים'], [true, '3חיפה']], blank: false,
+      choices: [[true, '1ירושלים'], [true, '2תל אביב'], [true, '3חיפה']], blank: false, // mixed from the seed
     },
     { line: 'התשובה:', kind: null, ...none, blank: true },
     { line: 'התשובה:', kind: null, ...none, blank: true },
@@ -185,7 +185,7 @@ test('a room with every lock kind: the empty lock in place of the answer line, t
     ['4719', 'מנעול ספרות'],
     ['↑ ↑ ↓ ← → →', 'מנעול כיוונים'],
     ['אדום, כתום, צהוב, ירוק, כחול', 'מנעול צבעים'],
-    ['ירושלים', 'בחירה מכמה אפשרויות · אפשרות מספר 2'],
+    ['ירושלים', 'בחירה מכמה אפשרויות · אפשרות מספר 1'],
     [req.kit.stations[5].answer, null],
     [req.kit.stations[6].answer, null],
   ]);
@@ -314,7 +314,7 @@ test('one team alone: only its set, without the organizer\'s sheets; a number ou
 
 // ------------------------------------------------------------------ sheet counts
 
-test('sheet counts: two pages to a sheet, four card sheets to a sheet, the answer sheet, one team alone', async () => {
+test('sheet counts: two pages to a sheet, cards at their own size, the answer sheet, one team alone', async () => {
   const r20 = bigRoom(20, { nextCards: true });
   const req = await kitRequest(r20, {});
   const hints = req.kit.stations.reduce((t, st) => t + st.hints.length, 0);
@@ -325,9 +325,17 @@ test('sheet counts: two pages to a sheet, four card sheets to a sheet, the answe
     [r20, { pages: true }, ['opening', ...Array(20).fill('station'), 'final'], 22],
     [r20, { pages: true, two: true }, Array(11).fill('two'), 11],
     [r20, { hints: true }, [...Array(7).fill('hints'), ...Array(2).fill('next')], 9 + 0],
-    [r20, { hints: true, two: true }, ['four', 'four', 'four'], 3],
-    [r20, { labels: true, two: true }, ['labels', 'labels', 'four'], null],
+    // the next-envelope cards are a choice of their own, with the hint cards when not chosen apart
+    [r20, { hints: false, next: true }, ['next', 'next'], 2],
+    [r20, { hints: true, next: false }, Array(7).fill('hints'), 7],
+    [r20, { hints: true, next: true }, [...Array(7).fill('hints'), ...Array(2).fill('next')], 9],
+    [bigRoom(20), { hints: false, next: true }, ['empty'], 1], // a room without them has none to print
+    // two stations a page leaves the cards at their size, flowing over sheets of their own
+    [r20, { hints: true, two: true }, [...Array(7).fill('hints'), ...Array(2).fill('next')], 9],
+    [r20, { labels: true, two: true }, ['labels', 'labels', 'letters'], null],
     [r20, { answers: true }, ['answers'], 1],
+    // twenty stations with long hiding places: the answers go on over a second page
+    [longRoom(), { answers: true }, ['answers'], 2],
     [r20, { answers: true, two: true, guide: true }, ['guide', 'answers'], null],
     [bigRoom(20, { teams: ['א', 'ב'] }), { guide: true }, ['guide', 'setup'], null],
     [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true }, Array(22).fill('two'), 22],
@@ -426,5 +434,59 @@ test('locks at their largest, with teams and ink saving: every station page stay
   assert.deepEqual(r2, { tall: [], outside: [] });
   await p.emulateMedia({ media: 'screen' });
   assert.equal(pdfPages(await keep(p, 'locks-large', '2-5')), 2 * (1 + 5));
+  await p.close();
+});
+
+// ------------------------------------------------------------------ nothing under 9 pt
+
+// In the page: every text of the sheets printed smaller than 9 pt, with what shrinks it (a sheet
+// fitted to its page, a page two to a sheet).
+// Twenty stations whose titles and hiding places run long.
+function longRoom() {
+  const r = bigRoom(20, { nextCards: true, gm: '2468', finalWord: 'אבגדהוזחטיכלמנסעפצק' });
+  r.stations.forEach((st, i) => Object.assign(st, {
+    title: `התחנה הארוכה מאוד מספר ${i + 1} בחדר`,
+    hide: `מתחת לשולחן הגדול שבפינת החדר, ליד החלון ומאחורי העציץ הירוק שעל המדף השני ${i + 1}`,
+  }));
+  return r;
+}
+
+function under9pt() {
+  const out = [];
+  const walker = document.createTreeWalker(document.getElementById('sheets'), NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (!n.textContent.trim() || n.parentElement.closest('svg')) continue;
+    const e = n.parentElement;
+    let z = 1;
+    for (let a = e; a; a = a.parentElement) if (a.style && a.style.zoom) z *= parseFloat(a.style.zoom);
+    const up = e.closest('.sheet--two') ? 0.70476 : e.closest('.sheet--four') ? 0.49832 : 1;
+    const pt = parseFloat(getComputedStyle(e).fontSize) * z * up * 0.75;
+    if (pt < 8.99) out.push(`${e.className || e.tagName} ${pt.toFixed(1)} pt: ${n.textContent.trim().slice(0, 30)}`);
+  }
+  return out;
+}
+
+test('nothing printed for reading is under 9 pt: twenty stations with every choice, one and two stations a page', async () => {
+  const r20 = longRoom();
+  const p = await browser.newPage();
+  for (const two of [false, true]) {
+    await openPrint(await kitRequest(r20, { ...ALL, answers: true, two }), p);
+    assert.deepEqual(await p.evaluate(under9pt), [], `two: ${two}`);
+    assert.deepEqual(p.errors, []);
+    if (two) continue;
+    // and in the PDF itself: pdftotext's word boxes are as high as the font's ascent and descent,
+    // 1.1 times the size in these fonts (the 9 pt footer gives 9.9 pt boxes)
+    const file = path.join(os.tmpdir(), `riddlehall-9pt-${process.pid}.pdf`);
+    fs.writeFileSync(file, await pdf(p));
+    try {
+      const words = execFileSync('pdftotext', ['-bbox', file, '-']).toString()
+        .split('\n').map((l) => l.match(/yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">(.*)<\/word>/)).filter(Boolean);
+      assert.ok(words.length > 2000, `${words.length} words`);
+      const small = words.filter((m) => m[2] - m[1] < 9.8).map((m) => `${(m[2] - m[1]).toFixed(1)}: ${m[3]}`);
+      assert.deepEqual(small.slice(0, 10), []);
+    } finally {
+      fs.rmSync(file, { force: true });
+    }
+  }
   await p.close();
 });

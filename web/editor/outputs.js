@@ -27,6 +27,9 @@
     out.ink = $("opt-ink").checked;
     if ($("opt-answers").checked) out.answers = true;
     if ($("opt-two").checked) out.two = true;
+    // The next-envelope cards go with the hint cards unless chosen otherwise (a room with them only).
+    const next = $("opt-next").checked;
+    if (!$("nextPick").hidden && next !== out.hints) out.next = next;
     const team = printTeam();
     if (team >= 0) out.team = team;
     return out;
@@ -46,6 +49,7 @@
   // The team chooser shows only for a room of 2 or more teams: every team, or one of them by name.
   // A team the room does not have is every team.
   function drawPrintTeams() {
+    $("nextPick").hidden = !(ED.st.room && ED.st.room.nextCards === true);
     const names = ED.teamList();
     const pick = $("teamPick");
     const select = $("opt-team");

@@ -410,6 +410,7 @@
       if (!S.room) return;
       if (e.target.checked) S.room.nextCards = true;
       else delete S.room.nextCards;
+      if (ED.drawPrintTeams) ED.drawPrintTeams();
       changed();
     });
     window.addEventListener("pagehide", flushOnLeave);

@@ -80,6 +80,9 @@
     if (options.team >= 0 && options.team < teams.length) alone = options.team;
   }
   var nextCards = kit.nextCards === true;
+  // The next-envelope cards are a choice of their own; options from before it print them with the
+  // hint cards.
+  var nextOn = nextCards && (typeof options.next === "boolean" ? options.next : on("hints"));
   var gm = str(kit.gm);
 
   // What a team's set is printed from: the team (-1 without teams), its name, and the stations
@@ -515,7 +518,8 @@
   // ---------------------------------------------------------------- the answer sheet
 
   function answersSheet() {
-    var s = sheet("flow", "sheet--answers sheet--fit");
+    // a long answer sheet goes on over a second page rather than shrink out of reading
+    var s = sheet("flow", "sheet--answers");
     add(s, "h1", "sheet-title", "דף תשובות");
     var tag = add(s, "div", "tag");
     add(tag, "span", "warn", title + " · לא להראות למשתתפים!");
@@ -791,17 +795,13 @@
       });
     }
     if (on("keys") && neededKeys.length) keySheet(set);
-    if (on("hints")) {
-      several(4, function () {
-        hintCards(set);
-        if (nextCards) nextCardSheets(set);
-      });
-    }
+    // Cards print at their own size, two stations a page or not: four card sheets to a sheet
+    // would shrink their text out of reading.
+    if (on("hints")) hintCards(set);
+    if (nextOn) nextCardSheets(set);
     if (on("labels")) {
       labels(set);
-      if (fin) several(4, function () {
-        letterCards(set);
-      });
+      if (fin) letterCards(set);
     }
     if (on("diploma")) diploma(set);
   });
