@@ -252,7 +252,7 @@ test('the library: save, save again, list, open, delete, and a new entry after d
 });
 
 test('room files: saved, opened again through the file chooser (twice), and bare rooms too', async () => {
-  await editor(null, async ({ page, host }) => {
+  await editor(null, async ({ page, host, calls }) => {
     await page.getByLabel('שם החדר').fill('חדר לשליחה');
     await caughtUp(page);
     await openRooms(page);
@@ -264,6 +264,7 @@ test('room files: saved, opened again through the file chooser (twice), and bare
 
     // save it into the library first, so opening the file visibly drops the id
     await clickToast(page, btn(page, '💾 שמירה'), SAVED);
+    const kept = await roomId(page);
     for (let round = 0; round < 2; round++) {
       await page.getByLabel('שם החדר').fill('משהו אחר');
       await caughtUp(page);
@@ -273,6 +274,24 @@ test('room files: saved, opened again through the file chooser (twice), and bare
       assert.deepEqual(await room(page), saved, `round ${round + 1}`);
       assert.equal(await roomId(page), '');
     }
+
+    // saving the opened file under the saved room's name asks to replace that entry rather than
+    // add a second one that cannot be told from it: "ביטול" saves nothing, "כן" replaces it
+    const entries = async () => (await host.api('/api/state')).json.rooms.filter((r) => r.name === 'חדר לשליחה');
+    const saves = sent(calls, '/api/rooms/save').length;
+    const replace = page.getByRole('alertdialog', { name: 'כבר יש חדר בשם הזה' });
+    await btn(page, '💾 שמירה').click();
+    await replace.waitFor();
+    assert.match(await page.locator('#askText').textContent(), /^ב"החדרים שלי" כבר שמור חדר בשם "חדר לשליחה" \(נשמר [0-9.: ]+\)\. להחליף אותו בחדר הזה\?/);
+    await btn(page, 'ביטול').click();
+    await replace.waitFor({ state: 'hidden' });
+    assert.equal(sent(calls, '/api/rooms/save').length, saves);
+    assert.equal(await roomId(page), '');
+    await btn(page, '💾 שמירה').click();
+    await replace.waitFor();
+    await clickToast(page, btn(page, 'כן'), SAVED);
+    assert.equal(await roomId(page), kept);
+    assert.deepEqual((await entries()).map((r) => r.id), [kept]);
 
     // a bare room record opens the same way
     const bare = { ...sample(), title: 'חדר חשוף', stations: [sample().stations[1]] };

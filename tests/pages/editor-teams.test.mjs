@@ -56,6 +56,19 @@ test('teams, their names, the code and next-envelope cards are saved in the room
     assert.deepEqual(kit.teams.map((t) => [t.name, t.start]), [['קבוצה 1', 1], ['הנשרים', 3], ['קבוצה 3', 5]]);
     assert.equal(kit.gm, '2580');
     assert.equal(kit.nextCards, true);
+    // their print choice shows with them; a request says `next` only when it parts from the hints
+    const pick = page.getByLabel('כרטיסי מעטפה הבאה');
+    assert.equal(await pick.isChecked(), true);
+    const next = async () => (await page.evaluate(() => ED.options())).next;
+    assert.equal(await next(), undefined);
+    await pick.uncheck();
+    assert.equal(await next(), false);
+    await page.getByLabel('כרטיסי רמזים').uncheck();
+    assert.equal(await next(), undefined);
+    await pick.check();
+    assert.equal(await next(), true);
+    await page.getByLabel('כרטיסי רמזים').check();
+    assert.equal(await next(), undefined);
 
     await sleep(900);
     assert.deepEqual(calls.filter((c) => c.route === '/api/draft').at(-1).body.room, want, 'autosaved');

@@ -269,11 +269,27 @@
       $("title").focus();
       return;
     }
-    ED.call("/api/rooms/save", { id: S.roomId, name: name, room: S.room })
+    const store = (id) =>
+      ED.call("/api/rooms/save", { id: id, name: name, room: S.room })
+        .then((r) => {
+          S.roomId = String(r.id);
+          ED.changed();
+          ED.toast("החדר נשמר ב\"החדרים שלי\".");
+        })
+        .catch(ED.fail);
+    if (S.roomId) return store(S.roomId);
+    // A room that is not from the library (a room file, a new room) under the name of a saved one
+    // would make a second entry that cannot be told from the first: the page asks to replace it.
+    ED.call("/api/state", {})
       .then((r) => {
-        S.roomId = String(r.id);
-        ED.changed();
-        ED.toast("החדר נשמר ב\"החדרים שלי\".");
+        const same = (Array.isArray(r.rooms) ? r.rooms : []).find((item) => String(item.name) === name);
+        if (!same) return store("");
+        ED.ask(
+          "כבר יש חדר בשם הזה",
+          "ב\"החדרים שלי\" כבר שמור חדר בשם \"" + name + "\" (נשמר " + same.saved + "). להחליף אותו בחדר הזה? " +
+            "כדי לשמור את שניהם, לחצו על \"ביטול\", תנו לחדר הזה שם אחר ושמרו שוב.",
+          () => store(String(same.id))
+        );
       })
       .catch(ED.fail);
   }
