@@ -86,9 +86,9 @@ struct Kit {
 // The print options that a kit request carries; anything missing or unreadable is off.
 struct PrintOptions {
   bool guide = false, pages = false, keys = false, hints = false, labels = false, diploma = false;
-  bool two = false;     // two station pages to a sheet, cards packed tighter
-  bool answers = false; // the organizer's answer sheet
-  int64_t team = -1;    // print one team's set alone (0-based); -1 for every team
+  bool two = false;         // two station pages to a sheet, cards packed tighter
+  bool answers = false;     // the organizer's answer sheet
+  int64_t team = -1;        // print one team's set alone (0-based); -1 for every team
   std::optional<bool> next; // the next-envelope cards (of a kit that has them); unset: as `hints`
 };
 

@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -96,8 +97,65 @@ void limitMemoryPools() {
 
 void releaseFreeMemory() { malloc_trim(0); }
 
+namespace {
+
+// The message as a page of its own, for a browser's app window: a data address, every byte that is
+// not a plain letter or digit percent-encoded.
+std::string messagePage(const std::string &title, const std::string &text) {
+  const auto escaped = [](const std::string &s) {
+    std::string out;
+    for (const char c : s) {
+      if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else if (c == '&')
+        out += "&amp;";
+      else
+        out += c;
+    }
+    return out;
+  };
+  const std::string html = "<!doctype html><html lang=\"he\" dir=\"rtl\"><meta charset=\"utf-8\"><title>" +
+                           escaped(title) +
+                           "</title><body style=\"margin:0;padding:32px;font:20px/1.6 sans-serif;background:#0b1d49;"
+                           "color:#f4f6fc\"><h1 style=\"margin:0 0 12px;font-size:28px;color:#f0c04f\">" +
+                           escaped(title) + "</h1><p>" + escaped(text) + "</p></body></html>";
+  std::string out = "data:text/html;charset=utf-8,";
+  static const char *hex = "0123456789ABCDEF";
+  for (const unsigned char c : html) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// On a desktop the message goes into a window: a dialog of the desktop's own toolkit when one is
+// installed (zenity, kdialog), else an app window of the browser that shows our pages, else a
+// notification. Without a desktop it stays on standard error, where it always goes too.
 void showMessage(const std::string &title, const std::string &text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  if (env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty()) return;
+  const auto run = [](const std::string &exe, const std::vector<std::string> &args) {
+    return !exe.empty() && !startProcess(exe, args, true, true, nullptr);
+  };
+  if (run(onPath("zenity"), {"--error", "--title=" + title, "--text=" + text, "--no-markup"})) return;
+  if (run(onPath("kdialog"), {"--title", title, "--error", text})) return;
+  const std::string browser = browserPath();
+  if (!browser.empty()) {
+    std::vector<std::string> args = browserExtraArgs();
+    args.push_back("--window-size=560,280");
+    args.push_back("--app=" + messagePage(title, text));
+    if (run(browser, args)) return;
+  }
+  (void)run(onPath("notify-send"), {"--urgency=critical", title, text});
 }
 
 bool randomBytes(unsigned char *buf, size_t n) {

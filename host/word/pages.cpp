@@ -79,8 +79,7 @@ std::string coordsText(const Grid &grid) {
 // The height a puzzle takes at `percent` of its full size.
 int puzzleHeight(const Show &show, int percent) {
   if (show.kind == "cipher") return textHeight(show.text, scaled(56, percent), 240);
-  if (show.kind == "mirror")
-    return textHeight(show.reversed, scaled(52, percent), 120);
+  if (show.kind == "mirror") return textHeight(show.reversed, scaled(52, percent), 120);
   if (show.kind == "numbers") return textHeight(unbrokenGroups(numbersText(show.groups)), scaled(40, percent), 240);
   if (show.kind == "scramble") {
     const int lines = static_cast<int>(boxLines(wordCells(show.text), scaled(kBox, percent), scaled(kGap, percent)));

@@ -20,7 +20,10 @@ std::string invalid(const std::string &what) { return kInvalid + ": " + what; }
 const std::string kTooManyStations = invalid("יש בו יותר מ-20 תחנות");
 
 ordered_json gridShow(int size, int rows, int cellsInRow3, int coords) {
-  ordered_json g{{"size", size}, {"cells", ordered_json::array()}, {"cols", ordered_json::array()}, {"coords", ordered_json::array()}};
+  ordered_json g{{"size", size},
+                 {"cells", ordered_json::array()},
+                 {"cols", ordered_json::array()},
+                 {"coords", ordered_json::array()}};
   for (int r = 0; r < rows; ++r) {
     ordered_json row = ordered_json::array();
     for (int c = 0; c < (r == 2 ? cellsInRow3 : size); ++c) row.push_back("א");
@@ -57,30 +60,61 @@ TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
     std::string message; // "" for a kit that may be used
   } cases[] = {
       {"a complete kit", [](ordered_json &) {}, ""},
-      {"no stations, with problems", [](ordered_json &k) { k["stations"] = ordered_json::array(); k["problems"] = 2; }, kNoStation},
+      {"no stations, with problems",
+       [](ordered_json &k) {
+         k["stations"] = ordered_json::array();
+         k["problems"] = 2;
+       },
+       kNoStation},
       {"stations null", [](ordered_json &k) { k["stations"] = nullptr; }, kNoStation},
       {"21 stations", [](ordered_json &k) { k = kit(21); }, kTooManyStations},
-      {"21 stations with problems", [](ordered_json &k) { k = kit(21); k["problems"] = 1; }, kTooManyStations},
+      {"21 stations with problems",
+       [](ordered_json &k) {
+         k = kit(21);
+         k["problems"] = 1;
+       },
+       kTooManyStations},
       {"20 stations", [](ordered_json &k) { k = kit(20); }, ""},
       {"story of 2001 and a problem: the story is tested first",
-       [](ordered_json &k) { k["story"] = letters(2001); k["problems"] = 1; }, invalid("סיפור הפתיחה ארוך מ-2000 תווים")},
-      {"story of 2000 and a problem", [](ordered_json &k) { k["story"] = letters(2000); k["problems"] = 1; }, kNotReady},
+       [](ordered_json &k) {
+         k["story"] = letters(2001);
+         k["problems"] = 1;
+       },
+       invalid("סיפור הפתיחה ארוך מ-2000 תווים")},
+      {"story of 2000 and a problem",
+       [](ordered_json &k) {
+         k["story"] = letters(2000);
+         k["problems"] = 1;
+       },
+       kNotReady},
       {"title of 80 letters (160 bytes)", [](ordered_json &k) { k["title"] = letters(80); }, ""},
       {"title of 81 letters", [](ordered_json &k) { k["title"] = letters(81); }, invalid("שם החדר ארוך מ-80 תווים")},
       {"title of 80 emoji (320 bytes)", [](ordered_json &k) { k["title"] = letters(80, "🕎"); }, ""},
       {"goal of 601", [](ordered_json &k) { k["goal"] = letters(601); }, invalid("המשימה ארוכה מ-600 תווים")},
-      {"message of 601", [](ordered_json &k) { k["message"] = letters(601); }, invalid("הודעת הניצחון ארוכה מ-600 תווים")},
+      {"message of 601", [](ordered_json &k) { k["message"] = letters(601); },
+       invalid("הודעת הניצחון ארוכה מ-600 תווים")},
       {"players of 81", [](ordered_json &k) { k["players"] = letters(81); }, invalid("השדה \"למי\" ארוך מ-80 תווים")},
       {"players of 80", [](ordered_json &k) { k["players"] = letters(80); }, ""},
       {"problems", [](ordered_json &k) { k["problems"] = 1; }, kNotReady},
       {"problems before a grid that is too large",
-       [](ordered_json &k) { k["problems"] = 1; k["stations"][0]["show"] = gridShow(15, 15, 15, 1); }, kNotReady},
+       [](ordered_json &k) {
+         k["problems"] = 1;
+         k["stations"][0]["show"] = gridShow(15, 15, 15, 1);
+       },
+       kNotReady},
       {"station title of 81", st("title", letters(81)), invalid("שם תחנה 1 ארוך מ-80 תווים")},
       {"the third station's title of 81",
-       [](ordered_json &k) { k = kit(3); k["stations"][2]["title"] = letters(81); }, invalid("שם תחנה 3 ארוך מ-80 תווים")},
+       [](ordered_json &k) {
+         k = kit(3);
+         k["stations"][2]["title"] = letters(81);
+       },
+       invalid("שם תחנה 3 ארוך מ-80 תווים")},
       {"station clue of 601", st("clue", letters(601)), invalid("השאלה של תחנה 1 ארוכה מ-600 תווים")},
       {"a mirror's clue of 601",
-       [](ordered_json &k) { k["stations"][0]["type"] = "mirror"; k["stations"][0]["clue"] = letters(601); },
+       [](ordered_json &k) {
+         k["stations"][0]["type"] = "mirror";
+         k["stations"][0]["clue"] = letters(601);
+       },
        invalid("השאלה או הרמז של תחנה 1 ארוכים מ-600 תווים")},
       {"station clue of 600", st("clue", letters(600)), ""},
       {"answer of 121", st("answer", letters(121)), invalid("התשובה של תחנה 1 ארוכה מ-120 תווים")},
@@ -89,7 +123,8 @@ TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
       {"6 hints", st("hints", textList(6, "רמז")), ""},
       {"7 hints", st("hints", textList(7, "רמז")), invalid("בתחנה 1 יש יותר מ-6 רמזים")},
       {"a hint of 301", st("hints", textList(1, letters(301))), invalid("רמז 1 של תחנה 1 ארוך מ-300 תווים")},
-      {"a second hint of 301", st("hints", ordered_json::array({"רמז", letters(301)})), invalid("רמז 2 של תחנה 1 ארוך מ-300 תווים")},
+      {"a second hint of 301", st("hints", ordered_json::array({"רמז", letters(301)})),
+       invalid("רמז 2 של תחנה 1 ארוך מ-300 תווים")},
       {"a hint of 300", st("hints", textList(1, letters(300))), ""},
       {"30 letters in a piece", st("piece", textList(30, "ש")), ""},
       {"31 letters in a piece", st("piece", textList(31, "ש")), invalid("בתחנה 1 יש יותר מ-30 אותיות של המילה הסודית")},
@@ -100,16 +135,20 @@ TEST(KitIntake, ValidDecidesByItsFirstFailingTest) {
       {"a short third row", st("show", gridShow(10, 10, 9, 5)), invalid("לוח האותיות של תחנה 1 לא מרובע")},
       {"a long third row", st("show", gridShow(10, 10, 11, 5)), invalid("לוח האותיות של תחנה 1 לא מרובע")},
       {"a row missing", st("show", gridShow(10, 9, 10, 5)), invalid("לוח האותיות של תחנה 1 לא מרובע")},
-      {"41 coordinates", st("show", gridShow(10, 10, 10, 41)), invalid("בלוח האותיות של תחנה 1 מוסתרות יותר מ-40 אותיות")},
+      {"41 coordinates", st("show", gridShow(10, 10, 10, 41)),
+       invalid("בלוח האותיות של תחנה 1 מוסתרות יותר מ-40 אותיות")},
       {"grid null", st("show", ordered_json{{"kind", "grid"}, {"grid", nullptr}}), ""},
       {"40 groups", st("show", groups(40)), ""},
       {"41 groups", st("show", groups(41)), invalid("ההודעה של תחנה 1 ארוכה מ-40 מילים")},
       {"final null", [](ordered_json &k) { k["final"] = nullptr; }, ""},
       {"final word of 60", [](ordered_json &k) { k["final"] = finalWord(30, letters(60)); }, ""},
-      {"final word of 61", [](ordered_json &k) { k["final"] = finalWord(5, letters(61)); }, invalid("המילה הסודית ארוכה מ-60 תווים")},
+      {"final word of 61", [](ordered_json &k) { k["final"] = finalWord(5, letters(61)); },
+       invalid("המילה הסודית ארוכה מ-60 תווים")},
       {"30 final letters", [](ordered_json &k) { k["final"] = finalWord(30, letters(30)); }, ""},
-      {"31 final letters", [](ordered_json &k) { k["final"] = finalWord(31, letters(31)); }, invalid("המילה הסודית ארוכה מ-30 אותיות")},
-      {"final clue of 201", [](ordered_json &k) { k["final"] = finalWord(3, "שלום", letters(201)); }, invalid("הרמז למילה הסודית ארוך מ-200 תווים")},
+      {"31 final letters", [](ordered_json &k) { k["final"] = finalWord(31, letters(31)); },
+       invalid("המילה הסודית ארוכה מ-30 אותיות")},
+      {"final clue of 201", [](ordered_json &k) { k["final"] = finalWord(3, "שלום", letters(201)); },
+       invalid("הרמז למילה הסודית ארוך מ-200 תווים")},
       {"minutes 7.5", [](ordered_json &k) { k["minutes"] = 7.5; }, kInvalid},
       {"minutes 45.0", [](ordered_json &k) { k["minutes"] = 45.0; }, kInvalid},
       {"minutes as text", [](ordered_json &k) { k["minutes"] = "45"; }, kInvalid},
@@ -213,11 +252,13 @@ TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
       {"a blank option", lock({{"kind", "choice"}, {"options", {"כן", " \t"}}}), invalid("אפשרות 2 של תחנה 2 ריקה")},
       {"an option of 121", lock({{"kind", "choice"}, {"options", {letters(121), "לא"}}}),
        invalid("אפשרות 1 של תחנה 2 ארוכה מ-120 תווים")},
-      {"a code and the next hiding place", [](ordered_json &k) {
+      {"a code and the next hiding place",
+       [](ordered_json &k) {
          k["stations"][1]["lock"] = ordered_json{{"kind", "number"}, {"size", 4}};
          k["stations"][1]["code"] = "4719";
          k["stations"][1]["next"] = "בארון";
-       }, ""},
+       },
+       ""},
       {"a code that is a number", st("code", 4719), kInvalid},
       {"the game master's code of 4 digits", [](ordered_json &k) { k["gm"] = "0000"; }, ""},
       {"the game master's code of 8 digits", [](ordered_json &k) { k["gm"] = "12345678"; }, ""},
@@ -231,10 +272,12 @@ TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
       {"next-envelope cards", [](ordered_json &k) { k["nextCards"] = true; }, ""},
       {"next-envelope cards as text", [](ordered_json &k) { k["nextCards"] = "true"; }, kInvalid},
       {"three teams", [](ordered_json &k) { k["teams"] = teams(); }, ""},
-      {"nine teams", [](ordered_json &k) {
+      {"nine teams",
+       [](ordered_json &k) {
          k["teams"] = ordered_json::array();
          for (int i = 0; i < 9; ++i) k["teams"].push_back(teams()[i % 3]);
-       }, invalid("יש בו יותר מ-8 קבוצות")},
+       },
+       invalid("יש בו יותר מ-8 קבוצות")},
       {"teams that are an object", [](ordered_json &k) { k["teams"] = ordered_json::object(); }, kInvalid},
       {"a team name of 40", team("name", letters(40)), ""},
       {"a team name of 41", team("name", letters(41)), invalid("שם קבוצה 2 ארוך מ-40 תווים")},
@@ -333,7 +376,8 @@ TEST(KitIntake, PrintOptionsReadOnlyWhatTheyShouldBe) {
       {"[true]", {}},
       {R"({"guide":true,"pages":true,"keys":true,"hints":true,"labels":true,"diploma":true})",
        {true, true, true, true, true, true, false, false, -1, std::nullopt}},
-      {R"({"two":true,"answers":true,"team":2})", {false, false, false, false, false, false, true, true, 2, std::nullopt}},
+      {R"({"two":true,"answers":true,"team":2})",
+       {false, false, false, false, false, false, true, true, 2, std::nullopt}},
       {R"({"two":1,"answers":"true","guide":null})", {}},
       {R"({"team":0})", {false, false, false, false, false, false, false, false, 0, std::nullopt}},
       {R"({"team":-1})", {}},
@@ -414,9 +458,17 @@ TEST(SafeJson, ReencodesAnyValueSafelyForAPage) {
   const SafeCase cases[] = {
       {R"("</script>")", R"("\u003c/script\u003e")"},
       {R"("a & b <!-- c")", R"("a \u0026 b \u003c!-- c")"},
-      {"\"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\"", R"("a\u2028b\u2029c")"},
+      {"\"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c\"",
+       R"("a\u2028b\u2029c")"},
       {R"("\u2028\u003C")", R"("\u2028\u003c")"},
-      {"\"a\xFF" "b\xC0\xAF" "c\"", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD" "c\""},
+      {"\"a\xFF"
+       "b\xC0\xAF"
+       "c\"",
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c\""},
       // each byte of an overlong form, an encoded surrogate or a code point past U+10FFFF is replaced;
       // the highest code point, a euro sign and an ellipsis (whose first byte starts U+2028 too) stay
       {"\"\xE0\x80\xAF|\xED\xA0\x80|\xF4\x90\x80\x80\"",
@@ -512,7 +564,8 @@ TEST(KitIntake, WithOptionsPutsTheRequestsOptionsIntoTheKit) {
   kr.options = "{}";
   EXPECT_EQ(withOptions(kr), R"({"minutes":45,"options":{},"stations":[{"n":1}],"title":"\u003cx\u003e"})");
   kr.options = R"({"pages":true,"guide":false})";
-  EXPECT_EQ(withOptions(kr), R"({"minutes":45,"options":{"guide":false,"pages":true},"stations":[{"n":1}],"title":"\u003cx\u003e"})");
+  EXPECT_EQ(withOptions(kr),
+            R"({"minutes":45,"options":{"guide":false,"pages":true},"stations":[{"n":1}],"title":"\u003cx\u003e"})");
   kr.kit = "[1]";
   EXPECT_EQ(withOptions(kr), "[1]") << "a kit that is not an object is left as it is";
 }
@@ -532,7 +585,8 @@ TEST(KitIntake, PrintStoresTheKitWithItsOptionsAndAnswersTheAddress) {
   EXPECT_EQ(stored.at("title"), "</script>");
   EXPECT_EQ(app->kit, safeJSON(app->kit)) << "stored in canonical form";
 
-  const ordered_json options{{"guide", true}, {"pages", false}, {"keys", true}, {"hints", true}, {"labels", false}, {"diploma", true}};
+  const ordered_json options{{"guide", true}, {"pages", false},  {"keys", true},
+                             {"hints", true}, {"labels", false}, {"diploma", true}};
   ASSERT_EQ(post(*app, "/api/print", kitRequest(kit(), game(), options)).status, 200);
   EXPECT_EQ(json::parse(app->kit).at("options"), json(options));
 
@@ -564,7 +618,13 @@ TEST(KitIntake, PlayStoresOnlyAUsableGame) {
       {"game missing", R"({"kit":)" + kit().dump() + "}", kInvalid},
       {"game of 9 bytes", R"({"kit":)" + kit().dump() + R"(,"game":"1234567"})", kInvalid},
       {"kit not valid", kitRequest(kit(21), first), kTooManyStations},
-      {"kit with problems", [] { ordered_json k = kit(); k["problems"] = 3; return kitRequest(k); }(), kNotReady},
+      {"kit with problems",
+       [] {
+         ordered_json k = kit();
+         k["problems"] = 3;
+         return kitRequest(k);
+       }(),
+       kNotReady},
   };
   for (const auto &c : refused) {
     expectError(post(*app, "/api/play", c.body), 400, c.message);

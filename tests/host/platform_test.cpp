@@ -1,14 +1,20 @@
-// The platform layer's process start on Linux: a started program holds none of our descriptors.
+// The platform layer on Linux: a started program holds none of our descriptors, and a message for
+// the user goes into a window on a desktop.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
+#include "support.h"
 
 namespace {
 
@@ -33,6 +39,79 @@ TEST(StartProcess, TheChildGetsOnlyItsStandardDescriptors) {
   ASSERT_GE(seen.size(), 3u) << "the listing was written";
   for (int fd : seen) EXPECT_LT(fd, 60) << "descriptor " << fd << " came from us";
   std::filesystem::remove(out);
+}
+
+// Stand-ins for the desktop's programs, on a PATH of their own: each writes its name and its
+// arguments, one a line, into a log. The message goes to the first of zenity, kdialog, the browser
+// (an app window on a page that holds the message) and notify-send that is there, and to none
+// without a desktop.
+TEST(ShowMessage, GoesIntoAWindowOfTheFirstDesktopProgramThere) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("riddlehall-message-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path log = dir / "log";
+  const auto stand = [&](const std::string &name) {
+    const fs::path exe = dir / name;
+    std::ofstream(exe) << "#!/bin/sh\n{ echo " << name << "; for a in \"$@\"; do echo \"$a\"; done; } > "
+                       << log.string() << ".part && /bin/mv " << log.string() << ".part " << log.string() << "\n";
+    fs::permissions(exe, fs::perms::owner_all);
+  };
+  const auto shown = [&]() {
+    for (int i = 0; i < 200 && !fs::exists(log); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(log);
+    return lines;
+  };
+  hosttest::EnvVar path("PATH", dir.string());
+  hosttest::EnvVar display("DISPLAY", ":9");
+  hosttest::EnvVar wayland("WAYLAND_DISPLAY", "");
+  const std::string title = "Riddlehall", text = "הפורט 47823 תפוס <בתוכנה אחרת> & לא נפתח";
+
+  for (const char *name : {"notify-send", "chromium", "kdialog", "zenity"}) stand(name);
+  EXPECT_FALSE(fs::exists(log));
+  platform::showMessage(title, text);
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"zenity", "--error", "--title=" + title, "--text=" + text, "--no-markup"}));
+  fs::remove(dir / "zenity");
+  platform::showMessage(title, text);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"kdialog", "--title", title, "--error", text}));
+  fs::remove(dir / "kdialog");
+  platform::showMessage(title, text);
+  const auto browser = shown();
+  ASSERT_FALSE(browser.empty());
+  EXPECT_EQ(browser[0], "chromium");
+  const std::string app = browser.back();
+  ASSERT_EQ(app.rfind("--app=data:text/html;charset=utf-8,", 0), 0u) << app;
+  // the page holds the message, its markup characters escaped, every byte but letters and digits encoded
+  const auto decoded = [](const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] == '%' && i + 2 < s.size()) {
+        out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        out += s[i];
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(app.find_first_of(" <>&\"'#"), std::string::npos);
+  const std::string page = decoded(app);
+  EXPECT_NE(page.find("dir=\"rtl\""), std::string::npos);
+  EXPECT_NE(page.find("<p>הפורט 47823 תפוס &lt;בתוכנה אחרת&gt; &amp; לא נפתח</p>"), std::string::npos) << page;
+  fs::remove(dir / "chromium");
+  platform::showMessage(title, text);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"notify-send", "--urgency=critical", title, text}));
+
+  // no desktop: standard error only
+  hosttest::EnvVar none("DISPLAY", "");
+  platform::showMessage(title, text);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(log));
+  fs::remove_all(dir);
 }
 
 } // namespace

@@ -338,7 +338,8 @@ TEST(NextCards, AChoiceOfTheirOwnThatGoesWithTheHintCardsWhenUnset) {
   const Kit kit = loadKit("teams.json");
   const auto has = [&](const PrintOptions &o) {
     const std::string xml = word::documentXML(kit, o);
-    return std::pair(xml.find("כרטיסי רמזים") != std::string::npos, xml.find("כרטיסי המעטפה הבאה") != std::string::npos);
+    return std::pair(xml.find("כרטיסי רמזים") != std::string::npos,
+                     xml.find("כרטיסי המעטפה הבאה") != std::string::npos);
   };
   PrintOptions o;
   EXPECT_EQ(has(o), std::pair(false, false));
