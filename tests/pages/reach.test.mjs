@@ -6,8 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir } from './harness.mjs';
-import { openEditor, resetProgram, until } from './editor-window.mjs';
+import { startHost, launchBrowser, shotDir, openEditor, resetProgram, until } from '../fixture/index.mjs';
 
 const SIZES = [
   { width: 1366, height: 768 },
