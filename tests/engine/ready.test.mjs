@@ -85,7 +85,8 @@ for (const item of READY) {
         for (const a of [ks.answer, ...(src.alts || [])]) assert.ok(EZ.accepts(gs, a), `station ${i + 1} takes "${a}"`);
         assert.ok(!EZ.accepts(gs, "תשובה לא נכונה"), `station ${i + 1} refuses a wrong answer`);
       } else {
-        const entry = ks.lock.kind === "choice" ? src.right : ks.code;
+        // a choice is entered as the place of the option on the page, where the kit's mixed order put it
+        const entry = ks.lock.kind === "choice" ? ks.lock.options.indexOf(src.choices[src.right].trim()) : ks.code;
         assert.ok(EZ.matches(EZ.lockKey(ks.lock.kind, entry), gs.check), `station ${i + 1}'s lock opens`);
       }
       if (src.type === "gematria") assert.equal(ks.answer, String(EZ.gematria(src.secret)));
