@@ -73,7 +73,13 @@ size_t standInsRunning() {
   for (const auto &e : fs::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = readFile(e.path() / "stat");
+    // A process may end between the listing and the read: it is then not running.
+    std::string stat;
+    try {
+      stat = readFile(e.path() / "stat");
+    } catch (const std::exception &) {
+      continue;
+    }
     const size_t close = stat.rfind(')');
     if (close == std::string::npos || stat.find("(python3)") == std::string::npos) continue;
     std::istringstream rest(stat.substr(close + 2));
