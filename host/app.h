@@ -25,18 +25,19 @@ struct App {
 
   std::mutex mu; // guards the six fields below
   Settings settings;
-  std::string kit;  // the latest kit with its print options, for /print
+  std::string kit;         // the latest kit with its print options, for /print
   uint64_t kitVersion = 0; // changes whenever kit does
-  std::string game; // the latest game record, for /play
+  std::string game;        // the latest game record, for /play
   Clock::time_point ping;
   int live = 0; // open /api/live streams: while one is open, a page is there even if its script is frozen
 
   Pages pages; // filled before serving starts; read without the lock
 
-  // Settings writes happen outside mu; this keeps an older copy from landing after a newer one.
+  // Held for the whole of a settings change, its write included: changes take turns, and what mu
+  // guards is only ever replaced by a copy that is on disk.
   std::mutex fileMu;
-  uint64_t settingsChange = 0; // under mu: counts changes
-  uint64_t settingsWritten = 0; // under fileMu: the change last written
+
+  int working = 0; // under mu: requests taken and not answered yet; the program does not end meanwhile
 
   int pdfLimitSeconds = 60; // how long a PDF may take to print
 };
@@ -44,21 +45,20 @@ struct App {
 // 48 lowercase hex digits from 24 random bytes.
 std::string newToken();
 
-// Changes the settings under the lock and writes a copy of them; the change stays in memory even
-// when the write fails. Returns the write's error.
-template <class F> Error changeSettings(App &app, F &&change);
-
-// Writes the copy made for change number `change` unless a newer one was written already.
-Error writeSettingsCopy(App &app, const Settings &copy, uint64_t change);
-
-template <class F> Error changeSettings(App &app, F &&change) {
+// Makes a change to a copy of the settings and writes it; only once the file holds it does the
+// copy become the settings. A change that fails, or whose write fails, leaves them as they were.
+// A write's error reads `subject` + " כי " + the reason and what to do about it.
+template <class F> Error changeSettings(App &app, const char *subject, F &&change) {
+  std::lock_guard turn(app.fileMu);
   Settings copy;
-  uint64_t number;
   {
     std::lock_guard lock(app.mu);
-    if (Error e = change(app.settings)) return e;
     copy = app.settings;
-    number = ++app.settingsChange;
   }
-  return writeSettingsCopy(app, copy, number);
+  if (Error e = change(copy)) return e;
+  if (Error e = saveSettings(copy)) return Error(std::string(subject) + " כי " + e.message() + ".");
+  std::lock_guard lock(app.mu);
+  copy.notice = std::move(app.settings.notice);
+  app.settings = std::move(copy);
+  return Error();
 }

@@ -129,14 +129,38 @@ std::string settingsPath() {
 
 std::string backupPath() { return platform::join(platform::parentDir(settingsPath()), "settings.backup.json"); }
 
+namespace {
+
+// Where the file's own `rooms` member starts (its value, after the colon), from `from` on; npos when
+// there is none. Our writing puts it on a line of its own at two spaces, a place no text of a member
+// before it can take (their line breaks are escaped, their members indented deeper).
+// A file written by hand without our layout still shows its list as "rooms": [.
+size_t roomsMember(std::string_view s, size_t from) {
+  static constexpr std::string_view mark = "\n  \"rooms\":";
+  if (const size_t at = s.find(mark, from); at != std::string_view::npos) return skipSpace(s, at + mark.size());
+  for (size_t at = s.find("\"rooms\"", from); at != std::string_view::npos; at = s.find("\"rooms\"", at + 1)) {
+    const size_t colon = skipSpace(s, at + 7);
+    if (colon < s.size() && s[colon] == ':') {
+      const size_t value = skipSpace(s, colon + 1);
+      if (value < s.size() && s[value] == '[') return value;
+    }
+  }
+  return std::string_view::npos;
+}
+
+} // namespace
+
 Settings parseSettings(std::string_view text, bool *damagedOut) {
   Settings s;
   bool damaged = false;
+  // A byte-order mark (as Notepad writes one) is no damage: the text after it is the file.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t i = skipSpace(text, 0);
   if (i >= text.size() || text[i] != '{') {
     if (damagedOut) *damagedOut = true;
     return s;
   }
+  std::pair<size_t, size_t> draftSpan{0, 0};
   // Member by member, so that a file cut short still gives everything before the cut.
   bool closed = false, separated = true, empty = true;
   ++i;
@@ -158,19 +182,42 @@ Settings parseSettings(std::string_view text, bool *damagedOut) {
     if (!separated) damaged = true;
     separated = false;
     empty = false;
+    // A member that cannot be read (a draft cut or nested too deep) hides nothing after it: reading
+    // goes on at the rooms, when the file's layout shows where they are.
+    const auto skipToRooms = [&] {
+      damaged = true;
+      const size_t at = roomsMember(text, i);
+      if (at == std::string_view::npos || s.rooms) return false;
+      if (at < text.size() && text[at] == '[') {
+        i = readRooms(text, at, s, damaged);
+        return i != std::string_view::npos;
+      }
+      return false;
+    };
     size_t end = i;
     std::optional<std::string> name;
-    if (text[i] != '"' || scanValue(text, end) || !(name = stringValue(text.substr(i, end - i)))) break;
+    if (text[i] != '"' || scanValue(text, end) || !(name = stringValue(text.substr(i, end - i)))) {
+      if (skipToRooms()) continue;
+      break;
+    }
     i = skipSpace(text, end);
-    if (i >= text.size() || text[i] != ':') break;
+    if (i >= text.size() || text[i] != ':') {
+      if (skipToRooms()) continue;
+      break;
+    }
     i = skipSpace(text, i + 1);
     if (*name == "rooms" && i < text.size() && text[i] == '[') {
-      i = readRooms(text, i, s, damaged);
+      if (s.rooms) damaged = true; // a second list: the first one counts
+      Settings again;
+      i = readRooms(text, i, s.rooms ? again : s, damaged);
       if (i == std::string_view::npos) break;
       continue;
     }
     end = i;
-    if (scanValue(text, end)) break;
+    if (scanValue(text, end)) {
+      if (skipToRooms()) continue;
+      break;
+    }
     const std::string_view value = text.substr(i, end - i);
     i = end;
     if (*name == "accepted") {
@@ -183,11 +230,21 @@ Settings parseSettings(std::string_view text, bool *damagedOut) {
         damaged = true;
       else if (value != "null")
         s.draft = std::string(value);
+      draftSpan = {i - value.size(), i};
     } else if (*name == "rooms" && value != "null") {
       damaged = true;
     }
   }
   if (!closed || skipSpace(text, i) != text.size()) damaged = true;
+  // A draft that lost its closing brace takes in the members after it, the rooms too: the file's
+  // layout still shows where they begin, and such a draft is no draft.
+  if (damaged && !s.rooms) {
+    const size_t at = roomsMember(text, 0);
+    if (at != std::string_view::npos && text[at] == '[') {
+      (void)readRooms(text, at, s, damaged);
+      if (at > draftSpan.first && at < draftSpan.second) s.draft.clear();
+    }
+  }
   if (damagedOut) *damagedOut = damaged;
   return s;
 }
@@ -239,16 +296,47 @@ void removeStaleTemporaries(const std::string &folder) {
   }
 }
 
-// Reads the file at path when it is a regular file; false for anything else (a folder, a pipe that
-// would block, a file we may not read).
-bool readRegular(const std::string &path, std::string &text) {
+enum class Read { whole, notAFile, denied };
+
+// Reads the file at path when it is a regular file: not for anything else (a folder, a pipe that
+// would block), and not for a file we may not read.
+Read readRegular(const std::string &path, std::string &text) {
   std::error_code ec;
-  if (!fs::is_regular_file(fs::status(pathOf(path), ec))) return false;
+  if (!fs::is_regular_file(fs::status(pathOf(path), ec))) return Read::notAFile;
   try {
-    return platform::readFile(path, text);
+    return platform::readFile(path, text) ? Read::whole : Read::denied;
   } catch (...) {
-    return false;
+    return Read::denied;
   }
+}
+
+// Gives every room whose id another room before it has (a file merged by hand), or that has none,
+// an id of its own: saving or deleting one of them must not change the other.
+void separateIds(Settings &s) {
+  if (!s.rooms) return;
+  std::set<std::string> seen;
+  for (SavedRoom &r : *s.rooms) {
+    while (r.id.empty() || seen.count(r.id)) {
+      unsigned char bytes[8];
+      if (!platform::randomBytes(bytes, sizeof bytes)) std::abort(); // as for the token: no randomness, no program
+      r.id.clear();
+      for (const unsigned char b : bytes) {
+        r.id += "0123456789abcdef"[b >> 4];
+        r.id += "0123456789abcdef"[b & 15];
+      }
+    }
+    seen.insert(r.id);
+  }
+}
+
+// A start-up word when nothing can be written where the settings go (a read-only drive, a folder
+// we may not write in): every change would fail, so the organizer hears it before making any.
+std::string writeWarning(const std::string &path) {
+  std::string folder = platform::parentDir(path);
+  while (platform::pathState(folder) == 0 && platform::parentDir(folder) != folder)
+    folder = platform::parentDir(folder);
+  if (Error e = platform::probeWrite(folder)) return "שום שינוי לא יישמר כי " + e.message() + ".";
+  return "";
 }
 
 // Refreshes the last good copy from the settings file that just loaded whole.
@@ -291,15 +379,17 @@ bool addFromBackup(Settings &s, const Settings &backup) {
 
 } // namespace
 
-Settings loadSettings() {
-  const std::string path = settingsPath();
-  removeStaleTemporaries(platform::parentDir(path));
+namespace {
+
+// The settings as the file at path gives them, with the notice of a file that was not whole.
+Settings loadFile(const std::string &path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(pathOf(path), ec);
   if (status.type() == fs::file_type::not_found) return Settings{}; // a first run
 
   std::string text;
-  const bool readable = readRegular(path, text);
+  const Read read = readRegular(path, text);
+  const bool readable = read == Read::whole;
   bool damaged = true;
   Settings s;
   if (readable) s = parseSettings(text, &damaged);
@@ -311,7 +401,7 @@ Settings loadSettings() {
   // Damaged: whatever was there stays as it was, under another name.
   std::string backupText;
   bool fromBackup = false;
-  if (readRegular(backupPath(), backupText)) fromBackup = addFromBackup(s, parseSettings(backupText));
+  if (readRegular(backupPath(), backupText) == Read::whole) fromBackup = addFromBackup(s, parseSettings(backupText));
   const std::string saved = fromBackup ? ", והמשכנו עם מה שאפשר היה להציל ממנו ומהעותק הגיבוי האחרון."
                                        : ", והמשכנו עם מה שאפשר היה להציל ממנו.";
   std::string aside = moveAside(path);
@@ -319,7 +409,9 @@ Settings loadSettings() {
     const std::string target = damagedName(path);
     if (!target.empty() && !platform::createExclusive(target, text, 0644)) aside = target;
   }
-  if (!aside.empty()) {
+  if (!aside.empty() && read == Read::denied) {
+    s.notice = "אין לנו הרשאה לקרוא את קובץ ההגדרות, ולכן שמרנו אותו כפי שהיה בשם " + aside + saved;
+  } else if (!aside.empty()) {
     s.notice = "קובץ ההגדרות נפגע. שמרנו אותו כפי שהיה בשם " + aside + saved;
   } else {
     std::lock_guard lock(pendingMu);
@@ -328,6 +420,18 @@ Settings loadSettings() {
                " ולא להעביר אותו הצידה, ולכן לא נכתוב עליו: שינויים יישמרו רק כשיהיה אפשר להעביר אותו." +
                (fromBackup ? " בינתיים פתחנו את העותק הגיבוי האחרון." : "");
   }
+  return s;
+}
+
+} // namespace
+
+Settings loadSettings() {
+  const std::string path = settingsPath();
+  removeStaleTemporaries(platform::parentDir(path));
+  Settings s = loadFile(path);
+  separateIds(s);
+  if (const std::string warning = writeWarning(path); !warning.empty())
+    s.notice = s.notice.empty() ? warning : s.notice + " " + warning;
   return s;
 }
 
@@ -388,7 +492,9 @@ Error saveSettings(const Settings &s) {
     std::lock_guard lock(pendingMu);
     if (!pendingAside.empty() && pendingAside == path) {
       if (platform::pathState(path) != 0 && moveAside(path).empty())
-        return Error("קובץ ההגדרות הקודם עדיין תפוס, ולכן לא שמרנו כדי לא לכתוב עליו");
+        return Error("את קובץ ההגדרות הקודם, שלא הצלחנו לקרוא, עדיין אי אפשר להעביר הצידה, ולא נכתוב עליו: תנו "
+                     "למשתמש שלכם הרשאת כתיבה בתיקייה " +
+                     platform::parentDir(path) + " ונסו שוב");
       pendingAside.clear();
     }
   }
@@ -402,7 +508,8 @@ Error saveSettings(const Settings &s) {
       order.emplace_back(SIZE_MAX, piece);
       joined.emplace_back();
     } else {
-      if (order.empty() || order.back().first != joined.size() - 1) order.emplace_back(joined.size() - 1, std::string_view());
+      if (order.empty() || order.back().first != joined.size() - 1)
+        order.emplace_back(joined.size() - 1, std::string_view());
       joined.back() += piece;
     }
   });

@@ -55,15 +55,19 @@ std::string backupPath();
 // Reads the settings file. Never fails and never stops: a missing file gives the defaults; a file
 // that cannot be read or is damaged in any way is moved aside under a name that says so (never
 // written over), what can be saved from it and from the last good copy is taken, and `notice` says
-// where the old file is. Stale temporary files of interrupted writes are removed.
+// where the old file is. A room whose id an earlier room has gets a new one. `notice` also warns
+// when nothing can be written in the settings folder. Stale temporary files of interrupted writes
+// are removed.
 Settings loadSettings();
 // The record from a file's text: everything that can be read, up to where the text is cut. A
-// damaged entry of `rooms` drops only that entry. `damaged` (when given) tells whether anything was
+// damaged entry of `rooms` drops only that entry; a damaged member before `rooms` only itself. A
+// byte-order mark at the start is no damage. `damaged` (when given) tells whether anything was
 // wrong: not one whole JSON object, a member of the wrong type, an entry dropped.
 Settings parseSettings(std::string_view text, bool *damaged = nullptr);
 // The file's text: two-space indentation, members in order, no final line feed.
 std::string encodeSettings(const Settings &settings);
-// Writes the file (a complete copy, renamed over the old one) and returns the write's error. A
+// Writes the file (a complete copy, renamed over the old one, the folder flushed) and returns the
+// write's error, whose message is the reason and what to do about it (platform::writeFaultText). A
 // damaged file that could not be moved aside at start is moved first, and never written over.
 Error saveSettings(const Settings &settings);
 

@@ -42,14 +42,6 @@ std::string readId(const Request &req, size_t limit) {
   return it != v.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-Error writeSettingsCopy(App &app, const Settings &copy, uint64_t change) {
-  std::lock_guard lock(app.fileMu);
-  if (change < app.settingsWritten) return Error(); // a newer copy, holding this change too, is on disk
-  if (Error e = saveSettings(copy)) return e;
-  app.settingsWritten = change;
-  return Error();
-}
-
 Error apiState(App &app, const Request &, Response &res) {
   std::lock_guard lock(app.mu);
   const Settings &s = app.settings;
@@ -64,7 +56,7 @@ Error apiState(App &app, const Request &, Response &res) {
 }
 
 Error apiAccept(App &app, const Request &, Response &res) {
-  if (Error e = changeSettings(app, [](Settings &s) {
+  if (Error e = changeSettings(app, "אישור התנאים לא נשמר", [](Settings &s) {
         s.accepted = true;
         return Error();
       }))
@@ -77,7 +69,7 @@ Error apiDraft(App &app, const Request &req, Response &res) {
   std::string raw;
   if (Error e = readBody(req, 131072, raw)) return e;
   if (Error e = checkJson(raw, kMaxStoredDepth)) return e;
-  if (Error e = changeSettings(app, [&](Settings &s) {
+  if (Error e = changeSettings(app, "השינויים האחרונים לא נשמרו", [&](Settings &s) {
         s.draft = raw;
         return Error();
       }))
@@ -112,30 +104,26 @@ Error apiRoomsSave(App &app, const Request &req, Response &res) {
   room.saved = nowSaved();
 
   std::string list;
-  Settings copy;
-  uint64_t change;
-  {
-    std::lock_guard lock(app.mu);
-    Settings &settings = app.settings;
-    bool replaced = false;
-    if (!room.id.empty() && settings.rooms) {
-      for (SavedRoom &stored : *settings.rooms) {
-        if (stored.id != room.id) continue;
-        stored = room;
-        replaced = true;
-      }
-    }
-    if (!replaced) {
-      if (settings.rooms && settings.rooms->size() >= kMaxRooms) return Error("אפשר לשמור עד 200 חדרים. מחקו חדר ישן.");
-      if (!settings.rooms) settings.rooms.emplace();
-      room.id = newToken().substr(0, 16);
-      settings.rooms->push_back(room);
-    }
-    list = roomList(settings);
-    copy = settings;
-    change = ++app.settingsChange;
-  }
-  if (writeSettingsCopy(app, copy, change)) return Error("לא הצלחנו לשמור");
+  if (Error e = changeSettings(app, "החדר לא נשמר", [&](Settings &settings) {
+        bool replaced = false;
+        if (!room.id.empty() && settings.rooms) {
+          for (SavedRoom &stored : *settings.rooms) {
+            if (stored.id != room.id) continue;
+            stored = room;
+            replaced = true;
+          }
+        }
+        if (!replaced) {
+          if (settings.rooms && settings.rooms->size() >= kMaxRooms)
+            return Error("אפשר לשמור עד 200 חדרים. מחקו חדר ישן.");
+          if (!settings.rooms) settings.rooms.emplace();
+          room.id = newToken().substr(0, 16);
+          settings.rooms->push_back(room);
+        }
+        list = roomList(settings);
+        return Error();
+      }))
+    return e;
   reply(res, "{\"id\":" + quote(room.id) + ",\"rooms\":" + list + "}");
   return Error();
 }
@@ -157,7 +145,7 @@ Error apiRoomsGet(App &app, const Request &req, Response &res) {
 Error apiRoomsDelete(App &app, const Request &req, Response &res) {
   const std::string id = readId(req, 1024);
   std::string list;
-  if (Error e = changeSettings(app, [&](Settings &s) {
+  if (Error e = changeSettings(app, "החדר לא נמחק", [&](Settings &s) {
         if (s.rooms) std::erase_if(*s.rooms, [&](const SavedRoom &r) { return r.id == id; });
         list = roomList(s);
         return Error();

@@ -34,6 +34,23 @@ namespace {
 
 std::string systemError(int err) { return std::strerror(err); }
 
+// A failed write in `folder`, in the user's words.
+Error writeError(int err, const std::string &folder) {
+  WriteFault fault = WriteFault::other;
+  if (err == ENOSPC || err == EDQUOT)
+    fault = WriteFault::noSpace;
+  else if (err == EROFS)
+    fault = WriteFault::readOnly;
+  else if (err == EACCES || err == EPERM)
+    fault = WriteFault::denied;
+  return Error(writeFaultText(fault, folder));
+}
+
+std::string folderOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool isExecutable(const std::string &path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
@@ -434,16 +451,15 @@ namespace {
 
 // Writes data to a fresh temporary file in the folder of `path` and flushes it to disk.
 Error writeTemp(const std::string &path, const std::vector<std::string_view> &pieces, int mode, std::string &temp) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string dir = folderOf(path);
   std::string pattern = dir + "/.riddlehall-XXXXXX";
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) return Error(systemError(errno));
+  if (fd < 0) return writeError(errno, dir);
   fchmod(fd, static_cast<mode_t>(mode));
   const auto fail = [&](int err) {
     close(fd);
     unlink(pattern.c_str());
-    return Error(systemError(err));
+    return writeError(err, dir);
   };
   for (const std::string_view piece : pieces) {
     size_t done = 0;
@@ -460,9 +476,20 @@ Error writeTemp(const std::string &path, const std::vector<std::string_view> &pi
   if (close(fd) != 0) {
     const int err = errno;
     unlink(pattern.c_str());
-    return Error(systemError(err));
+    return writeError(err, dir);
   }
   temp = pattern;
+  return Error();
+}
+
+// Flushes a folder's entries (a name just made or replaced in it) to disk. The new name is in place
+// whatever this says, so it reports nothing (some file systems cannot flush a folder at all).
+Error syncFolder(const std::string &dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)fsync(fd);
+    close(fd);
+  }
   return Error();
 }
 
@@ -479,10 +506,10 @@ Error createExclusive(const std::string &path, const std::string &data, int mode
   if (link(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    return Error(systemError(err));
+    return writeError(err, folderOf(path));
   }
   unlink(temp.c_str());
-  return Error();
+  return syncFolder(folderOf(path));
 }
 
 Error replaceFile(const std::string &path, const std::string &data, int mode) {
@@ -495,24 +522,34 @@ Error replaceFile(const std::string &path, const std::vector<std::string_view> &
   if (rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     unlink(temp.c_str());
-    return Error(systemError(err));
+    return writeError(err, folderOf(path));
   }
-  return Error();
+  // Until the folder is flushed, a power cut may bring back the old file under the name.
+  return syncFolder(folderOf(path));
 }
 
 Error makeDirs(const std::string &path) {
-  if (path.empty()) return Error("empty path");
+  if (path.empty()) return writeError(ENOENT, path);
   std::string partial;
   size_t pos = 0;
   while (pos != std::string::npos) {
     pos = path.find('/', pos + 1);
     partial = path.substr(0, pos);
     if (partial.empty()) continue;
-    if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return Error(systemError(errno));
+    if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return writeError(errno, folderOf(partial));
   }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return Error(systemError(errno));
-  if (!S_ISDIR(st.st_mode)) return Error(systemError(ENOTDIR));
+  if (stat(path.c_str(), &st) != 0) return writeError(errno, folderOf(path));
+  if (!S_ISDIR(st.st_mode)) return writeError(ENOTDIR, folderOf(path));
+  return Error();
+}
+
+Error probeWrite(const std::string &folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Error();
+  std::string temp;
+  if (Error e = writeTemp(platform::join(folder, "probe"), std::vector<std::string_view>{}, 0600, temp)) return e;
+  unlink(temp.c_str());
   return Error();
 }
 
@@ -559,9 +596,9 @@ bool readFile(const std::string &path, std::string &data) {
 }
 
 Error moveNoReplace(const std::string &from, const std::string &to) {
-  if (link(from.c_str(), to.c_str()) != 0) return Error(systemError(errno));
+  if (link(from.c_str(), to.c_str()) != 0) return writeError(errno, folderOf(to));
   unlink(from.c_str());
-  return Error();
+  return syncFolder(folderOf(to));
 }
 
 } // namespace platform

@@ -89,15 +89,39 @@ struct LocalTime {
 };
 LocalTime localNow();
 
+// Why writing in a folder failed, as the user can act on it.
+enum class WriteFault { noSpace, readOnly, denied, other };
+// The reason and what to do about it, in the user's words, as the end of a sentence that says what
+// was not saved: "החדר לא נשמר כי " + writeFaultText(...) + ".".
+inline std::string writeFaultText(WriteFault fault, const std::string &folder) {
+  switch (fault) {
+  case WriteFault::noSpace:
+    return "אין מספיק מקום פנוי בדיסק: פנו מקום (מחקו קבצים שאינכם צריכים או רוקנו את סל המחזור) ונסו שוב";
+  case WriteFault::readOnly:
+    return "התיקייה " + folder + " נמצאת בכונן שמוגן מפני כתיבה: בטלו את ההגנה או חברו את הכונן מחדש, ונסו שוב";
+  case WriteFault::denied:
+    return "אין לכם הרשאה לכתוב בתיקייה " + folder + ": תנו למשתמש שלכם הרשאת כתיבה בה ונסו שוב";
+  default:
+    return "המחשב לא הצליח לכתוב בתיקייה " + folder + ": בדקו שהכונן מחובר ושיש בו מקום, ונסו שוב";
+  }
+}
+
+// The file functions below that write (createExclusive, replaceFile, makeDirs, moveNoReplace)
+// fail with writeFaultText() as their message, for the folder they wrote in.
+
 // Creates `path` with `data`, only when no file of that name exists (never overwrites); mode is the
-// permission bits where the system has them. Fails with the system's description.
+// permission bits where the system has them.
 Error createExclusive(const std::string &path, const std::string &data, int mode);
-// Writes a complete copy of the file next to it, flushes it, and renames it over `path`.
+// Writes a complete copy of the file next to it, flushes it, renames it over `path` and flushes the
+// folder, so that the new name survives a power cut.
 Error replaceFile(const std::string &path, const std::string &data, int mode);
 // The same with the file's text given as consecutive pieces, written as they are (no joined copy).
 Error replaceFile(const std::string &path, const std::vector<std::string_view> &pieces, int mode);
 // Creates a folder with any missing parents (0755).
 Error makeDirs(const std::string &path);
+// Whether a file can be written in an existing folder now: writes and removes an empty temporary
+// file there. Missing folders are not made.
+Error probeWrite(const std::string &folder);
 // What the file system says about a path: 0 nothing there, 1 something there, -1 could not tell.
 int pathState(const std::string &path);
 // Size of a regular file, or -1.

@@ -56,6 +56,18 @@ std::string systemError(DWORD code) {
 
 Error lastError() { return Error(systemError(GetLastError())); }
 
+// A failed write in `folder`, in the user's words.
+Error writeError(DWORD code, const std::string &folder) {
+  WriteFault fault = WriteFault::other;
+  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED)
+    fault = WriteFault::noSpace;
+  else if (code == ERROR_WRITE_PROTECT)
+    fault = WriteFault::readOnly;
+  else if (code == ERROR_ACCESS_DENIED)
+    fault = WriteFault::denied;
+  return Error(writeFaultText(fault, folder));
+}
+
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // --- the Documents known folder ----------------------------------------------------------------
@@ -143,9 +155,9 @@ Error writeTemp(const std::string &path, const std::vector<std::string_view> &pi
     }
     name = wide(join(folder, ".riddlehall-" + suffix + ".tmp"));
     file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return lastError();
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) return writeError(GetLastError(), folder);
   }
-  if (file == INVALID_HANDLE_VALUE) return lastError();
+  if (file == INVALID_HANDLE_VALUE) return writeError(GetLastError(), folder);
   for (const std::string_view data : pieces) {
     size_t done = 0;
     while (done < data.size()) {
@@ -155,7 +167,7 @@ Error writeTemp(const std::string &path, const std::vector<std::string_view> &pi
         const DWORD err = GetLastError();
         CloseHandle(file);
         DeleteFileW(name.c_str());
-        return Error(systemError(err));
+        return writeError(err, folder);
       }
       done += written;
     }
@@ -164,7 +176,7 @@ Error writeTemp(const std::string &path, const std::vector<std::string_view> &pi
     const DWORD err = GetLastError();
     CloseHandle(file);
     DeleteFileW(name.c_str());
-    return Error(systemError(err));
+    return writeError(err, folder);
   }
   CloseHandle(file);
   temp = name;
@@ -176,7 +188,7 @@ Error settle(const std::wstring &temp, const std::string &path, DWORD flags) {
   if (!MoveFileExW(temp.c_str(), wide(path).c_str(), flags)) {
     const DWORD err = GetLastError();
     DeleteFileW(temp.c_str());
-    return Error(systemError(err));
+    return writeError(err, parentDir(path));
   }
   return Error();
 }
@@ -488,7 +500,7 @@ Error replaceFile(const std::string &path, const std::vector<std::string_view> &
 }
 
 Error makeDirs(const std::string &path) {
-  if (path.empty()) return Error("empty path");
+  if (path.empty()) return writeError(ERROR_PATH_NOT_FOUND, path);
   std::string full = path;
   while (full.size() > 1 && isSeparator(full.back())) full.pop_back();
   // Every prefix that ends before a separator, then the whole path. Prefixes that cannot be made
@@ -506,7 +518,15 @@ Error makeDirs(const std::string &path) {
   }
   if (isFolder(wide(full))) return Error();
   if (failure == 0) failure = pathState(full) == 1 ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
-  return Error(systemError(failure));
+  return writeError(failure, parentDir(full));
+}
+
+Error probeWrite(const std::string &folder) {
+  if (!isFolder(wide(folder))) return Error();
+  std::wstring temp;
+  if (Error e = writeTemp(join(folder, "probe"), {}, temp)) return e;
+  DeleteFileW(temp.c_str());
+  return Error();
 }
 
 int pathState(const std::string &path) {
@@ -538,7 +558,8 @@ bool readFile(const std::string &path, std::string &data) {
 }
 
 Error moveNoReplace(const std::string &from, const std::string &to) {
-  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0)) return lastError();
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    return writeError(GetLastError(), parentDir(to));
   return Error();
 }
 

@@ -195,6 +195,47 @@ TEST(SettingsFile, ADamagedEntryInTheMiddleDropsOnlyThatEntry) {
   EXPECT_EQ((*back.rooms)[1].id, "cccccccccccccccc");
 }
 
+TEST(SettingsFile, ADamagedMemberBeforeTheRoomsHidesNoRoom) {
+  Settings s;
+  s.accepted = true;
+  s.draft = R"({"title":"טיוטה","stations":[{"hints":["a"]}]})";
+  s.rooms.emplace();
+  for (int i = 0; i < 20; ++i)
+    s.rooms->push_back({std::string(15, 'a') + "0123456789abcdefghij"[i], "חדר " + std::to_string(i), "5.3.2025 09:07",
+                        R"({"title":"x"})"});
+  const std::string text = encodeSettings(s);
+  const size_t draft = text.find("\"draft\": ") + 9;
+  const size_t rooms = text.find(",\n  \"rooms\"");
+  const auto withDraft = [&](const std::string &value) { return text.substr(0, draft) + value + text.substr(rooms); };
+  const std::string room = R"({"id":"0123456789abcdef","name":"א","saved":"5.3.2025 09:07","room":{"title":"x"}})";
+  const struct {
+    const char *what;
+    std::string text;
+    bool damaged;
+    size_t rooms;
+  } cases[] = {
+      {"a byte-order mark", "\xEF\xBB\xBF" + text, false, 20},
+      {"a byte-order mark before white space", "\xEF\xBB\xBF\r\n" + text, false, 20},
+      {"a draft missing a quote", withDraft(R"({"title:"טיוטה"})"), true, 20},
+      {"a draft missing its closing brace", withDraft(R"({"title":"טיוטה")"), true, 20},
+      {"a draft missing its opening brace", withDraft(R"("title":"טיוטה"})"), true, 20},
+      {"a draft nested 100,000 deep", withDraft(std::string(100000, '[') + std::string(100000, ']')), true, 20},
+      {"a draft opened 100,000 deep and never closed", withDraft(std::string(100000, '[')), true, 20},
+      {"a member name missing its quote", text.substr(0, draft - 9) + "\"draft: " + text.substr(draft), true, 20},
+      {"written by hand in one line", R"({"draft":{"a":[1,2},"rooms": [)" + room + "]}", true, 1},
+      {"a damaged draft and no rooms at all", R"({"accepted":true,"draft":{"a":)", true, 0},
+  };
+  for (const auto &c : cases) {
+    bool damaged = !c.damaged;
+    const Settings back = parseSettings(c.text, &damaged);
+    EXPECT_EQ(damaged, c.damaged) << c.what;
+    EXPECT_TRUE(back.accepted || c.text.find("accepted") == std::string::npos) << c.what;
+    EXPECT_EQ(back.rooms ? back.rooms->size() : 0u, c.rooms) << c.what;
+    if (c.rooms == 20)
+      EXPECT_EQ(encodeSettings({true, "", back.rooms, ""}), encodeSettings({true, "", s.rooms, ""})) << c.what;
+  }
+}
+
 TEST(SettingsFile, ARoomMemberOfTheWrongTypeKeepsTheOthers) {
   const Settings s = parseSettings(
       R"({"accepted":true,"rooms":[{"id":"0123456789abcdef","name":7,"saved":"5.3.2025 09:07","room":{"title":"x"}},
@@ -611,27 +652,78 @@ TEST_F(SettingsRoutes, DeleteKeepsTheOrderOfTheOthers) {
   expectError(post(*app, "/api/rooms/get", R"({"id":")" + a + "\"}"), 400, "החדר לא נמצא");
 }
 
-TEST_F(SettingsRoutes, AFailedWriteKeepsTheChangeInMemory) {
+TEST_F(SettingsRoutes, AFailedWriteChangesNothingAndSaysWhy) {
+  const std::string kept = save("", "נשמר");
+  ASSERT_EQ(post(*app, "/api/draft", R"({"id":"before"})").status, 200);
+  const std::string before = file();
   // The settings folder's name is taken by a file, so no write can succeed.
+  fs::rename(home.settingsFile().parent_path(), home.root() / "aside");
   writeFile(home.settingsFile().parent_path(), "in the way");
-  const Response accept = post(*app, "/api/accept");
-  EXPECT_EQ(accept.status, 400);
-  EXPECT_GT(accept.body.size(), 1u) << "the file system's description";
-  EXPECT_TRUE(state().at("accepted").get<bool>());
+  const std::string why = " כי המחשב לא הצליח לכתוב בתיקייה " + home.settingsFile().parent_path().string() +
+                          ": בדקו שהכונן מחובר ושיש בו מקום, ונסו שוב.";
+  const struct {
+    const char *path;
+    std::string body, subject;
+  } cases[] = {
+      {"/api/accept", "{}", "אישור התנאים לא נשמר"},
+      {"/api/draft", R"({"id":"after"})", "השינויים האחרונים לא נשמרו"},
+      {"/api/rooms/save", saveBody("", "חדש"), "החדר לא נשמר"},
+      {"/api/rooms/save", saveBody(kept, "שם אחר"), "החדר לא נשמר"},
+      {"/api/rooms/delete", R"({"id":")" + kept + "\"}", "החדר לא נמחק"},
+  };
+  for (const auto &c : cases) {
+    expectError(post(*app, c.path, c.body), 400, c.subject + why);
+    // What the editor is shown is what the file holds.
+    const json s = state();
+    EXPECT_FALSE(s.at("accepted").get<bool>()) << c.path;
+    EXPECT_EQ(s.at("draft"), json({{"id", "before"}})) << c.path;
+    ASSERT_EQ(s.at("rooms").size(), 1u) << c.path;
+    EXPECT_EQ(s.at("rooms")[0].at("name"), "נשמר") << c.path;
+  }
 
-  expectError(post(*app, "/api/rooms/save", saveBody("", "שמור בזיכרון")), 400, "לא הצלחנו לשמור");
-  ASSERT_EQ(state().at("rooms").size(), 1u);
-  EXPECT_EQ(post(*app, "/api/draft", "{}").status, 400);
-  EXPECT_EQ(post(*app, "/api/rooms/delete", "{}").status, 400);
-
-  // Once the way is clear, the next change writes all of it.
+  // Once the way is clear, the next change writes itself and nothing of the failed ones.
   fs::remove(home.settingsFile().parent_path());
-  ASSERT_EQ(post(*app, "/api/ping").status, 200);
+  fs::rename(home.root() / "aside", home.settingsFile().parent_path());
+  EXPECT_EQ(file(), before);
   ASSERT_EQ(post(*app, "/api/draft", R"({"id":"d"})").status, 200);
   const Settings back = loadSettings();
-  EXPECT_TRUE(back.accepted);
+  EXPECT_FALSE(back.accepted);
   EXPECT_EQ(back.draft, "{\n    \"id\": \"d\"\n  }");
   ASSERT_TRUE(back.rooms);
   ASSERT_EQ(back.rooms->size(), 1u);
-  EXPECT_EQ(back.rooms->front().name, "שמור בזיכרון");
+  EXPECT_EQ(back.rooms->front().name, "נשמר");
+}
+
+TEST_F(SettingsRoutes, RoomsSharingAnIdAreToldApartAtLoad) {
+  // A file merged by hand: the same id twice (and once more among three), and a room with none.
+  const auto entry = [](const std::string &id, const std::string &name) {
+    return R"({"id":)" + quote(id) + R"(,"name":)" + quote(name) + R"(,"saved":"5.3.2025 09:07","room":{"title":)" +
+           quote(name) + "}}";
+  };
+  const std::string a = "aaaaaaaaaaaaaaaa", b = "bbbbbbbbbbbbbbbb";
+  writeFile(home.settingsFile(), R"({"accepted":true,"rooms":[)" + entry(a, "ראשון") + "," + entry(b, "שני") + "," +
+                                     entry(a, "שלישי") + "," + entry(a, "רביעי") + "," + entry("", "חמישי") + "]}");
+  app->settings = loadSettings();
+  const json list = state().at("rooms"); // added last first
+  ASSERT_EQ(list.size(), 5u);
+  std::vector<std::string> seen = ids(list);
+  EXPECT_EQ(seen[4], a) << "the first keeps its id";
+  EXPECT_EQ(seen[3], b);
+  for (const std::string &id : seen) EXPECT_TRUE(std::regex_match(id, kIdForm)) << id;
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end()) << "every id its own";
+
+  // Saving one and deleting another touch only that one.
+  const std::string third = list[2].at("id").get<std::string>();
+  ASSERT_EQ(save(third, "שלישי שונה"), third);
+  ASSERT_EQ(post(*app, "/api/rooms/delete", R"({"id":")" + list[1].at("id").get<std::string>() + "\"}").status, 200);
+  const json after = state().at("rooms");
+  std::vector<std::string> names;
+  for (const auto &r : after) names.push_back(r.at("name").get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"חמישי", "שלישי שונה", "שני", "ראשון"}));
+  const Settings back = loadSettings();
+  ASSERT_TRUE(back.rooms);
+  EXPECT_EQ(back.rooms->size(), 4u);
+  EXPECT_EQ(back.rooms->front().name, "ראשון");
+  EXPECT_EQ(back.rooms->front().room.compact(), R"({"title":"ראשון"})");
 }
