@@ -95,14 +95,17 @@ std::string uniquePath(const std::string &folder, const std::string &stem, const
 
 Error makeOutputDir(std::string &folder) {
   folder = outputDir();
-  if (platform::makeDirs(folder)) return Error("לא הצלחנו ליצור את התיקייה " + folder);
+  if (Error e = platform::makeDirs(folder))
+    return Error("לא הצלחנו ליצור את התיקייה " + folder + " כי " + e.message() + ".");
   return Error();
 }
 
 Error writeOutput(const std::string &folder, const std::string &stem, const std::string &extension,
                   const std::string &data, const char *failure, std::string &path) {
   path = uniquePath(folder, stem, extension);
-  if (path.empty() || platform::createExclusive(path, data, 0644)) return Error(failure);
+  if (path.empty()) return Error(failure);
+  if (Error e = platform::createExclusive(path, data, 0644))
+    return Error("לא הצלחנו לשמור את הקובץ כי " + e.message() + ".");
   return Error();
 }
 

@@ -18,7 +18,7 @@ Error makeOutputDir(std::string &folder);
 
 // Writes a new file in the output folder under a free name made from stem and extension. The file
 // appears complete under its name or not at all, and never replaces another. `failure` is the
-// message for a file that cannot be written.
+// message when no free name is left; a write that fails says why and what to do.
 Error writeOutput(const std::string &folder, const std::string &stem, const std::string &extension,
                   const std::string &data, const char *failure, std::string &path);
 

@@ -10,6 +10,7 @@
 #include "folders.h"
 #include "kit.h"
 #include "pdf_browser.h"
+#include "platform/platform.h"
 #include "support.h"
 #include "word/docx.h"
 
@@ -536,12 +537,16 @@ TEST_F(ExportRoutes, DocxFailures) {
   EXPECT_FALSE(fs::exists(home.output()));
 
   writeFile(home.documents(), "in the way");
-  expectError(post(*app, "/api/docx", kitRequest(kit())), 400, "לא הצלחנו ליצור את התיקייה " + home.output().string());
+  expectError(post(*app, "/api/docx", kitRequest(kit())), 400,
+              "לא הצלחנו ליצור את התיקייה " + home.output().string() + " כי " +
+                  platform::writeFaultText(platform::WriteFault::other, home.documents().string()) + ".");
   EXPECT_FALSE(app->kit.empty()) << "the kit is stored before the folder is made";
   fs::remove(home.documents());
 
   fs::create_directories(home.documents());
   fs::create_directory_symlink("/proc", home.output()); // nothing can be written there, not even by root
-  expectError(post(*app, "/api/docx", kitRequest(kit())), 400, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?");
+  expectError(post(*app, "/api/docx", kitRequest(kit())), 400,
+              "לא הצלחנו לשמור את הקובץ כי " +
+                  platform::writeFaultText(platform::WriteFault::other, home.output().string()) + ".");
   expectError(post(*app, "/api/pdf", kitRequest(kit())), 400, kPdfFailure);
 }

@@ -26,6 +26,12 @@ void makeOutputUnwritable(const Home &home) {
   fs::create_directory_symlink("/proc", home.output());
 }
 
+// What a file that could not be written in /proc (the output folder above) is answered with.
+std::string unwritable(const Home &home) {
+  return "לא הצלחנו לשמור את הקובץ כי " +
+         platform::writeFaultText(platform::WriteFault::other, home.output().string()) + ".";
+}
+
 } // namespace
 
 TEST(FileName, MakesASafeStem) {
@@ -207,11 +213,12 @@ TEST_F(FileRoutes, RoomFileFailures) {
   // Documents is a file: the folder cannot be made.
   writeFile(home.documents(), "in the way");
   expectError(post(*app, "/api/roomfile", R"({"title":"x","room":{}})"), 400,
-              "לא הצלחנו ליצור את התיקייה " + home.output().string());
+              "לא הצלחנו ליצור את התיקייה " + home.output().string() + " כי " +
+                  platform::writeFaultText(platform::WriteFault::other, home.documents().string()) + ".");
   fs::remove(home.documents());
 
   makeOutputUnwritable(home);
-  expectError(post(*app, "/api/roomfile", R"({"title":"x","room":{}})"), 400, "לא הצלחנו לשמור את הקובץ");
+  expectError(post(*app, "/api/roomfile", R"({"title":"x","room":{}})"), 400, unwritable(home));
 }
 
 TEST_F(FileRoutes, ClassResultsAsCsv) {
@@ -270,7 +277,7 @@ TEST_F(FileRoutes, GameFileFailuresWriteNothing) {
   for (const auto &c : cases) expectError(post(*app, "/api/export", c.body), 400, c.message);
   EXPECT_TRUE(home.outputFiles().empty());
   makeOutputUnwritable(home);
-  expectError(post(*app, "/api/export", kitRequest(kit())), 400, "לא הצלחנו לשמור את הקובץ");
+  expectError(post(*app, "/api/export", kitRequest(kit())), 400, unwritable(home));
 }
 
 TEST_F(FileRoutes, OpenOnlyTheFolderOrWhatIsDirectlyInIt) {

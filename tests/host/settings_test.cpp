@@ -231,8 +231,9 @@ TEST(SettingsFile, ADamagedMemberBeforeTheRoomsHidesNoRoom) {
     EXPECT_EQ(damaged, c.damaged) << c.what;
     EXPECT_TRUE(back.accepted || c.text.find("accepted") == std::string::npos) << c.what;
     EXPECT_EQ(back.rooms ? back.rooms->size() : 0u, c.rooms) << c.what;
-    if (c.rooms == 20)
+    if (c.rooms == 20) {
       EXPECT_EQ(encodeSettings({true, "", back.rooms, ""}), encodeSettings({true, "", s.rooms, ""})) << c.what;
+    }
   }
 }
 
