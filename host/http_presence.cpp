@@ -46,9 +46,20 @@ void presenceClosed(App &app) {
   app.ping = Clock::now();
 }
 
+void requestTaken(App &app) {
+  std::lock_guard lock(app.mu);
+  ++app.working;
+}
+
+void requestAnswered(App &app) {
+  std::lock_guard lock(app.mu);
+  --app.working;
+  app.ping = Clock::now();
+}
+
 bool pagesSilent(App &app, Clock::time_point now) {
   std::lock_guard lock(app.mu);
-  return app.live == 0 && now - app.ping > idleLimit();
+  return app.live == 0 && app.working == 0 && now - app.ping > idleLimit();
 }
 
 // The guard has passed (and refreshed ping); the server holds the stream open from here.

@@ -19,6 +19,11 @@ Clock::duration watchdogPeriod();
 void presenceOpened(App &app);
 void presenceClosed(App &app);
 
+// A request went to the workers / its answer is ready. While any is taken and not answered, the
+// program does not end (a save queued behind others is applied and answered first).
+void requestTaken(App &app);
+void requestAnswered(App &app);
+
 // Whether the pages have been silent for longer than the idle limit at `now`: no presence stream
-// open and no guarded request since.
+// open, no request being answered, and no guarded request since.
 bool pagesSilent(App &app, Clock::time_point now);

@@ -32,7 +32,9 @@ constexpr auto kBodyStall = std::chrono::seconds(10);   // a body that stops com
 constexpr auto kWriteDeadline = std::chrono::seconds(30);
 constexpr auto kDrainTime = std::chrono::seconds(1); // reading what a refused client still sends
 constexpr size_t kDrainBytes = 2 * kPayloadLimit;    // a whole refused body of any size we could take
-constexpr int kWorkers = 4;
+constexpr size_t kMaxLive = 32;                      // presence streams, all clients together: a page holds one
+constexpr int kWorkers = 4;                          // the short routes: settings, files, Word
+constexpr int kExportWorkers = 4;                    // PDFs, which may wait on a browser for a minute
 constexpr int kKeepAliveSeconds = 5;
 // Every reply names the program, so that a second copy can tell it from any other listener.
 constexpr const char *kServerLine = "Server: Riddlehall\r\n";
@@ -118,7 +120,9 @@ struct HttpServer {
   tcp::acceptor acceptor{loop};
   asio::steady_timer acceptRetry{loop};
   asio::thread_pool workers{kWorkers};
+  asio::thread_pool exports{kExportWorkers}; // apart, so that no save ever waits behind a PDF
   App *app = nullptr;
+  size_t liveStreams = 0; // connections in `presence`
   std::list<std::shared_ptr<Connection>> connections;
   size_t peak = 0; // the most connections open at once since memory was last given back
   asio::steady_timer trim{loop};
@@ -284,8 +288,11 @@ struct Connection : std::enable_shared_from_this<Connection> {
     if (req.path == "/api/ping" || req.path == "/api/live") return send(answer(*server.app, req));
     // A route on the workers builds kits, documents and files: what it freed is given back after it.
     leavesMemory = true;
-    asio::post(server.workers, [me = shared_from_this()] {
+    const bool pdf = req.path == "/api/pdf" || req.path == "/api/pdf/soon";
+    requestTaken(*server.app);
+    asio::post(pdf ? server.exports : server.workers, [me = shared_from_this()] {
       Response res = answer(*me->server.app, me->req);
+      requestAnswered(*me->server.app);
       asio::post(me->server.loop, [me, res = std::move(res)]() mutable { me->send(std::move(res)); });
     });
   }
@@ -350,6 +357,14 @@ struct Connection : std::enable_shared_from_this<Connection> {
     in = std::string();
     presenceOpened(*server.app);
     counted = true;
+    // Streams have a cap of their own, and the oldest makes way: a page that is there opens its
+    // stream again, and no number of streams can keep a page from connecting.
+    if (++server.liveStreams > kMaxLive) {
+      std::shared_ptr<Connection> oldest;
+      for (const auto &c : server.connections)
+        if (c->state == presence && c.get() != this && (!oldest || c->since < oldest->since)) oldest = c;
+      if (oldest) oldest->close();
+    }
     outHead = headText(res) + "Transfer-Encoding: chunked\r\n\r\n";
     beat();
     readMore(); // only to learn when the page goes away
@@ -389,7 +404,10 @@ struct Connection : std::enable_shared_from_this<Connection> {
     timer.cancel();
     std::error_code ignored;
     socket.close(ignored);
-    if (counted) presenceClosed(*server.app);
+    if (counted) {
+      presenceClosed(*server.app);
+      --server.liveStreams;
+    }
     counted = false;
     in = std::string();
     outBody = std::string();
@@ -444,9 +462,11 @@ void HttpServer::admit(tcp::socket socket) {
     oldest->close();
     return true;
   };
+  // Presence streams are counted apart (kMaxLive).
   size_t fromClient = 0;
-  for (const auto &c : connections) fromClient += c->client == client;
-  if ((fromClient >= kMaxPerClient && !makeRoom(true)) || (connections.size() >= kMaxConnections && !makeRoom(false))) {
+  for (const auto &c : connections) fromClient += c->client == client && c->state != Connection::presence;
+  if ((fromClient >= kMaxPerClient && !makeRoom(true)) ||
+      (connections.size() - liveStreams >= kMaxConnections && !makeRoom(false))) {
     socket.close(ec);
     return;
   }

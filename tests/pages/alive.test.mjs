@@ -90,9 +90,9 @@ test('a frozen editor and print window keep the program alive; closing every win
   try {
     const { context, editor, print, game, errors } = await openWindows(host);
     await game.locator('.screen--start .btn.gold').click();
-    // One stream for the whole browser: the pages take turns through a shared lock.
+    // A stream for each of the three pages, each through a shared slot of its own.
     const streams = await editor.evaluate(() => navigator.locks.query().then((q) => [q.held.length, q.pending.length]));
-    assert.deepEqual(streams, [1, 2]);
+    assert.deepEqual(streams, [3, 0]);
 
     const pings = [];
     context.on('request', (r) => { if (r.url().endsWith('/api/ping')) pings.push(r.url()); });

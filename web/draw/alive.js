@@ -16,8 +16,10 @@
 //
 // The stream, not a timer, is what keeps the program alive: a print dialog freezes the scripts of
 // the page that opened it (and of the editor beside it), but the browser keeps the connection open
-// until the window closes. Only one stream per browser is needed, so the pages take turns through a
-// shared lock: the holder keeps the stream, the others wait and take over when its window closes.
+// until the window closes. A frozen page cannot take over a stream another page gave up, so the
+// first pages each hold one of a few shared slots (a frozen print window keeps the program after
+// the editor has closed); the browser allows only six connections to the program, so a page beyond
+// them waits for the first slot and takes over when that window closes.
 (function () {
   "use strict";
 
@@ -26,6 +28,7 @@
   var MESSAGE = "התוכנה נסגרה. הפעילו שוב את Riddlehall כדי להמשיך.";
   var RETRY_MS = 2000;
   var OLD_HOST_MS = 10000; // a program that has no stream yet: the pings keep it alive meanwhile
+  var SLOTS = 3; // streams per browser at most, each held by a page of its own
 
   var WORDS = {
     editor: {
@@ -235,9 +238,16 @@
     var run = function () {
       return stream(t);
     };
+    // The first free slot, or a wait for the first one when all are held.
+    var take = function (slot) {
+      if (slot >= SLOTS) return navigator.locks.request("riddlehall-live-0", run);
+      return navigator.locks.request("riddlehall-live-" + slot, { ifAvailable: true }, function (lock) {
+        return lock ? run() : take(slot + 1); // no slot held while the next is tried
+      });
+    };
     try {
       if (navigator.locks && typeof navigator.locks.request === "function") {
-        navigator.locks.request("riddlehall-live", run).catch(run);
+        take(0).catch(run);
         return;
       }
     } catch (e) {
