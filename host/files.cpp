@@ -1,6 +1,7 @@
 // File names, the output folder, room files, game files and opening what we wrote.
 #include "files.h"
 
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -10,7 +11,12 @@
 #include "platform/platform.h"
 #include "routes.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+// Paths are UTF-8 text everywhere in the program; std::filesystem must be told so.
+fs::path pathOf(const std::string &utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 // Splits UTF-8 text into its code points, each as its bytes.
 std::vector<std::string> codePointList(const std::string &text) {
@@ -56,6 +62,26 @@ std::string fitted(std::string stem, const std::string &tail) {
   return stem;
 }
 
+// The direction controls that reorder what follows them (embeddings, overrides, isolates): in a file
+// name they can make "gpj.exe" read as "exe.jpg".
+bool directionControl(const std::string &c) {
+  if (c.size() != 3 || static_cast<unsigned char>(c[0]) != 0xE2) return false;
+  const unsigned b1 = static_cast<unsigned char>(c[1]), b2 = static_cast<unsigned char>(c[2]);
+  return (b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9); // U+202A-E, U+2066-9
+}
+
+// Whether Windows reserves the name for a device ("con", "aux", "nul", "com1"...): that holds for
+// the part before the first dot, whatever the case, with spaces after it.
+bool reservedOnWindows(const std::string &stem) {
+  std::string base = stem.substr(0, stem.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char &c : base)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (base == "con" || base == "prn" || base == "aux" || base == "nul") return true;
+  return base.size() == 4 && (base.rfind("com", 0) == 0 || base.rfind("lpt", 0) == 0) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
 // Room for the longest kind suffix (" - קובץ חדר"), a number (" (999)") and an extension (".docx")
 // after a stem, within the limit of a file name.
 constexpr size_t kStemBytes = kNameLimit - 18 - 6 - 5;
@@ -69,6 +95,7 @@ std::string fileName(const std::string &title) {
     if (c.size() == 1 &&
         (static_cast<unsigned char>(c[0]) < 32 || std::string("<>:\"/\\|?*").find(c[0]) != std::string::npos))
       continue;
+    if (directionControl(c)) continue;
     kept.push_back(c);
   }
   while (!kept.empty() && (kept.front() == "." || kept.front() == " ")) kept.erase(kept.begin());
@@ -80,6 +107,8 @@ std::string fileName(const std::string &title) {
     if (out.size() + c.size() > kStemBytes) break; // 60 emoji would not fit a file name here
     out += c;
   }
+  // The same name on every system: a copied kit must open on Windows too.
+  if (reservedOnWindows(out)) out.insert(std::min(out.find('.'), out.size()), "_");
   return out;
 }
 
@@ -252,6 +281,13 @@ Error apiOpen(App &, const Request &req, Response &res) {
   const size_t last = target.rfind(kSeparator);
   const std::string parent = last == std::string::npos ? "" : target.substr(0, last);
   if (target != folder && parent != folder) return Error("forbidden");
+  // A name in the folder that is a link to somewhere else is not opened there.
+  if (target != folder) {
+    std::error_code a, b;
+    const fs::path realFolder = fs::weakly_canonical(pathOf(folder), a);
+    const fs::path realTarget = fs::weakly_canonical(pathOf(target), b);
+    if (a || b || realTarget.parent_path() != realFolder) return Error("forbidden");
+  }
   (void)platform::makeDirs(outputDir());
   openPath(target);
   reply(res, "true");

@@ -54,6 +54,21 @@ TEST(FileName, MakesASafeStem) {
       {letters(59) + " ב", letters(59) + " "}, // cut after the limit, not trimmed again
       {letters(59) + ".ב", letters(59) + "."},
       {": " + letters(60) + "ב", letters(60)}, // the colon goes before the cut
+      // Direction controls that could make a name show another extension are dropped.
+      {"חדר\xE2\x80\xAE" "fdp.exe", "חדרfdp.exe"},                   // U+202E
+      {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xACא\xE2\x80\xAD", "א"}, // U+202A-D
+      {"\xE2\x81\xA6ב\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "ב"}, // U+2066-9
+      {"\xE2\x80\x8Fג\xE2\x80\x8E", "\xE2\x80\x8Fג\xE2\x80\x8E"}, // marks reorder nothing: kept
+      // Names Windows keeps for devices get a mark, whatever the system.
+      {"aux", "aux_"},
+      {"CON", "CON_"},
+      {"nul.txt", "nul_.txt"},
+      {"Com1", "Com1_"},
+      {"lpt9 .x", "lpt9 _.x"},
+      {"com0", "com0"},
+      {"com10", "com10"},
+      {"auxiliary", "auxiliary"},
+      {"חדר aux", "חדר aux"},
   };
   for (const auto &c : cases) EXPECT_EQ(fileName(c.title), c.stem) << c.title;
 }
@@ -308,7 +323,15 @@ TEST_F(FileRoutes, OpenOnlyTheFolderOrWhatIsDirectlyInIt) {
       {"somewhere else", R"({"path":"/etc/passwd"})", ""},
       {"a relative name", R"({"path":"x.pdf"})", ""},
       {"an address", R"({"path":"https://example.com/"})", ""},
+      {"a link in it to a file in it", R"({"path":)" + quote(folder + "/same.pdf") + "}", folder + "/same.pdf"},
+      {"a link in it to somewhere else", R"({"path":)" + quote(folder + "/out.pdf") + "}", ""},
+      {"a link in it to a folder elsewhere", R"({"path":)" + quote(folder + "/out") + "}", ""},
   };
+  fs::create_directories(home.output());
+  fs::create_symlink("/etc/passwd", home.output() / "out.pdf");
+  fs::create_directory_symlink("/etc", home.output() / "out");
+  writeFile(home.output() / "real.pdf", "%PDF");
+  fs::create_symlink(home.output() / "real.pdf", home.output() / "same.pdf");
   for (const auto &c : cases) {
     fs::remove(log);
     const Response res = post(*app, "/api/open", c.body);

@@ -91,8 +91,9 @@ test('a frozen editor and print window keep the program alive; closing every win
     const { context, editor, print, game, errors } = await openWindows(host);
     await game.locator('.screen--start .btn.gold').click();
     // A stream for each of the three pages, each through a shared slot of its own.
-    const streams = await editor.evaluate(() => navigator.locks.query().then((q) => [q.held.length, q.pending.length]));
-    assert.deepEqual(streams, [3, 0]);
+    const slots = () => editor.evaluate(() => navigator.locks.query().then((q) => [q.held.length, q.pending.length]));
+    for (let i = 0; i < 100 && (await slots()).join() !== '3,0'; i++) await sleep(50);
+    assert.deepEqual(await slots(), [3, 0]);
 
     const pings = [];
     context.on('request', (r) => { if (r.url().endsWith('/api/ping')) pings.push(r.url()); });

@@ -247,7 +247,13 @@
     };
     try {
       if (navigator.locks && typeof navigator.locks.request === "function") {
-        take(0).catch(run);
+        // A window that its opener's script is still opening may be refused the lock's callback
+        // ("no longer runnable"): it asks again once that script has finished.
+        take(0).catch(function () {
+          setTimeout(function () {
+            take(0).catch(run);
+          }, 50);
+        });
         return;
       }
     } catch (e) {
