@@ -116,11 +116,49 @@
 
   // ---------------------------------------------------------------- autosave
 
+  // A failed autosave says why once, in a message that stays, and is tried again every few seconds
+  // (and after every edit) until one goes through, which is said too. Only the latest try counts.
+  const RETRY_MS = 5000;
+  const REMIND_MS = 30000; // a failure whose message was closed or replaced shows again after this
+  let draftTry = 0;
+  let draftFailing = false;
+  let failShown = 0; // when the failure's message was last shown
+  let retryTimer = 0;
+
   function saveDraft() {
     clearTimeout(S.saveTimer);
     S.saveTimer = 0;
+    clearTimeout(retryTimer);
+    retryTimer = 0;
     if (!S.room) return;
-    ED.call("/api/draft", { room: S.room, id: S.roomId }).catch(() => {});
+    const mine = ++draftTry;
+    ED.call("/api/draft", { room: S.room, id: S.roomId }).then(
+      () => {
+        if (mine !== draftTry || !draftFailing) return;
+        draftFailing = false;
+        ED.toast("השינויים נשמרים שוב: כל מה שכתבתם עד עכשיו שמור.");
+      },
+      (err) => {
+        if (mine !== draftTry) return;
+        const message = err && err.message ? String(err.message) : "";
+        if (message === ALIVE.message) return; // the program is gone, and its notice says so
+        const now = Date.now();
+        // A message that stays (the start's word that nothing can be written, or this one) is not
+        // covered; any other gives way the first time.
+        const staying = !$("toast").hidden && !S.toastTimer;
+        if ((!draftFailing && !staying) || ($("toast").hidden && now - failShown > REMIND_MS)) {
+          failShown = now;
+          ED.toast(
+            (message || "השינויים האחרונים לא נשמרו.") + " ננסה לשמור שוב בעצמנו כל כמה שניות, ונודיע כשזה יצליח.",
+            true,
+            [],
+            true
+          );
+        }
+        draftFailing = true;
+        retryTimer = setTimeout(saveDraft, RETRY_MS);
+      }
+    );
   }
 
   // Every edit ends here: the kit, the preview and the marks at the fields follow, the autosave after
@@ -135,6 +173,7 @@
     const also = [...alsoThen];
     alsoThen.clear();
     ED.refresh();
+    if (ED.prepareGm) ED.prepareGm();
     markForm();
     ED.drawBoard();
     also.forEach((f) => f());
