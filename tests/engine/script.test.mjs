@@ -19,7 +19,7 @@ test("it defines the one global EZ with exactly the engine's members", () => {
     "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "THEMES", "TYPES", "TYPE_ORDER",
     "accepts", "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "lockKey", "matches",
     "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
-    "routeOf", "sample", "scramble", "showOf", "teamColor", "teamName", "unhide", "withFinals", "words",
+    "routeOf", "sample", "scramble", "showOf", "slowCheck", "slowCheckAsync", "slowMatches", "teamColor", "teamName", "unhide", "withFinals", "words",
   ]);
 });
 

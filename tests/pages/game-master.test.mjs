@@ -129,6 +129,7 @@ test('the game master pauses, adds minutes, skips, switches hints off and restar
     await until(page, () => document.activeElement?.type === 'password');
     await page.keyboard.type('1111');
     await page.keyboard.press('Enter');
+    await page.locator('.ov-body .msg', { hasText: 'הקוד שגוי.' }).waitFor(); // the check is slow on purpose
     assert.equal(await text(page, '.ov-body .msg'), 'הקוד שגוי.');
     assert.equal(await page.locator('.gm-status').count(), 0);
     await page.getByLabel('קוד מנהל המשחק').fill(CODE);

@@ -122,9 +122,37 @@
     drawPrintTeams();
   }
 
+  // The game master's code as the game keeps it: a slow check with a random salt, worked out through
+  // WebCrypto once per code, as soon as the code is typed, so that no output waits for it.
+  let gm = { code: "", check: "" };
+  let gmPending = "";
+
+  function randomSalt() {
+    const bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    return Array.from(bytes, (b) => (b < 16 ? "0" : "") + b.toString(16)).join("");
+  }
+
+  function prepareGm(kit = S.kit) {
+    const code = kit && typeof kit.gm === "string" ? kit.gm : "";
+    if (!code || gm.code === code || gmPending === code) return;
+    gmPending = code;
+    let salt = "";
+    try {
+      salt = randomSalt();
+    } catch (e) {
+      return; // no random source here: the engine's own salt for the kit serves
+    }
+    EZ.slowCheckAsync(code, salt).then((check) => {
+      if (gmPending === code) gm = { code, check };
+    });
+  }
+
   // The body of every output request: the kit just built, its game and the print options.
   function req(kit = S.kit) {
-    return { kit, game: EZ.game(kit), options: options() };
+    prepareGm(kit);
+    const check = kit && kit.gm === gm.code ? gm.check : undefined;
+    return { kit, game: EZ.game(kit, check), options: options() };
   }
 
   function roomTitle() {
@@ -452,5 +480,5 @@
     wireInk();
   }
 
-  Object.assign(ED, { options, req, ready, wireOutputs, drawPrintTeams });
+  Object.assign(ED, { options, req, ready, wireOutputs, drawPrintTeams, prepareGm });
 })();

@@ -1037,7 +1037,190 @@
     return (4294967296 * (2097151 & h2) + (h1 >>> 0)).toString(36);
   }
 
+  // ---------------------------------------------------------------- the game master's code
+
+  // The code opens the game master's panel, and a player who has the game file could try every
+  // code against a fast check. So the code is kept as a deliberately slow check: PBKDF2 with
+  // HMAC-SHA-256 over the normalized code, a salt and CODE_ROUNDS rounds, written
+  // "pbkdf2:<rounds>:<salt in hex>:<key in hex>". At 600,000 rounds a laptop's eight cores running
+  // the fastest native code need hours for every 6-digit code; one check takes about 0.1 s through
+  // the browser's WebCrypto (slowCheckAsync, slowMatches) and a second or two in this script alone
+  // (the same function, where WebCrypto is missing). Game files made before keep their fast check,
+  // which matches() still reads.
+  var CODE_ROUNDS = 600000;
+  var MAX_ROUNDS = 10000000;
+  var SHA_K = [
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5, 0xd807aa98,
+    0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
+    0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8,
+    0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
+    0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819,
+    0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
+    0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+    0xc67178f2,
+  ];
+  var SHA_IV = [0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19];
+
+  // One SHA-256 block (16 words in w[0..15]) into the state h (8 words), in place.
+  function shaBlock(h, w) {
+    for (var t = 16; t < 64; t++) {
+      var x = w[t - 15], y = w[t - 2];
+      var s0 = ((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3);
+      var s1 = ((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10);
+      w[t] = (w[t - 16] + s0 + w[t - 7] + s1) | 0;
+    }
+    var a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+    for (var i = 0; i < 64; i++) {
+      var S1 = ((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7));
+      var t1 = (k + S1 + ((e & f) ^ (~e & g)) + SHA_K[i] + w[i]) | 0;
+      var S0 = ((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10));
+      var t2 = (S0 + ((a & b) ^ (a & c) ^ (b & c))) | 0;
+      k = g; g = f; f = e; e = (d + t1) | 0; d = c; c = b; b = a; a = (t1 + t2) | 0;
+    }
+    h[0] = (h[0] + a) | 0; h[1] = (h[1] + b) | 0; h[2] = (h[2] + c) | 0; h[3] = (h[3] + d) | 0;
+    h[4] = (h[4] + e) | 0; h[5] = (h[5] + f) | 0; h[6] = (h[6] + g) | 0; h[7] = (h[7] + k) | 0;
+  }
+
+  // SHA-256 of bytes, as 8 words, starting from state `from` after `done` bytes already hashed.
+  function shaBytes(bytes, from, done) {
+    var h = from.slice();
+    var total = bytes.length + done;
+    var padded = bytes.slice();
+    padded.push(0x80);
+    while ((padded.length + done) % 64 !== 56) padded.push(0);
+    var hi = Math.floor((total * 8) / 4294967296), lo = (total * 8) >>> 0;
+    padded.push((hi >>> 24) & 255, (hi >>> 16) & 255, (hi >>> 8) & 255, hi & 255);
+    padded.push((lo >>> 24) & 255, (lo >>> 16) & 255, (lo >>> 8) & 255, lo & 255);
+    var w = new Array(64);
+    for (var at = 0; at < padded.length; at += 64) {
+      for (var j = 0; j < 16; j++)
+        w[j] = (padded[at + 4 * j] << 24) | (padded[at + 4 * j + 1] << 16) | (padded[at + 4 * j + 2] << 8) | padded[at + 4 * j + 3];
+      shaBlock(h, w);
+    }
+    return h;
+  }
+
+  function utf8(s) {
+    var out = [];
+    var e = unescape(encodeURIComponent(s));
+    for (var i = 0; i < e.length; i++) out.push(e.charCodeAt(i));
+    return out;
+  }
+  function toHex(bytes) {
+    var out = "";
+    for (var i = 0; i < bytes.length; i++) out += (bytes[i] < 16 ? "0" : "") + bytes[i].toString(16);
+    return out;
+  }
+  function fromHex(hex) {
+    var out = [];
+    for (var i = 0; i + 1 < hex.length; i += 2) out.push(parseInt(hex.substr(i, 2), 16));
+    return out;
+  }
+  function wordBytes(h) {
+    var out = [];
+    for (var i = 0; i < 8; i++) out.push((h[i] >>> 24) & 255, (h[i] >>> 16) & 255, (h[i] >>> 8) & 255, h[i] & 255);
+    return out;
+  }
+
+  // PBKDF2-HMAC-SHA-256, one 32-byte block, in this script alone. Each round is two SHA-256 blocks
+  // from the key's inner and outer states, which are worked out once.
+  function pbkdf2(password, salt, rounds) {
+    var key = password.length > 64 ? wordBytes(shaBytes(password, SHA_IV, 0)) : password.slice();
+    while (key.length < 64) key.push(0);
+    var w = new Array(64);
+    var inner = SHA_IV.slice(), outer = SHA_IV.slice();
+    for (var j = 0; j < 16; j++) {
+      w[j] = 0;
+      for (var b = 0; b < 4; b++) w[j] = (w[j] << 8) | (key[4 * j + b] ^ 0x36);
+    }
+    shaBlock(inner, w);
+    for (j = 0; j < 16; j++) {
+      w[j] = 0;
+      for (b = 0; b < 4; b++) w[j] = (w[j] << 8) | (key[4 * j + b] ^ 0x5c);
+    }
+    shaBlock(outer, w);
+    var u = wordBytes(shaBytes(wordBytes(shaBytes(salt.concat([0, 0, 0, 1]), inner, 64)), outer, 64));
+    var ui = [], acc = [];
+    for (j = 0; j < 8; j++) {
+      ui.push((u[4 * j] << 24) | (u[4 * j + 1] << 16) | (u[4 * j + 2] << 8) | u[4 * j + 3]);
+      acc.push(ui[j]);
+    }
+    var h = new Array(8);
+    for (var r = 1; r < rounds; r++) {
+      // inner: U (8 words), then the padding of a 96-byte message
+      for (j = 0; j < 8; j++) { w[j] = ui[j]; h[j] = inner[j]; }
+      w[8] = 0x80000000; w[9] = w[10] = w[11] = w[12] = w[13] = w[14] = 0; w[15] = 768;
+      shaBlock(h, w);
+      for (j = 0; j < 8; j++) { w[j] = h[j]; h[j] = outer[j]; }
+      w[8] = 0x80000000; w[9] = w[10] = w[11] = w[12] = w[13] = w[14] = 0; w[15] = 768;
+      shaBlock(h, w);
+      for (j = 0; j < 8; j++) { ui[j] = h[j]; acc[j] ^= h[j]; }
+    }
+    return wordBytes(acc);
+  }
+
+  function parseCheck(check) {
+    var m = typeof check === "string" ? /^pbkdf2:([0-9]{1,8}):([0-9a-f]{2,128}):([0-9a-f]{64})$/.exec(check) : null;
+    if (!m) return null;
+    var rounds = Number(m[1]);
+    return rounds >= 1 && rounds <= MAX_ROUNDS && m[2].length % 2 === 0 ? { rounds: rounds, salt: m[2], key: m[3] } : null;
+  }
+
+  // The slow check of a code with a salt (hex), in this script alone.
+  function slowCheck(code, salt, rounds) {
+    var n = rounds || CODE_ROUNDS;
+    return "pbkdf2:" + n + ":" + salt + ":" + toHex(pbkdf2(utf8(normalize(code)), fromHex(salt), n));
+  }
+
+  // The same through WebCrypto where the page has it (a promise either way).
+  function slowCheckAsync(code, salt, rounds) {
+    var n = rounds || CODE_ROUNDS;
+    var subtle = typeof crypto === "object" && crypto && crypto.subtle;
+    if (!subtle || typeof Uint8Array === "undefined") {
+      return new Promise(function (done) {
+        done(slowCheck(code, salt, n));
+      });
+    }
+    return subtle
+      .importKey("raw", new Uint8Array(utf8(normalize(code))), "PBKDF2", false, ["deriveBits"])
+      .then(function (key) {
+        return subtle.deriveBits({ name: "PBKDF2", hash: "SHA-256", salt: new Uint8Array(fromHex(salt)), iterations: n }, key, 256);
+      })
+      .then(
+        function (bits) {
+          return "pbkdf2:" + n + ":" + salt + ":" + toHex(Array.from(new Uint8Array(bits)));
+        },
+        function () {
+          return slowCheck(code, salt, n);
+        }
+      );
+  }
+
+  // Whether what was typed opens a check: a promise, through WebCrypto where the page has it.
+  function slowMatches(input, check) {
+    var c = parseCheck(check);
+    if (!c) {
+      return new Promise(function (done) {
+        done(matches(input, check));
+      });
+    }
+    return slowCheckAsync(input, c.salt, c.rounds).then(function (mine) {
+      return mine === check;
+    });
+  }
+
+  // A salt of the kit's own when the caller gives none: the kit's text, hashed (the engine has no
+  // random source; the editor gives a random one).
+  function kitSalt(kit) {
+    var t = JSON.stringify(kit) || "";
+    return (hash(t) + hash(t + "\u0001")).replace(/[^0-9a-z]/g, "").split("").map(function (ch) {
+      var n = ch.charCodeAt(0) & 255;
+      return (n < 16 ? "0" : "") + n.toString(16);
+    }).join("").slice(0, 32);
+  }
+
   function matches(input, check) {
+    if (parseCheck(check)) return slowCheck(input, parseCheck(check).salt, parseCheck(check).rounds) === check;
     return typeof check === "string" && hash(normalize(input)) === check;
   }
 
@@ -1145,7 +1328,7 @@
 
   // The kit as players may see it: answers (and a lock's combination, the more answers and the
   // game master's code) only as checks, hints, solutions and next hiding places veiled.
-  function game(kit) {
+  function game(kit, gmCheck) {
     var g = JSON.parse(JSON.stringify(kit === undefined ? null : kit));
     if (!g || typeof g !== "object") return g;
     if (Array.isArray(g.stations)) {
@@ -1175,7 +1358,7 @@
         t.veiled = true;
       });
     }
-    if (has.call(g, "gm")) g.gm = hash(normalize(g.gm));
+    if (has.call(g, "gm")) g.gm = parseCheck(gmCheck) ? gmCheck : slowCheck(g.gm, kitSalt(kit));
     if (g.final && typeof g.final === "object") {
       var word = text(g.final.word);
       g.final.check = hash(normalize(word));
@@ -1373,6 +1556,9 @@
     lockKey: lockKey,
     unhide: unhide,
     hash: hash,
+    slowCheck: slowCheck,
+    slowCheckAsync: slowCheckAsync,
+    slowMatches: slowMatches,
     sample: sample,
   });
 })();

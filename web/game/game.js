@@ -1251,14 +1251,27 @@
     submit.type = "submit";
     const msg = messageLine();
     form.append(lab, input, submit);
+    // The check is slow on purpose (a tenth of a second through WebCrypto), so it is waited for.
+    let checking = false;
     form.addEventListener("submit", (e) => {
       e.preventDefault();
-      if (input.value.trim() && EZ.matches(input.value, GM_CHECK)) {
-        masterIn = true;
-        return then();
+      if (checking) return;
+      if (!input.value.trim()) {
+        say(msg, "הקוד שגוי.");
+        return input.select();
       }
-      say(msg, "הקוד שגוי.");
-      input.select();
+      checking = true;
+      submit.disabled = true;
+      EZ.slowMatches(input.value, GM_CHECK).then((right) => {
+        checking = false;
+        submit.disabled = false;
+        if (right) {
+          masterIn = true;
+          return then();
+        }
+        say(msg, "הקוד שגוי.");
+        input.select();
+      });
     });
     openOverlay([el("h2", "ov-title", "מנהל המשחק"), form, msg]);
     masterShown = true;
