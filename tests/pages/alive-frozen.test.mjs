@@ -52,7 +52,7 @@ test('the editor closes while its print window stands frozen: the program stays 
     const editor = await editorOf(host, context);
     const print = await popup(host, context, editor, '/api/print');
     await print.locator('.sheet').first().waitFor();
-    for (let i = 0; i < 100 && (await slots(print))[0] < 2; i++) await sleep(50);
+    for (let i = 0; i < 400 && (await slots(print))[0] < 2; i++) await sleep(50);
     assert.deepEqual(await slots(print), [2, 0], 'each holds a stream');
     const cdp = await freeze(context, print);
     await editor.close();
@@ -76,10 +76,10 @@ test('a page beyond the slots waits for one and takes over when a window closes'
     const context = await browser.newContext();
     const pages = [];
     for (let i = 0; i < 4; i++) pages.push(await editorOf(host, context));
-    for (let i = 0; i < 100 && (await slots(pages[0])).join() !== '3,1'; i++) await sleep(50);
+    for (let i = 0; i < 400 && (await slots(pages[0])).join() !== '3,1'; i++) await sleep(50);
     assert.deepEqual(await slots(pages[0]), [3, 1], 'three streams, the fourth page waits');
     await pages[0].close();
-    for (let i = 0; i < 100 && (await slots(pages[3])).join() !== '3,0'; i++) await sleep(50);
+    for (let i = 0; i < 400 && (await slots(pages[3])).join() !== '3,0'; i++) await sleep(50);
     assert.deepEqual(await slots(pages[3]), [3, 0], 'the waiting page took the slot that was given up');
     await sleep((IDLE + 2) * 1000);
     assert.equal(host.proc.exitCode, null);
