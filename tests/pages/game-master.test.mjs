@@ -166,6 +166,7 @@ test('the game master pauses, adds minutes, skips, switches hints off and restar
     assert.equal(await text(page, '.ov-title'), 'מנהל המשחק');
     await page.getByLabel('קוד מנהל המשחק').fill('1357');
     await page.keyboard.press('Enter');
+    await page.locator('.ov-body .msg', { hasText: 'הקוד שגוי.' }).waitFor();
     assert.equal(await text(page, '.ov-body .msg'), 'הקוד שגוי.');
     await page.keyboard.press('Escape');
     assert.equal((await stored(page)).started > 0, true, 'a wrong code restarts nothing');
