@@ -22,12 +22,16 @@ using namespace std::chrono_literals;
 constexpr auto kHandshakeLimit = 20s;
 // How long a browser whose pipe we closed may take to end before it is killed.
 constexpr auto kEndGrace = 3s;
-// Once the document has loaded: the fonts in use and every picture ready.
+// A page of more elements than this is a large one: the 20-station kit with every option has about
+// 4,000, the same kit for 8 teams about 29,000.
+constexpr int64_t kLargePage = 12000;
+// Once the document has loaded: the fonts in use and every picture ready. Says how many elements
+// the page holds.
 const char *const kReady = R"((async () => {
   await document.fonts.ready;
   await Promise.all(Array.from(document.images, (img) => img.complete ? null :
     new Promise((done) => { img.addEventListener("load", done); img.addEventListener("error", done); })));
-  return true;
+  return document.getElementsByTagName("*").length;
 })())";
 
 struct Browser {
@@ -40,6 +44,7 @@ struct Browser {
   // The page the tab shows, loaded and ready: its address, and the caller's name for what it shows
   // (the stored kit's version). Empty when unknown: no tab yet, a load under way or failed.
   std::string shownAddress, shownPage;
+  int64_t shownElements = 0; // how many elements the last page loaded holds
   bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
   std::condition_variable cv;
@@ -52,6 +57,11 @@ struct Kept {
   std::set<std::string> refused; // browsers that did not answer through their pipe
   Clock::time_point lastUse;
   std::chrono::milliseconds idleLimit = 3min;
+  // After a large page (a kit of many sheets) the browser holds over a gigabyte, which it gives back
+  // only by ending: it is then ended sooner. The next print starts it again, and the editor asks
+  // for that as the pointer reaches the PDF button.
+  std::chrono::milliseconds largeIdleLimit = 20s;
+  bool large = false; // the browser has loaded a large page since it started
   std::condition_variable wake; // the idle timer's
   bool timerRunning = false;
   std::atomic<int> stops = 0; // stopKeptBrowser calls: a start asked for before one is dropped
@@ -87,9 +97,10 @@ void idleTimer() {
       k.wake.wait(lock);
       continue;
     }
-    const auto due = k.lastUse + k.idleLimit;
+    const auto due = k.lastUse + (k.large ? std::min(k.idleLimit, k.largeIdleLimit) : k.idleLimit);
     if (Clock::now() >= due) {
       retire(k.browser, false);
+      k.large = false;
       continue;
     }
     k.wake.wait_until(lock, due);
@@ -189,6 +200,10 @@ Error loadInTab(Browser &b, const std::string &address, const std::string &page,
                          session, deadline, &r))
     return e;
   if (r.contains("exceptionDetails")) return Error("the page did not get ready");
+  if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
+    const auto n = v->find("value");
+    if (n != v->end() && n->is_number_integer()) b.shownElements = n->get<int64_t>();
+  }
   b.shownAddress = address;
   b.shownPage = page;
   return Error();
@@ -245,6 +260,7 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
     return e;
   }
   k.browser = std::move(b);
+  k.large = false;
   k.lastUse = Clock::now();
   k.wake.notify_all();
   if (!k.timerRunning) {
@@ -252,6 +268,13 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
     std::thread(idleTimer).detach();
   }
   return Error();
+}
+
+// After a print or a load: the idle time counts from now, and shortly after a large page.
+void used(Kept &k) {
+  k.lastUse = Clock::now();
+  if (k.browser && k.browser->shownElements > kLargePage) k.large = true;
+  k.wake.notify_all();
 }
 
 } // namespace
@@ -264,8 +287,7 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
   if (Error e = ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return e;
   std::string pdf;
   Error e = print(*k.browser, address, page, deadline, &pdf);
-  k.lastUse = Clock::now();
-  k.wake.notify_all();
+  used(k);
   if (fatal(e)) {
     // Stuck or dead: the next print starts a new browser.
     retire(k.browser, true);
@@ -280,11 +302,12 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
     return w;
   }
   // The name was free when chosen; if a file took it meanwhile, it is not replaced.
-  if (Error m = platform::moveNoReplace(part, path)) {
-    platform::removeFile(part);
-    return m;
-  }
-  return Error();
+  Error m = platform::moveNoReplace(part, path);
+  if (m) platform::removeFile(part);
+  // The PDF and its text as it came through the pipe were several times its size.
+  pdf = std::string();
+  platform::releaseFreeMemory();
+  return m;
 }
 
 void startKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs) {
@@ -312,8 +335,7 @@ void prepareKeptPage(const std::string &exe, const std::vector<std::string> &ext
   bool cannotDrive = false;
   if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return;
   const Error e = print(*k.browser, address, page, deadline, nullptr);
-  k.lastUse = Clock::now();
-  k.wake.notify_all();
+  used(k);
   if (fatal(e)) retire(k.browser, true);
 }
 
@@ -325,9 +347,10 @@ void stopKeptBrowser() {
   ++k.stops;
 }
 
-void setKeptBrowserIdleLimit(std::chrono::milliseconds limit) {
+void setKeptBrowserIdleLimit(std::chrono::milliseconds limit, std::chrono::milliseconds afterLarge) {
   Kept &k = kept();
   std::lock_guard lock(k.mu);
   k.idleLimit = limit;
+  k.largeIdleLimit = afterLarge;
   k.wake.notify_all();
 }

@@ -1,6 +1,6 @@
 // The headless browser kept for printing PDFs: started by the first print, driven through its
-// DevTools pipe (never a port another program could reach), ended after a few idle minutes and
-// with the program.
+// DevTools pipe (never a port another program could reach), ended after a few idle minutes (20 s
+// after a large page) and with the program.
 #pragma once
 #include <chrono>
 #include <string>
@@ -36,5 +36,7 @@ void startKeptBrowser(const std::string &exe, const std::vector<std::string> &ex
 // Ends the kept browser now, if there is one, and forgets which browsers could not be driven.
 void stopKeptBrowser();
 
-// How long the kept browser may stay without printing before it is ended.
-void setKeptBrowserIdleLimit(std::chrono::milliseconds limit);
+// How long the kept browser may stay without printing before it is ended, and how long after it
+// has loaded a large page (a kit of many sheets, which leaves the browser holding much memory).
+void setKeptBrowserIdleLimit(std::chrono::milliseconds limit,
+                             std::chrono::milliseconds afterLarge = std::chrono::seconds(20));

@@ -40,6 +40,8 @@ void DevTools::read(int64_t from, std::shared_ptr<Inbox> inbox) {
       start = end + 1;
     }
     pending.erase(0, start);
+    // A PDF comes as one message of tens of MiB: the buffer does not keep that size between them.
+    if (pending.capacity() > (1u << 20) && pending.size() < (1u << 16)) pending.shrink_to_fit();
   }
   platform::closeChannel(from);
   std::lock_guard lock(inbox->mu);

@@ -118,7 +118,8 @@ async function portFree() {
 /**
  * Starts the program with a home folder of its own (settings: terms accepted), under the port
  * lock, which it takes when this process does not hold it yet. opts.exe: another build of the
- * program (default EXE); opts.path: folders put on PATH
+ * program (default EXE); opts.settingsFile: a settings file to start with (a library, say);
+ * opts.path: folders put on PATH
  * (by default PATH holds only an empty folder, so no browser opens); opts.env: more variables.
  * Returns
  * { url, token, dirs, proc, api(route, body), stop() }.
@@ -133,7 +134,9 @@ export async function startHost(opts = {}) {
   const dirs = { home, config: path.join(home, ".config"), data: path.join(home, ".local", "share"), bin: path.join(home, "bin") };
   for (const d of [dirs.config, dirs.data, dirs.bin]) fs.mkdirSync(d, { recursive: true });
   fs.mkdirSync(path.join(dirs.config, "Riddlehall"));
-  fs.writeFileSync(path.join(dirs.config, "Riddlehall", "settings.json"), JSON.stringify({ accepted: true }));
+  const settingsFile = path.join(dirs.config, "Riddlehall", "settings.json");
+  if (opts.settingsFile) fs.copyFileSync(opts.settingsFile, settingsFile);
+  else fs.writeFileSync(settingsFile, JSON.stringify({ accepted: true }));
   const env = {
     HOME: home,
     XDG_CONFIG_HOME: dirs.config,
@@ -271,14 +274,48 @@ export async function limitRoom(n) {
   );
 }
 
+/**
+ * The heaviest kit a teacher can make: limitRoom(n) divided into `teams` teams (names at their
+ * limit, a hiding place of its own for every team at every station), with every newer setting
+ * the kit carries: the stations' locks (a digits lock, a direction lock, a colour lock, a choice
+ * of six), five more answers at their limit on every typed answer, next-envelope cards and the
+ * game master's code. Printed with every option and the answer sheet (classOptions).
+ */
+export async function classRoom(n, teams) {
+  const r = await limitRoom(n);
+  const text = (length, c) => (c.repeat(Math.ceil(length / c.length))).slice(0, length);
+  r.teams = Array.from({ length: teams }, (_, t) => text(39, "קבוצה ") + "אבגדהוזח"[t]);
+  r.nextCards = true;
+  r.gm = "12345678";
+  const locks = [
+    { lock: "number", answer: "12345678" },
+    { lock: "direction", combo: "udlrudlrudlr" },
+    { lock: "color", combo: "roygbpro" },
+    { lock: "choice", choices: Array.from({ length: 6 }, (_, k) => text(119, "אפשרות ") + "אבגדהו"[k]), right: 2 },
+  ];
+  r.stations = r.stations.map((st, i) => {
+    const out = { ...st, hides: Array.from({ length: teams }, (_, t) => text(199, "מקום ") + "אבגדהוזח"[t]) };
+    if (i % 3 === 2) Object.assign(out, locks[Math.floor(i / 3) % locks.length]);
+    else out.alts = Array.from({ length: 5 }, (_, k) => text(119, "תשובה ") + "אבגדה"[k]);
+    return out;
+  });
+  return r;
+}
+
+/** Every print option, the answer sheet included. */
+export const CLASS_OPTIONS = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true, answers: true };
+
 export const ALL_OPTIONS = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
 
 /** A kit request (kit, game, every option) for a room, built by the engine. */
-export async function kitRequest(room) {
+export async function kitRequest(room, options = ALL_OPTIONS) {
   const { EZ, plain } = await engine();
   const kit = EZ.build(room);
-  if (kit.problems !== 0) throw new Error("the benchmark room has problems");
-  return { kit: plain(kit), game: plain(EZ.game(kit)), options: { ...ALL_OPTIONS } };
+  if (kit.problems !== 0) {
+    const what = kit.stations.map((s) => s.problem).filter(Boolean).concat((kit.roomProblems || []).map((p) => p.text || p));
+    throw new Error("the benchmark room has problems: " + what.slice(0, 3).join("; "));
+  }
+  return { kit: plain(kit), game: plain(EZ.game(kit)), options: { ...options } };
 }
 
 /** The sample room's kit request. */

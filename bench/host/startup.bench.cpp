@@ -6,7 +6,8 @@
 //
 // The port is fixed: run it under the port lock, as bench/run.sh does:
 //   flock -x /tmp/riddlehall-port.lock build-bench/bench/bench_host_startup --benchmark_repetitions=30
-// RIDDLEHALL_EXE names the program (default: riddlehall in the build folder above this program).
+// RIDDLEHALL_EXE names the program (default: riddlehall in the build folder above this program);
+// BENCH_SETTINGS_FILE a settings file it starts with (the same file at every start).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -74,6 +75,11 @@ struct Home {
     fs::create_directories(dir / ".config");
     fs::create_directories(dir / ".local" / "share");
   }
+  // Starts with this settings file (BENCH_SETTINGS_FILE: a full library, say) instead of none.
+  void settings(const char *file) const {
+    fs::create_directories(dir / ".config" / "Riddlehall");
+    fs::copy_file(file, dir / ".config" / "Riddlehall" / "settings.json", fs::copy_options::overwrite_existing);
+  }
   ~Home() {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -116,6 +122,8 @@ void BM_startToFirstByte(benchmark::State &state) {
     return;
   }
   Home home;
+  const char *settings = std::getenv("BENCH_SETTINGS_FILE");
+  if (settings && *settings) home.settings(settings);
   const auto env = home.env();
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:47823\r\nConnection: close\r\n\r\n";
   for (auto _ : state) {

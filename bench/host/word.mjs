@@ -8,7 +8,7 @@
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { BUILD, BEFORE, OUT, ROOT, figure, beforeFigure, writeGroup, fmt, stats, engine, limitRoom } from "./lib.mjs";
+import { BUILD, BEFORE, OUT, ROOT, figure, beforeFigure, writeGroup, fmt, stats, engine, limitRoom, classRoom, CLASS_OPTIONS, kitRequest, sampleRequest, startHost, releasePort, sleep } from "./lib.mjs";
 import { gbench } from "./gbench.mjs";
 
 const repetitions = Number(process.argv[2]) || 20;
@@ -152,7 +152,55 @@ if (fs.existsSync(script)) {
 } else {
   notes.push("bench/word/python_docx.py is missing: python-docx was not measured and there is no ratio.");
 }
+// /api/docx as the editor meets it, timed at the client: the request with its kit, the route's
+// reading and checks, the document and the file's writing, and the answer. Warm: further exports in
+// one run of the program; first: the first export after a start.
+{
+  const kits = [
+    { name: "sample kit", request: await sampleRequest() },
+    { name: "20-station kit at every limit", request: await kitRequest(await limitRoom(20)) },
+    { name: "20 × 8 kit (8 teams, every option)", request: await kitRequest(await classRoom(20, 8), CLASS_OPTIONS) },
+  ];
+  const exportOnce = async (host, request) => {
+    await sleep(20);
+    const t0 = process.hrtime.bigint();
+    const r = await host.api("/api/docx", request);
+    const t = Number(process.hrtime.bigint() - t0) / 1e6;
+    if (r.status !== 200) throw new Error(`/api/docx answered ${r.status}: ${r.text}`);
+    return { t, bytes: fs.statSync(r.json.path).size };
+  };
+  const starts = Math.max(3, Math.min(firstRuns, 10));
+  for (const k of kits) {
+    const first = [];
+    for (let i = 0; i < starts; i++) {
+      const host = await startHost();
+      try {
+        first.push((await exportOnce(host, k.request)).t);
+      } finally {
+        await host.stop();
+      }
+    }
+    const host = await startHost();
+    const warm = [];
+    let bytes = 0;
+    try {
+      await exportOnce(host, k.request);
+      for (let i = 0; i < repetitions; i++) {
+        const r = await exportOnce(host, k.request);
+        warm.push(r.t);
+        bytes = r.bytes;
+      }
+    } finally {
+      await host.stop();
+    }
+    figures.push(figure(`/api/docx at the client, ${k.name}, warm`, "ms", warm, { detail: `${bytes.toLocaleString("en-US")}-byte file; ${JSON.stringify(k.request).length.toLocaleString("en-US")}-byte request` }));
+    figures.push(figure(`/api/docx at the client, ${k.name}, first after the start`, "ms", first, { detail: `${starts} starts of the program` }));
+  }
+  releasePort();
+}
+
 notes.push(
+  "/api/docx at the client: the program started with a fresh home folder, the request sent by node's fetch, timed to the answer's end. Kits: the sample room; 20 stations with every text at its limit (limitRoom); the same room with every newer setting (locks, more answers, next-envelope cards, the game master's code) divided into 8 teams, every print option and the answer sheet (classRoom).",
   "Kits: \"full\" is tests/word/fixtures/full.json (20 stations of every type, a final word); \"at the limit\" are rooms built by the engine with every text at the length the editor allows and every secret at its type's letter limit (bench/host/lib.mjs limitRoom). Every section on. buildDocx is the whole export: document text, footer, deflate, ZIP.",
   "\"Fresh buffers\": every call builds into a new output string that is dropped after it, as the /api/docx route does (it then writes the bytes to a file, which is not counted). CPU is the process's CPU time per call (Google Benchmark), the steadier figure on a busy machine; page faults are counted with getrusage.",
   `"First call in a process": bench_word_docx --first, started ${firstRuns} times; one call after the kit is decoded, as the first /api/docx of a run.`,

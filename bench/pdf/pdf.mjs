@@ -14,7 +14,7 @@ import { spawn, spawnSync, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { releasePort, startHost, sampleRequest, kitRequest, limitRoom, figure, stats, writeGroup } from "../host/lib.mjs";
+import { releasePort, startHost, sampleRequest, kitRequest, limitRoom, classRoom, CLASS_OPTIONS, memory, sleep, figure, stats, writeGroup } from "../host/lib.mjs";
 
 const warmRuns = Number(process.argv[2]) || 5;
 const coldRuns = Number(process.argv[3]) || 3;
@@ -27,6 +27,14 @@ fs.symlinkSync(CHROMIUM, path.join(bin, "chromium")); // the program finds the b
 
 const req = await sampleRequest();
 const full = await kitRequest(await limitRoom(20));
+// The heaviest kits: 20 stations at every limit with every newer setting and every option (the
+// answer sheet too), for one team and for 8 teams, and the 8 teams' kit two stations a page.
+const full20 = await kitRequest(await classRoom(20, 1), CLASS_OPTIONS);
+const class8 = await kitRequest(await classRoom(20, 8), CLASS_OPTIONS);
+const class8two = { ...class8, options: { ...class8.options, two: true } };
+// BENCH_PDF_PARTS: "sample" (the sample and 20-station kits, cold and warm), "big" (the heaviest
+// kits, LibreOffice on the 8 teams' kit, and the browser's and the program's memory after them).
+const parts = (process.env.BENCH_PDF_PARTS || "sample big").split(/[ ,]+/);
 const ms = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
 const figures = [];
 const notes = [];
@@ -34,7 +42,7 @@ const notes = [];
 // A PDF must exist, be more than a stub, and hold the kit's title as text.
 function checkPdf(file, title) {
   if (!fs.existsSync(file) || fs.statSync(file).size < 1000) throw new Error(`no PDF at ${file}`);
-  const text = execFileSync("pdftotext", [file, "-"], { encoding: "utf8" });
+  const text = execFileSync("pdftotext", ["-l", "2", file, "-"], { encoding: "utf8", maxBuffer: 64 << 20 });
   if (!text.replace(/\s+/g, " ").includes(title.split(" ")[0])) throw new Error(`${file} does not hold the kit's title`);
   return Number(execFileSync("pdfinfo", [file], { encoding: "utf8" }).match(/Pages:\s+(\d+)/)[1]);
 }
@@ -114,20 +122,21 @@ const outDir = path.join(tmp, "out");
 fs.mkdirSync(outDir);
 const loProfile = path.join(tmp, "lo-profile");
 const docx = path.join(tmp, "kit.docx");
-const libreoffice = () => {
+const libreoffice = (file = docx, title = req.kit.title) => {
   const t0 = process.hrtime.bigint();
   const r = spawnSync(
     "soffice",
-    [`-env:UserInstallation=file://${loProfile}`, "--headless", "--convert-to", "pdf", "--infilter=MS Word 2007 XML", "--outdir", outDir, docx],
+    [`-env:UserInstallation=file://${loProfile}`, "--headless", "--convert-to", "pdf", "--infilter=MS Word 2007 XML", "--outdir", outDir, file],
     { encoding: "utf8", env: { ...process.env, HOME: tmp } },
   );
   const t = ms(t0);
   const said = (r.stdout || "") + (r.stderr || "");
   if (/Error:/.test(said)) throw new Error("LibreOffice: " + said);
-  const out = path.join(outDir, "kit.pdf");
-  const pages = checkPdf(out, req.kit.title);
+  const out = path.join(outDir, path.basename(file).replace(/\.docx$/, ".pdf"));
+  const pages = checkPdf(out, title);
+  const bytes = fs.statSync(out).size;
   fs.rmSync(out);
-  return { t, pages };
+  return { t, pages, bytes };
 };
 
 const cold = { ours: [], lo: [] };
@@ -140,6 +149,129 @@ const fullHover = [];
 let pages = {};
 let compared = null;
 try {
+  if (parts.includes("sample")) await sampleKits();
+  if (parts.includes("big")) await bigKits();
+  const version = (cmd, a) => {
+    try {
+      return execFileSync(cmd, a, { encoding: "utf8", env: { ...process.env, HOME: tmp } }).trim().split("\n")[0];
+    } catch {
+      return "?";
+    }
+  };
+  notes.push(
+    `${version(CHROMIUM, ["--version"])}; ${version("soffice", ["--version"])}.`,
+    "/api/pdf is timed at the client: the request, the browser's start when it is not running, its load of /print, the wait for fonts and pictures, Page.printToPDF over the pipe and the file's writing and rename. LibreOffice is timed from the start of soffice --headless --convert-to pdf --infilter=\"MS Word 2007 XML\" to its end.",
+    `Warm: ${warmRuns} runs in one run of the program after one unmeasured run, each export of a kit whose title's last letter differs from the one before (a page the printing tab shows already is printed without loading it again), alternating with LibreOffice where it is compared; cold: ${coldRuns} runs, each the first PDF of a fresh start of the program with the profile folders removed.`,
+    `Kits: the sample kit is the sample room (${req.kit.stations.length} stations) with every print option; the 20-station kit (limit) is 20 stations with every text at its limit and every print option; the 20-station kit with every option (all settings) adds the stations' locks (digits, direction, colour, a choice of six), five more answers at their limit on each typed answer, next-envelope cards, the game master's code and the answer sheet; the 20 × 8 kit is that room divided into 8 teams (names at their limit, a hiding place of each team's own at every station); two stations a page is the 20 × 8 kit with the "two" option.`,
+  );
+} finally {
+  releasePort();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
+writeGroup("pdf.json", { group: "PDF", order: 3, figures, notes });
+
+// The kept browser's processes (found by their profile folder) and their memory, in KiB: resident
+// (RSS) and proportional (PSS, each shared page divided among the processes that map it), from
+// /proc/<pid>/smaps_rollup.
+function browserMemory(host) {
+  const profile = profileOf(host);
+  let rss = 0, pss = 0, n = 0;
+  for (const pid of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes(profile)) continue;
+      const roll = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      rss += Number((roll.match(/^Rss:\s+(\d+)/m) || [])[1] || 0);
+      pss += Number((roll.match(/^Pss:\s+(\d+)/m) || [])[1] || 0);
+      n++;
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return { rss, pss, n };
+}
+
+async function bigKits() {
+  const host = await startHost({ path: [bin] });
+  const bigDocx = path.join(tmp, "class.docx");
+  try {
+    const d = await host.api("/api/docx", class8);
+    if (d.status !== 200) throw new Error(`/api/docx answered ${d.status}: ${d.text}`);
+    fs.copyFileSync(d.json.path, bigDocx);
+    const kits = [
+      { key: "full20", name: "20-station kit with every option", request: full20 },
+      { key: "class8", name: "20 × 8 kit (8 teams, every option)", request: class8 },
+      { key: "two", name: "20 × 8 kit, two stations a page", request: class8two },
+    ];
+    const lo = [];
+    let loLast = null;
+    for (const k of kits) {
+      await ours(host, k.request); // unmeasured
+      const straight = [], hover = [];
+      let last = null;
+      for (let i = 0; i < warmRuns; i++) {
+        last = await ours(host, edited(k.request, i));
+        straight.push(last.t);
+        if (k.key === "class8") {
+          loLast = libreoffice(bigDocx, k.request.kit.title);
+          lo.push(loLast.t);
+        }
+      }
+      for (let i = 0; i < warmRuns; i++) hover.push((await hovered(host, edited(k.request, warmRuns + i))).t);
+      const perPage = stats(straight).median / last.pages;
+      figures.push(figure(`/api/pdf, ${k.name}, warm, straight through /api/pdf`, "ms", straight, {
+        below: k.key === "full20" ? 2000 : undefined,
+        detail: `${last.pages} pages, ${(last.bytes / 1048576).toFixed(2)} MiB, ${perPage.toFixed(1)} ms a page`,
+      }));
+      figures.push(figure(`/api/pdf, ${k.name}, warm, as the editor asks for it (beside the straight figure)`, "ms", hover, {
+        detail: `/api/pdf/soon with the export's request, then the export ${HOVER_MS} ms later, timed from the click`,
+      }));
+      k.last = last;
+      k.straight = straight;
+    }
+    const c8 = kits[1];
+    figures.push(figure("LibreOffice .docx → PDF, 20 × 8 kit, warm profile", "ms", lo, {
+      detail: `${loLast.pages} pages, ${(loLast.bytes / 1048576).toFixed(2)} MiB; our .docx of the same kit`,
+    }));
+    const tr = stats(c8.straight).median / stats(lo).median;
+    figures.push({
+      name: "ratio /api/pdf ÷ LibreOffice, 20 × 8 kit, time (warm, medians; straight through /api/pdf)", unit: "×", n: warmRuns, median: tr,
+      p10: NaN, p90: NaN, min: Math.min(...c8.straight) / Math.max(...lo), max: Math.max(...c8.straight) / Math.min(...lo),
+      goal: "≤ 0.5 ×", ok: tr <= 0.5, detail: "min–max: best against worst pairing",
+    });
+    const sr = c8.last.bytes / loLast.bytes;
+    figures.push({
+      name: "ratio /api/pdf ÷ LibreOffice, 20 × 8 kit, file size", unit: "×", n: 1, median: sr, p10: NaN, p90: NaN, min: NaN, max: NaN,
+      goal: "≤ 3 ×", ok: sr <= 3, detail: `${c8.last.bytes.toLocaleString("en-US")} against ${loLast.bytes.toLocaleString("en-US")} bytes`,
+    });
+
+    // Memory after one more export of the 20 × 8 kit: the kept browser's and the program's, at once
+    // and 30 s later.
+    await ours(host, edited(class8, 99));
+    await sleep(1000);
+    const b0 = browserMemory(host);
+    const p0 = memory(host.proc.pid);
+    await sleep(30000);
+    const b1 = browserMemory(host);
+    const p1 = memory(host.proc.pid);
+    const MiB = (kb) => kb / 1024;
+    figures.push(figure("kept browser after a 20 × 8 PDF, proportional (PSS of all its processes), 1 s after", "MiB", [MiB(b0.pss)], {
+      detail: `${b0.n} processes; resident (RSS, shared pages counted in each) ${MiB(b0.rss).toFixed(0)} MiB`,
+    }));
+    figures.push(figure("kept browser, 30 s after that export, proportional (PSS)", "MiB", [MiB(b1.pss)], {
+      goal: "≤ 300 MiB", detail: `${b1.n} processes; resident ${MiB(b1.rss).toFixed(0)} MiB`,
+    }));
+    figures[figures.length - 1].ok = MiB(b1.pss) <= 300;
+    figures.push(figure("the program after a 20 × 8 PDF, resident (RSS), 1 s after", "MiB", [MiB(p0.rss)], {
+      goal: "≤ 12 MiB", detail: `peak (VmHWM) ${MiB(p0.hwm).toFixed(1)} MiB; 30 s later ${MiB(p1.rss).toFixed(1)} MiB`,
+    }));
+    figures[figures.length - 1].ok = MiB(p0.rss) <= 12;
+  } finally {
+    await stopHost(host);
+  }
+}
+
+async function sampleKits() {
   // Cold: a fresh run of the program for each, its browser profile removed.
   for (let i = 0; i < coldRuns; i++) {
     const host = await startHost({ path: [bin] });
@@ -234,20 +366,6 @@ try {
     median: compared.differ, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "0", ok: compared.differ === 0,
     detail: `${compared.pages} pages; ${compared.kept} bytes kept browser, ${compared.oneOff} bytes command line`,
   });
-  const version = (cmd, a) => {
-    try {
-      return execFileSync(cmd, a, { encoding: "utf8", env: { ...process.env, HOME: tmp } }).trim().split("\n")[0];
-    } catch {
-      return "?";
-    }
-  };
-  notes.push(
-    `Sample room (${req.kit.stations.length} stations), every option. ${version(CHROMIUM, ["--version"])}; ${version("soffice", ["--version"])}.`,
-    "/api/pdf is timed at the client: the request, the browser's start when it is not running, its load of /print, the wait for fonts and pictures, Page.printToPDF over the pipe and the file's writing and rename. LibreOffice is timed from the start of soffice --headless --convert-to pdf --infilter=\"MS Word 2007 XML\" to its end.",
-    `Warm: ${warmRuns} alternating runs in one run of the program after one unmeasured run of each, each export of a kit whose title's last letter differs from the one before (a page the printing tab shows already is printed without loading it again); cold: ${coldRuns} runs, each the first PDF of a fresh start of the program with the profile folders removed.`,
-  );
-} finally {
-  releasePort();
-  fs.rmSync(tmp, { recursive: true, force: true });
+  notes.push(`Sample kit against LibreOffice: our .docx of the sample kit. Warm sample exports alternate with LibreOffice.`);
 }
-writeGroup("pdf.json", { group: "PDF", order: 3, figures, notes });
+

@@ -347,6 +347,24 @@ TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::minutes(3));
 }
 
+// A large page leaves the browser holding much memory: it ends soon after such a print, not after
+// the idle minutes, and the next print starts it again. A small page keeps it.
+TEST_F(Pdf, TheKeptBrowserEndsSoonAfterALargePage) {
+  setKeptBrowserIdleLimit(std::chrono::minutes(3), std::chrono::milliseconds(300));
+  pipeBrowser(home, "pipe");
+  ASSERT_FALSE(makePDF(kAddress, target, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  EXPECT_EQ(standInsRunning(), 1u) << "ended after a small page";
+  stopKeptBrowser();
+  pipeBrowser(home, "large");
+  ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 10));
+  for (int i = 0; i < 50 && standInsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(standInsRunning(), 0u) << "still running after a large page";
+  ASSERT_FALSE(makePDF(kAddress, dir / "3.pdf", 10));
+  EXPECT_EQ(starts(home).size(), 3u);
+  setKeptBrowserIdleLimit(std::chrono::minutes(3));
+}
+
 class ExportRoutes : public ::testing::Test {
 protected:
   Home home;

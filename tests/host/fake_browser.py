@@ -13,6 +13,7 @@
 #      slow-load     answers a page's load after 1 s
 #      crash-after-print  like pipe, but a tab's page crashes once it has printed: the tab's
 #                    session answers nothing but errors from then on
+#      large         like pipe, but every page it loads holds 30,000 elements (a kit of many sheets)
 #      no-pipe       an old browser: ends at once without a word on the pipe
 #      mute          an old browser: never answers, never ends
 # Started with a page address (about:blank) it opens with that one tab, T0, as the browser does.
@@ -94,6 +95,8 @@ while True:
             if mode == "fetch":
                 page = urllib.request.urlopen(address).read().decode()
             result = {"frameId": "F1", "loaderId": "L1"}
+        elif method == "Runtime.evaluate" and mode == "large":
+            result = {"result": {"type": "number", "value": 30000}}
         elif method == "Page.printToPDF":
             if mode == "die-at-print":
                 sys.exit(1)
