@@ -35,8 +35,10 @@ if [ ! -d node_modules/playwright-core ]; then
 fi
 
 echo "== build ($BENCH_BUILD, Release)"
-cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null || exit 1
-cmake --build "$BENCH_BUILD" -j "$(nproc)" || exit 1
+# The benchmark programs come with the tests' part of the build; only they and the program are built.
+BENCH_TARGETS="riddlehall bench_host_startup bench_settings_settings bench_word_docx bench_api_print"
+cmake -S . -B "$BENCH_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=ON >/dev/null || exit 1
+cmake --build "$BENCH_BUILD" -j "$(nproc)" --target $BENCH_TARGETS || exit 1
 
 # The Windows executable as shipped (cross-built with mingw-w64), for its size.
 windows_build() { # source folder, build folder
@@ -81,7 +83,7 @@ for root, _, files in os.walk(old):
 EOF2
   rm -rf "$src.new"
   [ -e "$src/.deps" ] || ln -s "$ROOT/.deps" "$src/.deps"
-  cmake -S "$src" -B "$BENCH_BEFORE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=OFF >/dev/null &&
+  cmake -S "$src" -B "$BENCH_BEFORE_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRIDDLEHALL_TESTS=ON >/dev/null &&
     cmake --build "$BENCH_BEFORE_BUILD" -j "$(nproc)" --target riddlehall bench_word_docx || exit 1
   if [ -n "${BENCH_WINDOWS_EXE:-}" ] && [ -z "${BENCH_BEFORE_WINDOWS_EXE:-}" ]; then
     windows_build "$src" "$BENCH_BEFORE_BUILD-windows" && export BENCH_BEFORE_WINDOWS_EXE="$BENCH_BEFORE_BUILD-windows/Riddlehall.exe"
