@@ -12,6 +12,7 @@ bool read(const json &v, Final &f);
 bool read(const json &v, Keys &k);
 bool read(const json &v, Lock &l);
 bool read(const json &v, Team &t);
+bool read(const json &v, TeamColor &c);
 
 // Each reader leaves its target untouched for null and fails for a value of the wrong type.
 bool read(const json &v, std::string &out) {
@@ -89,10 +90,15 @@ bool read(const json &v, Lock &l) {
   return v.is_object() && member(v, "kind", l.kind) && member(v, "size", l.size) && member(v, "options", l.options);
 }
 
+bool read(const json &v, TeamColor &c) {
+  if (v.is_null()) return true;
+  return v.is_object() && member(v, "name", c.name) && member(v, "hex", c.hex) && member(v, "mark", c.mark);
+}
+
 bool read(const json &v, Team &t) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "name", t.name) && member(v, "start", t.start) && member(v, "route", t.route) &&
-         member(v, "shows", t.shows);
+         member(v, "shows", t.shows) && member(v, "color", t.color) && member(v, "places", t.places);
 }
 
 bool read(const json &v, Final &f) {
@@ -196,6 +202,10 @@ Error teamError(const Team &team, size_t k, size_t stations) {
   if (!whole) return invalid("המסלול של " + name + " לא עובר בכל תחנה פעם אחת");
   if (team.start != team.route.front()) return invalid("המסלול של " + name + " לא מתחיל בתחנה שבה היא מתחילה");
   if (team.shows.size() != stations) return invalid("החידות של " + name + " לא מתאימות לתחנות");
+  if (!team.places.empty() && team.places.size() != stations) return invalid("מקומות ההחבאה של " + name + " לא מתאימים לתחנות");
+  for (const std::string &place : team.places)
+    if (longer(place, kHide)) return invalid("מקום החבאה של " + name + " ארוך מ-" + num(kHide) + " תווים");
+  if (longer(team.color.name, kTeamName) || longer(team.color.mark, 4)) return invalid("הצבע של " + name + " לא תקין");
   for (size_t i = 0; i < stations; ++i)
     if (Error e = showError(team.shows[i], " של תחנה " + num(i + 1) + " ל" + name)) return e;
   return Error();

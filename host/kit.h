@@ -52,11 +52,18 @@ struct Station {
 };
 
 // One team of a room played by several teams at once.
+// A team's colour as the engine deals it: its name, its hex colour and the mark drawn on it.
+struct TeamColor {
+  std::string name, hex, mark;
+};
+
 struct Team {
   std::string name;
   int64_t start = 0;          // the station it starts at, from 1
   std::vector<int64_t> route; // station numbers in the order the team visits them
   std::vector<Show> shows;    // the team's own draw of each station, aligned with the stations
+  TeamColor color;            // empty in a kit made before teams had colours
+  std::vector<std::string> places; // where each station's envelope of the team hides, aligned with the stations
 };
 
 struct Final {

@@ -2,6 +2,8 @@
 // the table of answers and hiding places and every hint.
 #include "document.h"
 
+#include <algorithm>
+
 #include "blocks.h"
 
 #include <algorithm>
@@ -63,7 +65,31 @@ void routesTable(std::string &out, const Kit &kit) {
   table(out, {2600, 1600, 5706}, rows, true, 20, false);
 }
 
-std::string hidingPlace(const Station &st, bool teams) {
+// Where station n's envelope of team t hides: the team's own place when the kit gives one.
+std::string placeOf(const Kit &kit, size_t t, int64_t n) {
+  const Team &team = kit.teams[t];
+  if (!team.places.empty() && n >= 1 && static_cast<size_t>(n) <= team.places.size())
+    return team.places[static_cast<size_t>(n - 1)];
+  return n >= 1 && static_cast<size_t>(n) <= kit.stations.size() ? kit.stations[static_cast<size_t>(n - 1)].hide : "";
+}
+
+// Whether any station hides its teams' envelopes in places of their own.
+bool ownPlaces(const Kit &kit) {
+  for (const Station &st : kit.stations)
+    for (size_t t = 0; t < teamCount(kit); ++t)
+      if (placeOf(kit, t, st.n) != st.hide) return true;
+  return false;
+}
+
+std::string hidingPlace(const Kit &kit, const Station &st, bool teams) {
+  if (teams && ownPlaces(kit)) {
+    std::vector<std::string> lines;
+    for (size_t t = 0; t < teamCount(kit); ++t) {
+      const std::string place = placeOf(kit, t, st.n);
+      lines.push_back(setOf(kit, static_cast<int64_t>(t)).name + ": " + (place.empty() ? "—" : place));
+    }
+    return joined(lines, "\n");
+  }
   if (teams) return st.hide.empty() ? "—" : st.hide;
   if (st.n == 1) return st.hide.empty() ? "נותנים בהתחלה" : "נותנים בהתחלה (" + st.hide + ")";
   return st.hide.empty() ? "—" : st.hide;
@@ -72,6 +98,17 @@ std::string hidingPlace(const Station &st, bool teams) {
 } // namespace
 
 bool needsKeyCards(const Keys &keys) { return keys.atbash || keys.numbers || keys.gematria; }
+
+// The teams' marks and colours ("● אדום, ■ כחול"), "" when the kit gives its teams no colours.
+static std::string colours(const Kit &kit) {
+  std::vector<std::string> list;
+  for (size_t t = 0; t < teamCount(kit); ++t) {
+    const TeamColor &c = kit.teams[t].color;
+    if (c.name.empty()) return "";
+    list.push_back(c.mark + " " + c.name);
+  }
+  return joined(list, ", ");
+}
 
 size_t teamCount(const Kit &kit) { return kit.teams.size() >= 2 ? kit.teams.size() : 0; }
 
@@ -82,8 +119,10 @@ TeamSet setOf(const Kit &kit, int64_t team) {
     return set;
   }
   set.team = team;
-  set.name = kit.teams[static_cast<size_t>(team)].name;
+  const Team &t = kit.teams[static_cast<size_t>(team)];
+  set.name = t.name;
   if (set.name.empty()) set.name = "קבוצה " + std::to_string(team + 1);
+  if (!t.color.name.empty()) set.name = t.color.mark + " " + set.name + " · " + t.color.name;
   for (const int64_t n : routeOf(kit, static_cast<size_t>(team)))
     if (n >= 1 && static_cast<size_t>(n) <= kit.stations.size()) set.order.push_back(&kit.stations[n - 1]);
   return set;
@@ -101,10 +140,17 @@ void guideSection(std::string &out, const Kit &kit) {
   label(out, "איך מכינים");
   const std::string steps[] = {
       std::string("מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות") + (kit.final ? " וכרטיסי האותיות" : "") + ".",
-      "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
+      teams && colours(kit).size()
+          ? "מכינים לכל קבוצה מעטפה (או קופסה) לכל תחנה, בצבע של הקבוצה, ומדביקים עליה את התווית שלה. על כל "
+            "תווית ועל כל דף מודפסים שם הקבוצה, הצבע שלה והסימן שלה (" +
+                colours(kit) + ")."
+          : "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
       std::string("בכל מעטפה שמים את דף התחנה") + (kit.final ? " ואת כרטיס האות הסודית שלה" : "") +
           (needsKeyCards(kit.keys) ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") + ".",
-      teams ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה "
+      teams && colours(kit).size()
+          ? "בכל מקום החבאה שמים מעטפה אחת לכל קבוצה, כל אחת בצבע של הקבוצה שלה (ראו את דף ההכנה והאיפוס). כל "
+            "קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
+      : teams ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה "
               "שבה היא מתחילה (ראו את מסלולי הקבוצות)."
             : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
       "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה "
@@ -118,7 +164,7 @@ void guideSection(std::string &out, const Kit &kit) {
   rows.push_back({"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"});
   for (const Station &st : kit.stations)
     rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(st), joined(st.piece, " "),
-                    hidingPlace(st, teams)});
+                    hidingPlace(kit, st, teams)});
   table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
   // The players' page carries nothing meant for the organizer: what the mirror writing looks like
   // in this file is said here.
@@ -161,7 +207,7 @@ void answersSection(std::string &out, const Kit &kit) {
   for (const Station &st : kit.stations) {
     Row row{std::to_string(st.n) + ". " + st.title, answerCell(st)};
     if (kit.final) row.push_back(joined(st.piece, " "));
-    row.push_back(hidingPlace(st, teams));
+    row.push_back(hidingPlace(kit, st, teams));
     rows.push_back(std::move(row));
   }
   if (kit.final)
@@ -176,6 +222,53 @@ void answersSection(std::string &out, const Kit &kit) {
     spacer(out, 120, kStart);
     routesTable(out, kit);
   }
+}
+
+void setupSection(std::string &out, const Kit &kit) {
+  heading(out, "הכנה ואיפוס");
+  sub(out, kit.title + " · למארגן");
+  body(out, "בכל מקום שמים את המעטפות שברשימה, כל אחת בצבע של הקבוצה שלה, ומסמנים ✓ כשהיא במקום.");
+  struct Envelope {
+    int64_t n;
+    size_t team;
+  };
+  std::vector<std::pair<std::string, std::vector<Envelope>>> places{{"ביד, בהתחלה (עם דף הפתיחה)", {}}};
+  for (size_t t = 0; t < teamCount(kit); ++t) {
+    const std::vector<int64_t> route = routeOf(kit, t);
+    for (size_t k = 0; k < route.size(); ++k) {
+      std::string where = k == 0 ? places.front().first : placeOf(kit, t, route[k]);
+      if (where.empty()) where = "—";
+      auto it = std::find_if(places.begin(), places.end(), [&](const auto &p) { return p.first == where; });
+      if (it == places.end()) it = places.insert(places.end(), {where, {}});
+      it->second.push_back({route[k], t});
+    }
+  }
+  std::vector<Row> rows{{"מקום ההחבאה", "המעטפות שם"}};
+  for (auto &[where, envelopes] : places) {
+    std::stable_sort(envelopes.begin(), envelopes.end(),
+                     [](const Envelope &a, const Envelope &b) { return a.n != b.n ? a.n < b.n : a.team < b.team; });
+    std::vector<std::string> lines;
+    for (const Envelope &e : envelopes) {
+      const Station &st = kit.stations[static_cast<size_t>(e.n - 1)];
+      lines.push_back("□ " + setOf(kit, static_cast<int64_t>(e.team)).name + " · תחנה " + std::to_string(e.n) +
+                      (st.title.empty() ? "" : " (" + st.title + ")"));
+    }
+    rows.push_back({where, joined(lines, "\n")});
+  }
+  table(out, {3000, 6906}, rows, true, 20, false);
+  spacer(out, 120, kStart);
+  label(out, "כדי לשחק שוב");
+  std::vector<std::string> steps{
+      std::string("אוספים את כל המעטפות, ומחזירים לכל מעטפה את דף התחנה שלה") +
+      (kit.final ? " ואת כרטיס האות הסודית" : "") + "."};
+  if (needsKeyCards(kit.keys))
+    steps.push_back("מחזירים את כרטיסי המפתח למעטפה של התחנה הראשונה של כל קבוצה שצריכה אותם.");
+  steps.push_back(std::string("מחזירים לערימה של כל קבוצה את כרטיסי הרמזים") +
+                  (kit.nextCards ? " ואת כרטיסי המעטפה הבאה" : "") + ".");
+  steps.push_back("מחביאים שוב את המעטפות לפי הטבלה, ומסמנים שוב ✓.");
+  steps.push_back("במשחק שעל המסך: כל קבוצה בוחרת את הקבוצה שלה ולוחצת \"↺ התחלה מחדש\". בכפתור \"קבוצה אחרת\" "
+                  "עוברים לקבוצה הבאה בלי למחוק את המשחק שלה.");
+  for (size_t i = 0; i < steps.size(); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 }
 
 std::string documentXML(const Kit &kit, const PrintOptions &o) {
@@ -197,6 +290,8 @@ std::string documentXML(const Kit &kit, const PrintOptions &o) {
   const bool alone = teams > 0 && o.team >= 0 && static_cast<size_t>(o.team) < teams;
   if (!alone) {
     section(o.guide, [&] { guideSection(out, kit); });
+    // a kit made before teams had colours prints as it did
+    section(o.guide && teams > 0 && !colours(kit).empty(), [&] { setupSection(out, kit); });
     section(o.answers, [&] { answersSection(out, kit); });
   }
   std::vector<TeamSet> sets;

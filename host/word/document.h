@@ -12,8 +12,9 @@
 
 namespace word {
 
-// One team's set of sheets: the team (-1 for a kit played by one team), its name ("" then) and its
-// stations in the order it visits them.
+// One team's set of sheets: the team (-1 for a kit played by one team), its name ("" then; with
+// the team's mark before it and its colour's name after it when the kit gives the team a colour)
+// and its stations in the order it visits them.
 struct TeamSet {
   int64_t team = -1;
   std::string name;
@@ -34,6 +35,9 @@ std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool 
 // set take the set (the kit's one set when left out); `two` packs station pages two to a sheet and
 // cards tighter.
 void guideSection(std::string &out, const Kit &kit);
+// Every hiding place with the envelopes that go there, team by team, and what to put back to play
+// again; only a kit of several teams has it.
+void setupSection(std::string &out, const Kit &kit);
 void answersSection(std::string &out, const Kit &kit);
 void puzzlePagesSection(std::string &out, const Kit &kit);
 void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);

@@ -378,3 +378,58 @@ TEST(TwoToASheet, StationPagesInHalvesOfFixedHeight) {
     EXPECT_EQ(count(xml, sized) - sheets * c.sets, count(whole, bare) - count(xml, bare)) << c.kit;
   }
 }
+
+TEST(Teams, ColoursPlacesAndTheSetUpSheet) {
+  Kit kit = loadKit("teams.json"); // 6 stations, 3 teams starting at 1, 3 and 5; the second unnamed
+  const TeamColor colours[] = {{"אדום", "#c62828", "●"}, {"כחול", "#1565c0", "■"}, {"צהוב", "#f9c80e", "▲"}};
+  for (size_t t = 0; t < 3; ++t) {
+    kit.teams[t].color = colours[t];
+    for (const Station &st : kit.stations) kit.teams[t].places.push_back(st.hide);
+  }
+  kit.teams[2].places[3] = "בארון של הצהובים";
+  const std::string labels[] = {"● אריות · אדום", "■ קבוצה 2 · כחול", "▲ נשרים · צהוב"};
+  for (size_t t = 0; t < 3; ++t) EXPECT_EQ(word::setOf(kit, static_cast<int64_t>(t)).name, labels[t]);
+
+  // every page of a set carries the team's mark, name and colour
+  PrintOptions o;
+  o.pages = true;
+  const auto pages = paragraphs(word::documentXML(kit, o));
+  for (const std::string &l : labels) EXPECT_EQ(std::count(pages.begin(), pages.end(), l), 8) << l;
+
+  // the guide says how to set up, names each team's own place, and the set-up sheet follows it
+  o = PrintOptions{};
+  o.guide = true;
+  const std::string xml = word::documentXML(kit, o);
+  const auto text = paragraphs(xml);
+  const auto has = [&](const std::string &line) { return std::find(text.begin(), text.end(), line) != text.end(); };
+  EXPECT_TRUE(has("2. מכינים לכל קבוצה מעטפה (או קופסה) לכל תחנה, בצבע של הקבוצה, ומדביקים עליה את התווית שלה. על כל "
+                  "תווית ועל כל דף מודפסים שם הקבוצה, הצבע שלה והסימן שלה (● אדום, ■ כחול, ▲ צהוב)."));
+  EXPECT_TRUE(has("הכנה ואיפוס"));
+  std::vector<Table> tables;
+  for (const Item &i : items(xml))
+    if (i.kind == Item::TableItem) tables.push_back(i.table);
+  ASSERT_GE(tables.size(), 3u);
+  const Table &guide = tables[0];
+  const std::string fourth = guide.cells[4].back();
+  EXPECT_NE(fourth.find("▲ נשרים · צהוב: בארון של הצהובים"), std::string::npos) << fourth;
+  EXPECT_NE(fourth.find("● אריות · אדום: " + (kit.stations[3].hide.empty() ? std::string("—") : kit.stations[3].hide)),
+            std::string::npos)
+      << fourth;
+  const Table &setup = tables.back();
+  ASSERT_EQ(setup.cells[0], (std::vector<std::string>{"מקום ההחבאה", "המעטפות שם"}));
+  EXPECT_EQ(setup.cells[1][0], "ביד, בהתחלה (עם דף הפתיחה)");
+  size_t envelopes = 0;
+  for (size_t r = 1; r < setup.cells.size(); ++r) {
+    const std::string &cell = setup.cells[r][1];
+    for (size_t at = 0; (at = cell.find("□ ", at)) != std::string::npos; at += 2) ++envelopes;
+    if (setup.cells[r][0] == "בארון של הצהובים") EXPECT_EQ(cell, "□ ▲ נשרים · צהוב · תחנה 4 (" + kit.stations[3].title + ")");
+  }
+  EXPECT_EQ(envelopes, 3 * kit.stations.size()) << "every team's envelope of every station, once";
+  EXPECT_TRUE(has("כדי לשחק שוב"));
+
+  // one team alone, or a kit whose teams have no colours: no set-up sheet
+  o.team = 1;
+  EXPECT_EQ(word::documentXML(kit, o).find("הכנה ואיפוס"), std::string::npos);
+  o.team = -1;
+  EXPECT_EQ(word::documentXML(loadKit("teams.json"), o).find("הכנה ואיפוס"), std::string::npos);
+}
