@@ -202,7 +202,8 @@ Error teamError(const Team &team, size_t k, size_t stations) {
   if (!whole) return invalid("המסלול של " + name + " לא עובר בכל תחנה פעם אחת");
   if (team.start != team.route.front()) return invalid("המסלול של " + name + " לא מתחיל בתחנה שבה היא מתחילה");
   if (team.shows.size() != stations) return invalid("החידות של " + name + " לא מתאימות לתחנות");
-  if (!team.places.empty() && team.places.size() != stations) return invalid("מקומות ההחבאה של " + name + " לא מתאימים לתחנות");
+  if (!team.places.empty() && team.places.size() != stations)
+    return invalid("מקומות ההחבאה של " + name + " לא מתאימים לתחנות");
   for (const std::string &place : team.places)
     if (longer(place, kHide)) return invalid("מקום החבאה של " + name + " ארוך מ-" + num(kHide) + " תווים");
   if (longer(team.color.name, kTeamName) || longer(team.color.mark, 4)) return invalid("הצבע של " + name + " לא תקין");

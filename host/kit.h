@@ -59,10 +59,10 @@ struct TeamColor {
 
 struct Team {
   std::string name;
-  int64_t start = 0;          // the station it starts at, from 1
-  std::vector<int64_t> route; // station numbers in the order the team visits them
-  std::vector<Show> shows;    // the team's own draw of each station, aligned with the stations
-  TeamColor color;            // empty in a kit made before teams had colours
+  int64_t start = 0;               // the station it starts at, from 1
+  std::vector<int64_t> route;      // station numbers in the order the team visits them
+  std::vector<Show> shows;         // the team's own draw of each station, aligned with the stations
+  TeamColor color;                 // empty in a kit made before teams had colours
   std::vector<std::string> places; // where each station's envelope of the team hides, aligned with the stations
 };
 

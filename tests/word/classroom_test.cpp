@@ -422,7 +422,9 @@ TEST(Teams, ColoursPlacesAndTheSetUpSheet) {
   for (size_t r = 1; r < setup.cells.size(); ++r) {
     const std::string &cell = setup.cells[r][1];
     for (size_t at = 0; (at = cell.find("□ ", at)) != std::string::npos; at += 2) ++envelopes;
-    if (setup.cells[r][0] == "בארון של הצהובים") EXPECT_EQ(cell, "□ ▲ נשרים · צהוב · תחנה 4 (" + kit.stations[3].title + ")");
+    if (setup.cells[r][0] == "בארון של הצהובים") {
+      EXPECT_EQ(cell, "□ ▲ נשרים · צהוב · תחנה 4 (" + kit.stations[3].title + ")");
+    }
   }
   EXPECT_EQ(envelopes, 3 * kit.stations.size()) << "every team's envelope of every station, once";
   EXPECT_TRUE(has("כדי לשחק שוב"));
