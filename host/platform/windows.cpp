@@ -58,8 +58,9 @@ Error lastError() { return Error(systemError(GetLastError())); }
 
 // A failed write in `folder`, in the user's words.
 Error writeError(DWORD code, const std::string &folder) {
+  constexpr DWORD kDiskQuotaExceeded = 1295; // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack
   WriteFault fault = WriteFault::other;
-  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == ERROR_DISK_QUOTA_EXCEEDED)
+  if (code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kDiskQuotaExceeded)
     fault = WriteFault::noSpace;
   else if (code == ERROR_WRITE_PROTECT)
     fault = WriteFault::readOnly;
