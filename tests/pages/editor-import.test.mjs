@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, sleep, openEditor, resetProgram, EZ } from '../fixture/index.mjs';
+import { startHost, launchBrowser, shotDir, sleep, openEditor, resetProgram, settle, axeFindings, EZ } from '../fixture/index.mjs';
 import { xlsx } from './xlsx.mjs';
 
 let browser;
@@ -182,7 +182,7 @@ test('a file that cannot be read shows one sentence and changes nothing', async 
   });
 });
 
-test('the import dialog and its preview fit a phone-wide window', async () => {
+test('the import dialog and its preview fit a phone-wide window, with no serious accessibility finding', async () => {
   await resetProgram(host, null);
   const rows = [['שאלה', 'תשובה'], ['שאלה ארוכה מאוד שממשיכה וממשיכה עוד ועוד ועוד כדי לראות שהיא נחתכת יפה בשורה אחת', '1'], ['', '']];
   rows.push(['שאלה בלי תשובה', '']);
@@ -192,6 +192,8 @@ test('the import dialog and its preview fit a phone-wide window', async () => {
     await page.locator('#importGo').waitFor();
     const overflow = await page.locator('#importDlg .dlg').evaluate((d) => d.scrollWidth - d.clientWidth);
     assert.ok(overflow <= 0, `the dialog is ${overflow}px too wide`);
+    await settle(page);
     await page.screenshot({ path: path.join(shotDir('editor-import'), 'rows-390.png') });
+    assert.deepEqual(await axeFindings(page, 'the import preview'), []);
   });
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startHost, launchBrowser, shotDir, sleep, BASE, openEditor, resetProgram, ALL_OPTIONS as ALL } from '../fixture/index.mjs';
+import { startHost, launchBrowser, shotDir, sleep, BASE, openEditor, resetProgram, settle, axeFindings, ALL_OPTIONS as ALL } from '../fixture/index.mjs';
 
 let browser;
 let host;
@@ -30,7 +30,7 @@ test('the new-room dialog shows every ready room with its age, subject, length a
       b.querySelector('.ready-title').textContent, b.querySelector('.ready-who').textContent, b.querySelector('.ready-size').textContent]));
     assert.ok(cards.length >= 12, `${cards.length} cards`);
     assert.deepEqual(cards, ready.map((r) => [r.room.title, `${r.room.players} · ${r.subject}`, `${r.room.stations.length} תחנות · ${r.room.minutes} דקות`]));
-    await sleep(400); // the dialog's opening animation
+    await settle(page); // the dialog's opening animation
     await page.screenshot({ path: path.join(shotDir('editor-ready'), 'new-room-1366.png') });
 
     const pick = ready.find((r) => r.key === 'purim');
@@ -53,15 +53,16 @@ test('the new-room dialog shows every ready room with its age, subject, length a
   });
 });
 
-test('the new-room dialog fits a phone-wide window', async () => {
+test('the new-room dialog fits a phone-wide window, with no serious accessibility finding', async () => {
   await resetProgram(host, null);
   await openEditor({ browser, host, viewport: { width: 390, height: 844 } }, async ({ page }) => {
     await page.getByRole('button', { name: '✨ חדר חדש', exact: true }).click();
     await page.locator('#newDlg').waitFor();
     const overflow = await page.locator('#newDlg .dlg').evaluate((d) => d.scrollWidth - d.clientWidth);
     assert.ok(overflow <= 0, `the dialog is ${overflow}px too wide`);
-    await sleep(400);
+    await settle(page);
     await page.screenshot({ path: path.join(shotDir('editor-ready'), 'new-room-390.png') });
+    assert.deepEqual(await axeFindings(page, 'the new-room dialog'), []);
   });
 });
 
