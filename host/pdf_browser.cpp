@@ -44,7 +44,7 @@ struct Browser {
   // The page the tab shows, loaded and ready: its address, and the caller's name for what it shows
   // (the stored kit's version). Empty when unknown: no tab yet, a load under way or failed.
   std::string shownAddress, shownPage;
-  int64_t shownElements = 0; // how many elements the last page loaded holds
+  int64_t shownElements = 0;   // how many elements the last page loaded holds
   bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
   std::condition_variable cv;
@@ -61,7 +61,7 @@ struct Kept {
   // only by ending: it is then ended sooner. The next print starts it again, and the editor asks
   // for that as the pointer reaches the PDF button.
   std::chrono::milliseconds largeIdleLimit = 20s;
-  bool large = false; // the browser has loaded a large page since it started
+  bool large = false;           // the browser has loaded a large page since it started
   std::condition_variable wake; // the idle timer's
   bool timerRunning = false;
   std::atomic<int> stops = 0; // stopKeptBrowser calls: a start asked for before one is dropped
