@@ -270,6 +270,31 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
   return Error();
 }
 
+// After a large print: the tab leaves the page for a blank one and the browser is asked to give
+// back what it can, so that it holds little for the seconds until it ends (a fifth of what it held).
+// A print of the same kit then loads its page again.
+void letGoOfLargePage(Kept &k, const std::string &address, const std::string &page) {
+  std::thread([&k, address, page] {
+    std::lock_guard lock(k.mu);
+    // not when a later print or load took the tab meanwhile
+    if (!k.browser || !k.large || k.browser->session.empty() || k.browser->shownAddress != address ||
+        k.browser->shownPage != page)
+      return;
+    Browser &b = *k.browser;
+    const auto deadline = Clock::now() + 5s;
+    b.shownAddress.clear();
+    b.shownPage.clear();
+    b.dev->forget();
+    json r;
+    if (Error e = b.dev->call("Page.navigate", {{"url", "about:blank"}}, b.session, deadline, &r)) {
+      if (fatal(e)) retire(k.browser, true);
+      return;
+    }
+    (void)b.dev->call("HeapProfiler.collectGarbage", json::object(), b.session, deadline);
+    (void)b.dev->call("Memory.simulatePressureNotification", {{"level", "critical"}}, b.session, deadline);
+  }).detach();
+}
+
 // After a print or a load: the idle time counts from now, and shortly after a large page.
 void used(Kept &k) {
   k.lastUse = Clock::now();
@@ -293,7 +318,9 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
     retire(k.browser, true);
     return e;
   }
+  const bool large = k.large;
   lock.unlock();
+  if (!e && large) letGoOfLargePage(k, address, page);
   if (e) return e;
   if (pdf.size() < 1000) return Error("no pdf");
   const std::string part = path + ".part";

@@ -256,10 +256,11 @@ async function bigKits() {
     const p1 = memory(host.proc.pid);
     const MiB = (kb) => kb / 1024;
     figures.push(figure("kept browser after a 20 × 8 PDF, proportional (PSS of all its processes), 1 s after", "MiB", [MiB(b0.pss)], {
-      detail: `${b0.n} processes; resident (RSS, shared pages counted in each) ${MiB(b0.rss).toFixed(0)} MiB`,
+      goal: "≤ 300 MiB", detail: `${b0.n} processes; resident (RSS, shared pages counted in each) ${MiB(b0.rss).toFixed(0)} MiB`,
     }));
+    figures[figures.length - 1].ok = MiB(b0.pss) <= 300;
     figures.push(figure("kept browser, 30 s after that export, proportional (PSS)", "MiB", [MiB(b1.pss)], {
-      goal: "≤ 300 MiB", detail: `${b1.n} processes; resident ${MiB(b1.rss).toFixed(0)} MiB`,
+      goal: "≤ 300 MiB, given back", detail: b1.n ? `${b1.n} processes; resident ${MiB(b1.rss).toFixed(0)} MiB` : "the browser has ended",
     }));
     figures[figures.length - 1].ok = MiB(b1.pss) <= 300;
     figures.push(figure("the program after a 20 × 8 PDF, resident (RSS), 1 s after", "MiB", [MiB(p0.rss)], {

@@ -347,8 +347,9 @@ TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::minutes(3));
 }
 
-// A large page leaves the browser holding much memory: it ends soon after such a print, not after
-// the idle minutes, and the next print starts it again. A small page keeps it.
+// A large page leaves the browser holding much memory: the tab leaves it once it is printed, and the
+// browser ends soon after, not after the idle minutes; the next print starts it again. A small
+// page keeps both.
 TEST_F(Pdf, TheKeptBrowserEndsSoonAfterALargePage) {
   setKeptBrowserIdleLimit(std::chrono::minutes(3), std::chrono::milliseconds(300));
   pipeBrowser(home, "pipe");
@@ -358,6 +359,11 @@ TEST_F(Pdf, TheKeptBrowserEndsSoonAfterALargePage) {
   stopKeptBrowser();
   pipeBrowser(home, "large");
   ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 10));
+  // At once the tab leaves the large page for a blank one.
+  const auto loads = [&] { return readFile(home.root() / "browser.log.loads"); };
+  for (int i = 0; i < 50 && loads().find("about:blank") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(loads(), kAddress + "\n" + kAddress + "\nabout:blank\n");
   for (int i = 0; i < 50 && standInsRunning(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(standInsRunning(), 0u) << "still running after a large page";
   ASSERT_FALSE(makePDF(kAddress, dir / "3.pdf", 10));
