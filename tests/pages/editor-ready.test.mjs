@@ -1,7 +1,8 @@
 // The ready rooms of the new-room dialog in real Chromium against the real program: every card
 // tells the room's title, age, subject, length and station count, a card opens its room as a new
 // unsaved room, and every ready room goes through the program's own outputs: the print page draws
-// its kit without a script error, and the game, the game file and the Word document are made.
+// its kit without a script error, the game starts and takes station 1's answer, and the game file
+// and the Word document are made.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -90,10 +91,29 @@ test('every ready room prints, plays and makes its game file and Word document t
       for (const st of kit.stations) assert.ok(xml.includes(st.title.replace(/&/g, '&amp;').replace(/"/g, '&quot;')) || xml.includes(st.title), `${key}: the Word kit names station "${st.title}"`);
       fs.rmSync(word.json.path);
 
-      for (const route of ['/api/play', '/api/export']) {
-        const res = await host.api(route, req);
-        assert.equal(res.status, 200, `${key} ${route}: ${res.text}`);
-        if (res.json.path) fs.rmSync(res.json.path);
+      const game = await host.api('/api/export', req);
+      assert.equal(game.status, 200, `${key}: ${game.text}`);
+      fs.rmSync(game.json.path);
+
+      // the game: its start screen, and station 1 opens with its answer typed in
+      const play = await host.api('/api/play', req);
+      assert.equal(play.status, 200, `${key}: ${play.text}`);
+      const ctx = await browser.newContext({ viewport: { width: 1100, height: 900 } });
+      try {
+        const gp = await ctx.newPage();
+        const gameErrors = [];
+        gp.on('pageerror', (e) => gameErrors.push(e.message));
+        await gp.goto(host.url + play.json.url);
+        assert.equal(await gp.locator('.screen--start .card-title').first().textContent(), kit.title, key);
+        await gp.locator('.screen--start .btn.gold').click();
+        if (!kit.stations[0].lock) {
+          await gp.locator('.field').fill(kit.stations[0].answer);
+          await gp.locator('.check').click();
+          await gp.locator('.overlay').waitFor();
+        }
+        assert.deepEqual(gameErrors, [], `${key}: the game raised no script error`);
+      } finally {
+        await ctx.close();
       }
 
       const print = await host.api('/api/print', req);
