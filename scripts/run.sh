@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds Riddlehall and starts it: the window opens on the editor.
+# Sets the machine up for building and running (no test tools), builds Riddlehall and starts it:
+# the window opens on the editor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target riddlehall
+cmake --preset app >/dev/null
+cmake --build --preset app
 exec ./build/riddlehall
