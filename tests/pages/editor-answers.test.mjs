@@ -3,32 +3,15 @@
 // lock's buttons (mouse and keyboard), the options of a choice, what is wrong marked on the station
 // and counted by the status line, a room that uses none of it left exactly as it was, and axe-core on
 // a card of each lock kind.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, sleep, ROOT } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { isDeepStrictEqual } from 'node:util';
+import { useProgram, until, caughtUp, toastAfter, lastSent, ROOT, EZ, plain, sample, question, withDraft } from '../fixture/index.mjs';
 
-let browser;
-let host;
-before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const sample = () => plain(EZ.sample());
-const question = (clue, answer, more = {}) => ({ type: 'question', title: '', clue, secret: '', answer, hints: ['', ''], hide: '', ...more });
-const withDraft = (room, id = '') => ({ room, id });
-
-async function editor(draft, fn, opts = {}) {
-  await resetProgram(host, draft);
-  await openEditor({ browser, host, ...opts }, fn);
-}
+// One program for the whole file; each test opens a fresh editor window on it.
+const app = useProgram({ settings: { accepted: true } });
+const editor = (draft, fn, opts) => app.editor(draft, fn, opts);
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
 const card = (page, i) => page.locator(`#stations .card[data-i="${i}"]`);
@@ -143,8 +126,7 @@ test('more answers and every lock, written in the cards by mouse and keyboard, a
     // the preview draws the open station's empty lock, as printed
     assert.equal(await page.locator('#pvBody .pv-lock .lk-choice').count(), 3);
 
-    await sleep(900);
-    assert.deepEqual(calls.filter((c) => c.route === '/api/draft').at(-1).body.room, want, 'autosaved');
+    await until(() => isDeepStrictEqual(lastSent(calls, '/api/draft')?.room, want), 'the room to be autosaved');
     await reload(page);
     assert.deepEqual(await room(page), want, 'after a reload');
     await openStation(page, 2);
@@ -185,8 +167,7 @@ test('locks and more answers that are not right yet are named on the station and
       assert.equal(await openCard(page).locator('.way-warn').textContent(), `⚠ ${problem}`, `station ${i + 1}, at its lock`);
     }
     // the ready gate opens the first of them and sends nothing
-    await btn(page, 'הדפסת הערכה').click();
-    assert.equal(await page.locator('#toast .toast-text').textContent(), 'תחנה 1 עוד לא מוכנה: ' + cases[0][1]);
+    await toastAfter(page, () => btn(page, 'הדפסת הערכה').click(), 'תחנה 1 עוד לא מוכנה: ' + cases[0][1]);
     assert.equal(calls.filter((c) => c.route === '/api/print').length, 0);
 
     // mending two of them by pressing their buttons: the count follows
@@ -252,8 +233,7 @@ test('a room that uses none of it: trying every new control and undoing it leave
     await caughtUp(page);
     assert.deepEqual(await room(page), before);
     assert.equal(JSON.stringify(await room(page)), JSON.stringify(before), 'the same members, in the same order');
-    await sleep(900);
-    assert.equal(JSON.stringify(calls.filter((c) => c.route === '/api/draft').at(-1).body.room), JSON.stringify(before));
+    await until(() => JSON.stringify(lastSent(calls, '/api/draft')?.room) === JSON.stringify(before), 'the room as it was to be autosaved');
     const [print] = await Promise.all([page.waitForEvent('popup'), btn(page, 'הדפסת הערכה').click()]);
     await print.close();
     const req = calls.filter((c) => c.route === '/api/print')[0].body;

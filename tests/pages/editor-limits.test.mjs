@@ -3,39 +3,22 @@
 // no output attempted), checked against the program's own refusal of the same kit; a room file with
 // over-limit texts opens whole; the minutes field says what the game will use; Hebrew counts; the
 // first station's hiding place; the program's notice; the ink-saving box; the icons.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { T0, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { useProgram, until, caughtUp, toastAfter, toastNow, EZ, plain, sample, withDraft } from '../fixture/index.mjs';
 
-let browser;
-let host;
-before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const sample = () => plain(EZ.sample());
-const withDraft = (room, id = '') => ({ room, id });
+// One program for the whole file; each test opens a fresh editor window on it.
+const app = useProgram({ settings: { accepted: true } });
 const KIT_ROUTES = ['/api/play', '/api/export', '/api/print', '/api/pdf', '/api/docx'];
 const status = (page) => page.locator('#status').textContent();
-const toastText = (page) => page.locator('#toast .toast-text').textContent();
 const btn = (page, name) => page.getByRole('button', { name, exact: true });
 const long = (n, letter = 'ש') => letter.repeat(n);
 const invalid = (what) => `החדר לא תקין: ${what}`;
 
-async function editor(draft, fn, opts = {}) {
-  await resetProgram(host, draft);
-  await openEditor({ browser, host, ...opts }, fn);
-}
+const editor = (draft, fn, opts) => app.editor(draft, fn, opts);
 
 // The kit request the editor would send for the room it holds.
 const kitRequest = (page) => page.evaluate(() => ({ kit: ED.st.kit, game: EZ.game(ED.st.kit), options: ED.options() }));
@@ -84,16 +67,13 @@ test('every limit the program keeps is marked in the editor first, and the progr
       assert.match(await page.locator('#status').getAttribute('class'), /\bbad\b/);
 
       // no output is attempted
-      await page.evaluate(() => ED.hideToast());
-      await btn(page, 'הדפסת הערכה').click();
-      await until(page, () => !document.getElementById('toast').hidden, undefined, 'the ready toast');
-      assert.match(await toastText(page), c.field ? /^עוד לא אפשר להפיק את החדר: / : /^תחנה \d+ עוד לא מוכנה: /, c.what);
+      await toastAfter(page, () => btn(page, 'הדפסת הערכה').click(), c.field ? /^עוד לא אפשר להפיק את החדר: / : /^תחנה \d+ עוד לא מוכנה: /);
       if (c.field) assert.equal(await page.evaluate(() => document.activeElement.id), c.field, `${c.what}: the field has the focus`);
 
       // the program, given the same kit, refuses it for the same reason
       const req = await kitRequest(page);
       if (c.station !== undefined) req.kit.problems = 0;
-      const res = await host.api('/api/print', req);
+      const res = await app.host.api('/api/print', req);
       assert.equal(res.status, 400, c.what);
       assert.equal(res.text, `${c.host}\n`, c.what);
     }
@@ -114,7 +94,7 @@ test('a room at every limit is ready, and the program takes it', async () => {
   await editor(withDraft(r), async ({ page }) => {
     assert.equal(await page.locator('.lim').count(), 0);
     assert.match(await status(page), /^✓ 6 תחנות מוכנות · 45 דקות · מילה סודית: /);
-    const res = await host.api('/api/print', await kitRequest(page));
+    const res = await app.host.api('/api/print', await kitRequest(page));
     assert.equal(res.status, 200, res.text);
   });
 });
@@ -151,7 +131,7 @@ test('a pasted phrase is never cut, and a room file with over-limit texts opens 
     assert.equal(await page.locator('#stations .card[data-i="3"] .card-warn').textContent(), '⚠ כותרת התחנה ארוכה מ-80 תווים');
     assert.equal(await status(page), '⚠ תחנה אחת עוד לא מוכנה · סיפור הפתיחה ארוך מ-2000 תווים');
     assert.equal(await page.locator('#stations .card').count(), 20);
-    assert.equal(await toastText(page), 'החדר נפתח עם 20 התחנות הראשונות שבקובץ (5 תחנות נשארו בחוץ). כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+    assert.equal(await toastNow(page), 'החדר נפתח עם 20 התחנות הראשונות שבקובץ (5 תחנות נשארו בחוץ). כדי לשמור אותו אצלכם, לחצו על "שמירה".');
 
     // in the open card, the field over its limit is marked too
     await page.locator('#stations .card[data-i="3"] .card-toggle').click();
@@ -226,8 +206,7 @@ test("station 1's hiding place asks how it is given at the start, as the guide s
 
 test("the program's notice shows once, and stays until it is closed", async () => {
   const notice = 'קובץ ההגדרות היה פגום. שמרנו עותק שלו בשם settings.json.bad והתחלנו מחדש.';
-  await resetProgram(host, null);
-  await openEditor({ browser, host, clock: true }, async ({ page }) => {
+  await editor(null, async ({ page }) => {
     // (the window is already open: reload it with a state that carries a notice)
     await page.route('**/api/state', async (route) => {
       const res = await route.fetch();
@@ -236,7 +215,7 @@ test("the program's notice shows once, and stays until it is closed", async () =
     });
     await page.reload();
     await until(page, () => ED.st.room !== null, undefined, 'the room');
-    assert.equal(await toastText(page), notice);
+    assert.equal(await toastNow(page), notice);
     await page.clock.runFor(60000);
     assert.equal(await page.locator('#toast').isVisible(), true, 'still there a minute later');
     await page.getByRole('button', { name: 'סגירת ההודעה' }).click();
@@ -246,10 +225,10 @@ test("the program's notice shows once, and stays until it is closed", async () =
     await page.locator('#roomsDlg').waitFor();
     await page.clock.runFor(500);
     assert.equal(await page.locator('#toast').isVisible(), false);
-  });
+  }, { clock: true });
   // without a notice, no toast at all
+  // (a notice shows as the state arrives, together with the room the window waited for)
   await editor(null, async ({ page }) => {
-    await sleep(300);
     assert.equal(await page.locator('#toast').isVisible(), false);
   });
 });

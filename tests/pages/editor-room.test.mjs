@@ -1,34 +1,15 @@
 // The editor's room in real Chromium against the real program: start-up from the autosaved room,
 // the autosave's two delays, the station cards and their four buttons, the 20-station limit, the
 // open card's fields, the gematria box, problem marking, and the live preview with its status line.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { T0, parse, until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { useProgram, until, caughtUp, seenAll, lastSent, EZ, sample, withDraft, station as blank } from '../fixture/index.mjs';
 
-// One program for the whole file; each test opens a fresh window on it.
-let browser;
-let host;
-before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const sample = () => plain(EZ.sample());
-const blank = (type, fields = {}) => ({ type, title: '', clue: '', secret: '', answer: '', hints: ['', ''], hide: '', ...fields });
-const withDraft = (room, id = '') => ({ room, id });
-
-// Every test starts from the given autosaved draft (null: none, so the sample room) and an empty
-// library, and runs fn with { host, page, calls, ctx }.
-async function editor(draft, fn, { clock = false } = {}) {
-  await resetProgram(host, draft);
-  await openEditor({ browser, host, clock }, fn);
-}
+// One program for the whole file; each test opens a fresh window on it, started over from the
+// given autosaved draft (null: none, so the sample room) with an empty library, and runs fn with
+// { host, page, calls, ctx }.
+const app = useProgram({ settings: { accepted: true } });
+const editor = (draft, fn, opts) => app.editor(draft, fn, opts);
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
 const cards = (page) => page.locator('#stations .card');
@@ -61,7 +42,8 @@ test('start-up opens the autosaved room, or the sample room when there is none',
       assert.equal(await page.locator('.card.open').getAttribute('data-i'), '0');
       assert.equal(await page.evaluate(() => ED.st.roomId), c.id, c.name);
       // loading a room autosaves it once, with its id
-      await sleep(500);
+      await until(() => drafts(calls).length, 'the autosave of the loaded room');
+      await seenAll(page, app.host);
       const d = drafts(calls);
       assert.equal(d.length, 1, c.name);
       assert.equal(d[0].body.id, c.id);
@@ -82,8 +64,9 @@ test('start-up opens the autosaved room, or the sample room when there is none',
 test('autosave: one draft 700 ms after the last keystroke, 150 ms after other edits', async () => {
   await editor(null, async ({ page, calls, host }) => {
     await page.clock.runFor(200);
-    await sleep(300);
-    assert.equal(drafts(calls).length, 1, 'the loaded room was autosaved');
+    await until(() => drafts(calls).length, 'the autosave of the loaded room');
+    await seenAll(page, host);
+    assert.equal(drafts(calls).length, 1, 'the loaded room was autosaved once');
 
     await page.locator('#title').fill('');
     await page.locator('#title').focus();
@@ -93,27 +76,28 @@ test('autosave: one draft 700 ms after the last keystroke, 150 ms after other ed
     }
     // the title follows every keystroke in the preview's kit, right after the keystroke's frame
     assert.equal(await page.evaluate(() => ED.st.kit.title), 'מבצע');
-    await sleep(300);
+    await seenAll(page, host);
     assert.equal(drafts(calls).length, 1, 'nothing is sent while typing goes on');
     await page.clock.runFor(150);
-    await sleep(300);
+    await seenAll(page, host);
     assert.equal(drafts(calls).length, 1, 'typing waits longer than other edits');
     await page.clock.runFor(100);
-    for (let i = 0; i < 40 && drafts(calls).length < 2; i++) await sleep(50);
+    await until(() => drafts(calls).length >= 2, 'the draft after the pause');
+    await seenAll(page, host);
     const sent = drafts(calls);
     assert.equal(sent.length, 2, 'one draft after the pause');
     assert.equal(sent[1].body.room.title, 'מבצע');
     assert.equal(sent[1].body.id, '');
-    for (let i = 0; i < 40 && (await host.api('/api/state')).json.draft.room.title !== 'מבצע'; i++) await sleep(50);
-    assert.equal((await host.api('/api/state')).json.draft.room.title, 'מבצע', 'the program keeps it');
+    await until(async () => (await host.api('/api/state')).json.draft.room.title === 'מבצע', 'the program to keep it');
 
     // a theme tile is not typing: 150 ms
     await page.locator('.tile', { hasText: 'משימה בחלל' }).click();
     await page.clock.runFor(140);
-    await sleep(300);
+    await seenAll(page, host);
     assert.equal(drafts(calls).length, 2);
     await page.clock.runFor(20);
-    for (let i = 0; i < 40 && drafts(calls).length < 3; i++) await sleep(50);
+    await until(() => drafts(calls).length >= 3, 'the draft after the tile');
+    await seenAll(page, host);
     assert.equal(drafts(calls).length, 3);
     assert.equal(drafts(calls)[2].body.room.theme, 'space');
     assert.equal(await page.locator('#paper').evaluate((p) => p.style.getPropertyValue('--a')), EZ.THEMES.space.a);
@@ -204,8 +188,8 @@ test('keystrokes: the letters show first, a burst is followed by one redraw, and
 });
 
 test('opening and closing cards moves the preview; the head toggles, its buttons never do', async () => {
-  await editor(null, async ({ page, calls }) => {
-    await sleep(500);
+  await editor(null, async ({ page, calls, host }) => {
+    await until(() => drafts(calls).length, 'the autosave of the loaded room');
     const before = drafts(calls).length;
     await card(page, 4).locator('.card-head').click({ position: { x: 300, y: 20 } });
     assert.equal(await openIndex(page), 4);
@@ -215,8 +199,10 @@ test('opening and closing cards moves the preview; the head toggles, its buttons
     assert.equal(await openIndex(page), -1);
     assert.equal(await page.locator('.card-body').count(), 0);
     assert.equal(await pill(page), 'תחנה 1 מתוך 6', 'with every card closed the preview shows station 1');
-    await sleep(400);
-    assert.equal(drafts(calls).length, before, 'opening and closing is not an edit');
+    // not an edit: no autosave waits, and none went out
+    assert.equal(await page.evaluate(() => ED.st.saveTimer), 0, 'opening and closing is not an edit');
+    await seenAll(page, host);
+    assert.equal(drafts(calls).length, before, 'opening and closing sent nothing');
     await page.getByRole('button', { name: 'להזיז למטה את תחנה 2' }).click();
     assert.equal(await openIndex(page), 2, 'a move opens the moved station');
   });
@@ -257,8 +243,7 @@ test('the four station buttons: move, duplicate, delete (after asking), each aut
     assert.equal(await cards(page).count(), 6);
     assert.deepEqual(await titles(page), names);
     assert.equal(await openIndex(page), 3);
-    await sleep(500);
-    assert.equal(drafts(calls).at(-1).body.room.stations.length, 6);
+    await until(() => lastSent(calls, '/api/draft')?.room.stations.length === 6, 'the autosave after deleting');
   });
 });
 

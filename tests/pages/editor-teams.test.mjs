@@ -2,30 +2,14 @@
 // and their names, the game master's code, next-envelope cards, and the print options for a
 // classroom (two stations on a sheet, the answer sheet, one team's set) sent with every request and
 // kept in this browser.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { isDeepStrictEqual } from 'node:util';
+import { useProgram, until, caughtUp, toastAfter, lastSent, EZ, plain, sample, withDraft } from '../fixture/index.mjs';
 
-let browser;
-let host;
-before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
-});
-
-const sample = () => plain(EZ.sample());
-const withDraft = (room, id = '') => ({ room, id });
-
-async function editor(draft, fn) {
-  await resetProgram(host, draft);
-  await openEditor({ browser, host }, fn);
-}
+// One program for the whole file; each test opens a fresh editor window on it.
+const app = useProgram({ settings: { accepted: true } });
+const editor = (draft, fn, opts) => app.editor(draft, fn, opts);
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));
 const status = (page) => page.locator('#status').textContent();
@@ -70,8 +54,7 @@ test('teams, their names, the code and next-envelope cards are saved in the room
     await page.getByLabel('כרטיסי רמזים').check();
     assert.equal(await next(), undefined);
 
-    await sleep(900);
-    assert.deepEqual(calls.filter((c) => c.route === '/api/draft').at(-1).body.room, want, 'autosaved');
+    await until(() => isDeepStrictEqual(lastSent(calls, '/api/draft')?.room, want), 'the room to be autosaved');
     await reload(page);
     assert.deepEqual(await room(page), want, 'after a reload');
     assert.equal(await page.inputValue('#teams'), '3');
@@ -125,8 +108,7 @@ test("a wrong game master's code or too long a team name is marked, counted, and
 
     await gm.fill('12');
     await caughtUp(page);
-    await btn(page, 'הדפסת הערכה').click();
-    assert.equal(await page.locator('#toast .toast-text').textContent(), 'עוד לא אפשר להפיק את החדר: קוד מנהל המשחק הוא 4 עד 8 ספרות.');
+    await toastAfter(page, () => btn(page, 'הדפסת הערכה').click(), 'עוד לא אפשר להפיק את החדר: קוד מנהל המשחק הוא 4 עד 8 ספרות.');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'gm');
 
     await gm.fill('');
@@ -140,8 +122,7 @@ test("a wrong game master's code or too long a team name is marked, counted, and
     assert.equal(await status(page), '⚠ 2 שדות עוד לא תקינים');
     await gm.fill('');
     await caughtUp(page);
-    await btn(page, 'שמירה כ-Word').click();
-    assert.equal(await page.locator('#toast .toast-text').textContent(), 'עוד לא אפשר להפיק את החדר: שם הקבוצה 2 ארוך מ-40 תווים.');
+    await toastAfter(page, () => btn(page, 'שמירה כ-Word').click(), 'עוד לא אפשר להפיק את החדר: שם הקבוצה 2 ארוך מ-40 תווים.');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'team-2');
     assert.equal(calls.filter((c) => ['/api/print', '/api/docx'].includes(c.route)).length, 0);
   });
@@ -161,7 +142,7 @@ test('print options for a classroom: sent with print, PDF and Word only when cho
       } else {
         await btn(page, name).click();
       }
-      for (let i = 0; i < 100 && !calls.slice(before).some((c) => c.route === route); i++) await sleep(50);
+      await until(() => calls.slice(before).some((c) => c.route === route), `the ${route} request`);
       return calls.slice(before).find((c) => c.route === route).body.options;
     };
     const today = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true, ink: false };
