@@ -2,28 +2,22 @@
 // real program: every lock (digit wheels, arrows, colours, multiple choice) solved by mouse and by
 // keyboard alone, a wrong combination refused like a wrong typed answer, the reveal setting the
 // lock, axe-core clean on each lock, and screenshots at a laptop's and a phone's size.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, ROOT } from './harness.mjs';
+import { useProgram, settle, shotDir, ROOT } from '../fixture/index.mjs';
 
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 
+// One program and one browser for the whole file, and a page of it whose engine builds the kits.
+const app = useProgram();
 let host;
 let browser;
 let enginePage;
-
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  enginePage = await browser.newPage();
-  await enginePage.goto(`${host.url}/`);
-  await enginePage.waitForFunction(() => typeof EZ === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  enginePage = await app.engine();
 });
 
 // The sample room with a typed answer that has an alternative, then one station of each lock kind:
@@ -58,11 +52,6 @@ async function open(url, viewport = { width: 1366, height: 768 }) {
   await page.goto(url);
   await page.locator('.screen--start .btn.gold').click();
   return { context, page, errors };
-}
-
-async function settle(page) {
-  await page.waitForFunction(() => document.getAnimations().every((a) =>
-    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
 // No finding at all inside the answer's form (the lock), and none serious or critical on the page.

@@ -1,29 +1,23 @@
 // The game page's look: axe-core finds no serious or critical fault on the start, station and
 // victory screens; screenshots of every screen in several themes (and on a phone) for people to look
 // at; and no confetti or motion for players who ask for reduced motion.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, ROOT } from './harness.mjs';
+import { useProgram, settle, shotDir, ROOT } from '../fixture/index.mjs';
 
 const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 
+// One program and one browser for the whole file, and a page of it whose engine builds the kits.
+const app = useProgram();
 let host;
 let browser;
 let enginePage;
-
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  enginePage = await browser.newPage();
-  await enginePage.goto(`${host.url}/`);
-  await enginePage.waitForFunction(() => typeof EZ === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  enginePage = await app.engine();
 });
 
 async function playUrl(room) {
@@ -34,12 +28,6 @@ async function playUrl(room) {
   const res = await host.api('/api/play', req);
   assert.equal(res.status, 200, res.text);
   return `${host.url}${res.json.url}`;
-}
-
-// Waits until every animation that ends has ended (the flames and stars go on for ever).
-async function settle(page) {
-  await page.waitForFunction(() => document.getAnimations().every((a) =>
-    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
 async function axe(page, where) {

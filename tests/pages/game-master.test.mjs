@@ -2,32 +2,26 @@
 // code, pause and resume, minutes added and taken off, a skipped station, hints and the reveal
 // switched off, a restart after its confirmation, every state surviving a reload; and two teams
 // playing one exported game file from disk, each along its own route, with no network at all.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { startHost, launchBrowser, shotDir, sleep, ROOT } from './harness.mjs';
+import { useProgram, until, settle, seenAll, SEEN, shotDir, ROOT } from '../fixture/index.mjs';
 
 const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 const T0 = Date.parse('2031-03-01T09:00:00Z');
 const CODE = '2468';
 
+// One program and one browser for the whole file, and a page of it whose engine builds the kits.
+const app = useProgram();
 let host;
 let browser;
 let enginePage;
-
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  enginePage = await browser.newPage();
-  await enginePage.goto(`${host.url}/`);
-  await enginePage.waitForFunction(() => typeof EZ === 'object' && typeof EZR === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  enginePage = await app.engine();
 });
 
 async function kitRequest(room) {
@@ -52,21 +46,6 @@ async function openGame(url, viewport = { width: 1366, height: 768 }) {
   await page.clock.pauseAt(T0 + 1000);
   await page.goto(url);
   return { context, page, errors };
-}
-
-// Polls from here: the page's own timers and frames stand still under the paused test clock.
-async function until(page, fn, arg) {
-  for (let i = 0; i < 100; i++) {
-    if (await page.evaluate(fn, arg)) return;
-    await sleep(50);
-  }
-  assert.fail(`never true: ${fn}`);
-}
-
-// Waits until every animation that ends has ended.
-async function settle(page) {
-  await until(page, () => document.getAnimations().every((a) =>
-    a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity));
 }
 
 // axe-core needs the page's timers, so the test clock runs meanwhile: only ever on a paused game,
@@ -292,7 +271,7 @@ test('two teams play the same game file from disk, each along its own route to i
   for (const [t, name, colour] of [[0, 'האריות', 'אדום'], [1, 'קבוצה 2', 'כחול']]) {
     const context = await browser.newContext({ viewport: { width: 1366, height: 768 }, deviceScaleFactor: 1 });
     const requests = [];
-    context.on('request', (r) => { if (!/^(file|data):/.test(r.url())) requests.push(r.url()); });
+    context.on('request', (r) => { if (!/^(file|data):/.test(r.url()) && !r.url().includes(SEEN)) requests.push(r.url()); });
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
@@ -339,7 +318,7 @@ test('two teams play the same game file from disk, each along its own route to i
         await page.screenshot({ path: path.join(dir, 'teams-victory-1366.png') });
       }
       assert.equal((await stored(page)).team, t);
-      await sleep(200);
+      await seenAll(page, host);
       assert.deepEqual(requests, []);
       assert.deepEqual(errors, []);
     } finally {

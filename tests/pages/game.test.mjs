@@ -1,32 +1,26 @@
 // The game page, played in headless Chromium against the real program: the whole sample room, a
 // reload that resumes, a room without a final word, the time running out, hints and reveals, key
 // cards, sounds, stored progress, the stand-alone game file (no network at all) and the pings.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
+import { useProgram, until, seenAll, SEEN } from '../fixture/index.mjs';
 
 const ANSWERS = ['מכבים', 'פך שמן', 'מודיעין', '89', 'שמן זית', '36'];
 const ALL_OPTIONS = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
 const T0 = Date.parse('2031-03-01T09:00:00Z');
 
+// One program and one browser for the whole file, and a page of it whose engine builds the kits.
+const app = useProgram();
 let host;
 let browser;
 let enginePage;
-
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  enginePage = await browser.newPage();
-  await enginePage.goto(`${host.url}/`);
-  await enginePage.waitForFunction(() => typeof EZ === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  enginePage = await app.engine();
 });
 
 // The sample room with some members replaced, built by the engine of the running program.
@@ -528,7 +522,7 @@ test('an exported game file plays through from disk without a single network req
 
   const context = await browser.newContext();
   const requests = [];
-  context.on('request', (r) => { if (!/^(file|data):/.test(r.url())) requests.push(r.url()); });
+  context.on('request', (r) => { if (!/^(file|data):/.test(r.url()) && !r.url().includes(SEEN)) requests.push(r.url()); });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -542,7 +536,7 @@ test('an exported game file plays through from disk without a single network req
     await page.locator('.screen--win').waitFor();
     assert.equal(await text(page, '.card-title'), 'ברחתם!');
     await page.clock.runFor(30000);
-    await sleep(300);
+    await seenAll(page, host);
     assert.deepEqual(requests, []);
     assert.deepEqual(errors, []);
   } finally {
@@ -559,11 +553,11 @@ test('inside the program the page pings every 10 seconds with the token', async 
   });
   try {
     await page.clock.runFor(9000);
-    await sleep(200);
+    await seenAll(page, host);
     assert.equal(pings.length, 0, 'the first ping comes after 10 seconds');
     await page.clock.runFor(21000);
-    for (let i = 0; i < 50 && pings.length < 3; i++) await sleep(100);
-    await sleep(200);
+    await until(() => pings.length >= 3, 'three pings');
+    await seenAll(page, host);
     assert.deepEqual(pings, Array(3).fill({ method: 'POST', token: host.token, body: '{}' }));
   } finally {
     await context.close();
