@@ -1,12 +1,14 @@
 // The drawing script (EZR), the theme pictures (ART, artSVG) and the puzzle style sheet, in real
 // headless Chromium on the real program's print page (which loads them after the engine), with
 // kits built by the engine in the program's editor page.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, sampleKitRequest } from './harness.mjs';
+import { useProgram, shotDir, sampleKitRequest } from '../fixture/index.mjs';
 
+// One program and one browser for the whole file.
+const app = useProgram();
 let host;
 let browser;
 let page; // the print page of the sample kit
@@ -14,24 +16,15 @@ let kit; // the sample kit as the engine built it
 const errors = [];
 
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  const maker = await browser.newPage();
-  await maker.goto(`${host.url}/`);
-  await maker.waitForFunction(() => typeof EZ === 'object');
-  const req = await sampleKitRequest(maker);
+  await app.ready();
+  ({ host, browser } = app);
+  const req = await sampleKitRequest(await app.engine());
   kit = req.kit;
-  await maker.close();
   const res = await host.api('/api/print', req);
   assert.equal(res.status, 200, res.text);
   page = await browser.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(host.url + res.json.url.replace(/&auto=1/, ''));
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
 });
 
 const station = (type) => kit.stations.find((s) => s.type === type);

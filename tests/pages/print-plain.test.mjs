@@ -3,26 +3,22 @@
 // print exactly as they always did. The kits and the sheets' markup as the page built them were
 // kept in fixtures/print-plain.json; the page must build the same markup, byte for byte, from the
 // same kits. Set RIDDLEHALL_WRITE_PRINT_FIXTURE=1 to write the markup anew (only on purpose).
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser, BASE, ROOT } from './harness.mjs';
+import { useProgram, BASE, ROOT } from '../fixture/index.mjs';
 
 const FIXTURE = path.join(ROOT, 'tests', 'pages', 'fixtures', 'print-plain.json');
 const cases = JSON.parse(fs.readFileSync(FIXTURE, 'utf8'));
 
+// One program and one browser for the whole file.
+const app = useProgram();
 let host;
 let browser;
-
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
 });
 
 /**

@@ -3,32 +3,27 @@
 // alone, the answer sheet, next-envelope cards, and two (or four) pages to a printed sheet.
 // Real program and Debian's Chromium; kits built by the engine in the program's editor page. PDFs
 // and page images are kept in test-output/print-teams for looking at.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startHost, launchBrowser, shotDir, BASE, ROOT } from './harness.mjs';
+import { useProgram, shotDir, BASE, ROOT } from '../fixture/index.mjs';
 
 const ALL = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 
+// One program and one browser for the whole file.
+const app = useProgram();
 let host;
 let browser;
 let maker; // the editor page, whose engine builds the kits
 
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  maker = await browser.newPage();
-  await maker.goto(`${host.url}/`);
-  await maker.waitForFunction(() => typeof EZ === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  maker = await app.engine();
 });
 
 // ------------------------------------------------------------------ rooms and kits

@@ -2,33 +2,28 @@
 // the engine in the program's editor page, stored with /api/print, and the page is loaded from
 // /print as the editor's print window and the PDF printer load it. PDFs and page images of the
 // sample kit are kept in test-output/print for looking at.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startHost, launchBrowser, shotDir, BASE } from './harness.mjs';
+import { useProgram, shotDir, BASE } from '../fixture/index.mjs';
 
 const ALL = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true };
 const NAMES = Object.keys(ALL);
 const MM = 96 / 25.4; // CSS pixels in a millimetre
 
+// One program and one browser for the whole file.
+const app = useProgram();
 let host;
 let browser;
 let maker; // the editor page, whose engine builds the kits
 
 before(async () => {
-  host = await startHost();
-  browser = await launchBrowser();
-  maker = await browser.newPage();
-  await maker.goto(`${host.url}/`);
-  await maker.waitForFunction(() => typeof EZ === 'object');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
+  maker = await app.engine();
 });
 
 // ------------------------------------------------------------------ rooms and kits
