@@ -407,7 +407,7 @@ test('pictures and puzzles, for looking at (test-output/draw)', async () => {
     }
     for (const k of ['atbash', 'numbers', 'gematria']) document.body.append(EZR.key(k));
   }, kit.stations);
-  await shot.waitForTimeout(100);
+  await shot.evaluate(() => document.fonts.ready.then(() => {}));
   const file = path.join(dir, 'pictures-and-puzzles.png');
   await shot.screenshot({ path: file, fullPage: true, animations: 'disabled' });
   assert.ok(fs.statSync(file).size > 10000);

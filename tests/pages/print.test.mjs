@@ -633,9 +633,10 @@ test('without auto=1 the page never opens the print dialog; auto=1 counts only a
     window.print = () => { window.__prints += 1; };
   });
   const p = await ctx.newPage();
+  await p.clock.install(); // the page's own time, moved on by the test
   for (const [query, want] of [['', 0], ['&xauto=1', 0], ['&auto=1', 1]]) {
     await openPrint(req, { page: p, query });
-    await p.waitForTimeout(900);
+    await p.clock.runFor(1000); // well past the 400 ms after which auto=1 prints
     assert.equal(await p.evaluate(() => window.__prints), want, `query ${query || '(none)'}`);
   }
   await ctx.close();
