@@ -9,7 +9,7 @@ import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, EXE, PORT, sleep } from '../pages/harness.mjs';
+import { startHost, until, EXE, PORT, sleep } from '../fixture/index.mjs';
 
 // The environment the harness gives the program, for starting a second copy beside it.
 function envOf(host, bin) {
@@ -22,6 +22,16 @@ function envOf(host, bin) {
     LANG: 'C.UTF-8',
     TZ: 'UTC',
   };
+}
+
+// Whether a process still runs whose command line names `dir` (a stand-in program's folder).
+function runsFrom(dir) {
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(dir)) return true;
+    } catch { /* it has just ended */ }
+  }
+  return false;
 }
 
 function run(exe, env, limitMs) {
@@ -49,7 +59,7 @@ test('a second start while one copy serves opens a window on it and ends at once
     assert.equal(second.signal, null, 'it ended by itself');
     assert.equal(second.code, 0);
     assert.equal(second.output, '', 'it prints nothing');
-    for (let i = 0; i < 100 && !fs.existsSync(log); i++) await sleep(50);
+    await until(() => fs.existsSync(log), 'the stand-in browser to be asked');
     const args = fs.readFileSync(log, 'utf8').split('\n');
     assert.equal(args[0], '--app=http://127.0.0.1:47823/');
     assert.equal(args[1], `--user-data-dir=${path.join(host.dirs.data, 'Riddlehall', 'window')}`);
@@ -90,7 +100,9 @@ test('a start while another program holds the port says why in Hebrew and opens 
       assert.equal(run2.signal, null, what);
       assert.equal(run2.code, 1, what);
       assert.match(run2.output, /אי אפשר להפעיל את Riddlehall: תוכנה אחרת במחשב כבר משתמשת בכתובת 127\.0\.0\.1:47823/, what);
-      await sleep(500);
+      // A window is started before the program ends: had one been, its stand-in would still run
+      // from `bin` or would have written its log by the time none runs.
+      await until(() => !runsFrom(bin), 'the stand-in browser to end');
       assert.equal(fs.existsSync(log), false, `${what}: no window was opened on it`);
       assert.equal(fs.existsSync(path.join(home, '.config', 'Riddlehall')), false, `${what}: settings untouched`);
     } finally {
@@ -120,18 +132,29 @@ test('never pinged, the program ends by itself about 45 seconds after start', as
 });
 
 test('a guarded request keeps it alive; a refused one does not', async () => {
-  const host = await startHost({ keepAlive: false });
+  // 4 s of silence ends it here (RIDDLEHALL_IDLE_SECONDS); pings a second apart keep it for three
+  // limits, and refused requests a second apart after the last ping do not.
+  const host = await startHost({ keepAlive: false, env: { RIDDLEHALL_IDLE_SECONDS: '4' } });
   try {
-    await sleep(20000);
-    assert.equal((await host.api('/api/ping')).status, 200);
-    const pinged = Date.now();
-    await sleep(15000);
-    assert.equal((await host.api('/api/ping', undefined, { token: 'x'.repeat(48) })).status, 403);
-    assert.equal((await host.api('/api/ping', undefined, { method: 'GET' })).status, 405);
+    const started = Date.now();
+    let pinged = started;
+    while (Date.now() - started < 12000) {
+      assert.equal((await host.api('/api/ping')).status, 200, `alive ${(Date.now() - started) / 1000} s after start`);
+      pinged = Date.now();
+      await sleep(1000);
+    }
+    while (host.proc.exitCode === null && Date.now() - pinged < 15000) {
+      const refused = await Promise.all([
+        host.api('/api/ping', undefined, { token: 'x'.repeat(48) }).then((r) => r.status, () => 403),
+        host.api('/api/ping', undefined, { method: 'GET' }).then((r) => r.status, () => 405),
+      ]);
+      assert.deepEqual(refused, [403, 405]);
+      await sleep(1000);
+    }
     const { code } = await host.exited;
     const seconds = (Date.now() - pinged) / 1000;
     assert.equal(code, 0);
-    assert.ok(seconds >= 44 && seconds <= 56, `ended ${seconds} s after the last ping`);
+    assert.ok(seconds >= 4 && seconds <= 8, `ended ${seconds} s after the last ping`);
   } finally {
     await host.stop();
   }
@@ -163,7 +186,8 @@ test('the settings file survives a kill in the middle of a burst of saves', asyn
         }
       };
       const workers = Array.from({ length: 8 }, (_, w) => worker(w));
-      await sleep(300 + round * 250);
+      // the kill lands at a later point of the burst each round
+      await until(() => answered.length > 10 + round * 40, 'saves to be answered', { every: 5 });
       killed = true;
       host.proc.kill('SIGKILL');
       await host.exited;
@@ -187,12 +211,14 @@ function openPresence(host, { token = host.token, method = 'POST', hostHeader } 
     const headers = { 'Content-Type': 'application/json', ...(token === null ? {} : { 'X-Token': token }) };
     if (hostHeader) headers.Host = hostHeader;
     const req = http.request({ host: '127.0.0.1', port: PORT, method, path: '/api/live', headers }, (res) => {
-      const stream = { status: res.statusCode, headers: res.headers, text: '', beats: [], close: () => req.destroy() };
+      const stream = { status: res.statusCode, headers: res.headers, text: '', beats: [], opened, ended: false, close: () => req.destroy() };
+      res.on('end', () => { stream.ended = true; });
       res.setEncoding('utf8');
       res.on('data', (d) => { stream.text += d; for (const c of d) if (c === '\n') stream.beats.push(Date.now()); });
       res.on('error', () => {});
       resolve(stream);
     });
+    const opened = Date.now();
     req.on('error', reject);
     req.end(method === 'GET' ? undefined : '{}');
   });
@@ -208,13 +234,15 @@ test('an open presence stream keeps the program alive without any request; it en
     const second = await openPresence(host);
     assert.equal(first.status, 200);
     assert.equal(first.headers['content-type'], 'text/plain; charset=utf-8');
-    // Nothing else comes for three idle limits: a page frozen by its print dialog.
-    await sleep(12000);
+    // Nothing else comes for three idle limits (twelve line feeds): a page frozen by its print dialog.
+    await until(() => first.beats.length >= 13 || host.proc.exitCode !== null, 'twelve line feeds', { timeout: 30000 });
     assert.equal(host.proc.exitCode, null, 'still running while its pages hold their streams');
     assert.match(first.text, /^\n+$/);
-    assert.ok(first.beats.length >= 10, `a line feed at once and then every second (${first.beats.length})`);
+    const gaps = first.beats.slice(1).map((t, i) => t - first.beats[i]);
+    assert.ok(first.beats[0] - first.opened < 1000 && Math.max(...gaps) < 2500, `a line feed at once and then every second (${gaps})`);
     first.close();
-    await sleep(7000);
+    const beats = second.beats.length;
+    await until(() => second.beats.length >= beats + 7 || host.proc.exitCode !== null, 'seven more line feeds', { timeout: 30000 });
     assert.equal(host.proc.exitCode, null, 'one window is still open');
     second.close();
     const closed = Date.now();
@@ -240,7 +268,7 @@ test('a refused presence stream is answered at once and keeps nothing alive', as
     const started = Date.now();
     for (const [what, opts, status, text] of cases) {
       const res = await openPresence(host, opts);
-      await new Promise((r) => setTimeout(r, 200));
+      await until(() => res.ended, `${what}: the whole answer`);
       assert.equal(res.status, status, what);
       assert.equal(res.text, text, what);
     }
