@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, ROOT } from '../pages/harness.mjs';
+import { startHost, until, ROOT } from '../fixture/index.mjs';
 import { EZ, plain } from '../engine/load.mjs';
 
 const PDF_FAILURE = 'לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור "שמירה כ-PDF".\n';
@@ -48,8 +48,9 @@ function runningWith(folder, also = '') {
   return found;
 }
 
+// The processes still running from `folder` once they have had a while to end (none, all being well).
 async function gone(folder) {
-  for (let i = 0; i < 100 && runningWith(folder).length; i++) await new Promise((r) => setTimeout(r, 100));
+  await until(() => !runningWith(folder).length, `no process running from ${folder}`, { timeout: 10000, every: 100 }).catch(() => {});
   return runningWith(folder);
 }
 
@@ -120,8 +121,8 @@ test('a PDF announced ahead starts the printing browser, and the PDF then uses t
     assert.equal(soon.text, 'true\n');
     const log = path.join(bin, 'starts.log');
     const printers = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8') : '').split('\n--\n').filter((s) => s.includes('--remote-debugging-pipe'));
-    for (let i = 0; i < 100 && !printers().length; i++) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(printers().length, 1, 'the browser started before any PDF was asked for');
+    await until(() => printers().length, 'the printing browser to start before any PDF is asked for');
+    assert.equal(printers().length, 1, 'one browser started');
     assert.equal((await host.api('/api/pdf/soon', {})).status, 200);
     const res = await host.api('/api/pdf', { kit: kit('מוכן מראש'), game });
     assert.equal(res.status, 200, res.text);

@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import http from 'node:http';
-import { startHost, PORT } from '../pages/harness.mjs';
+import { startHost, PORT } from '../fixture/index.mjs';
 
 let host;
 before(async () => { host = await startHost(); });

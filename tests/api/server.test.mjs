@@ -8,7 +8,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { spawn } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
-import { startHost, PORT, sleep } from '../pages/harness.mjs';
+import { startHost, until, PORT, sleep } from '../fixture/index.mjs';
 
 // A raw connection that collects everything the server sends and notes when it closed.
 function connect() {
@@ -24,10 +24,7 @@ function connect() {
   });
 }
 
-const waitFor = async (what, cond, ms) => {
-  for (const end = Date.now() + ms; Date.now() < end; await sleep(50)) if (cond()) return;
-  assert.fail(`${what}: not within ${ms} ms`);
-};
+const waitFor = (what, cond, ms) => until(cond, what, { timeout: ms });
 
 // Resident memory of the program in KiB.
 const rss = (pid) => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
@@ -136,13 +133,16 @@ test('slow, idle and flooding connections: the pages are still answered, memory 
     const attacker = spawn(process.execPath, [path.join(path.dirname(fileURLToPath(import.meta.url)), 'attacker.mjs')],
       { stdio: 'ignore' });
     attackers.push({ socket: { destroy: () => attacker.kill('SIGKILL') } });
-    await sleep(15000);
+    // fifteen pings a second apart while the attack goes on
+    await until(() => pings.length >= 15 || host.proc.exitCode !== null, 'fifteen pings during the attack', { timeout: 60000 });
     assert.equal(host.proc.exitCode, null, `the program is still running (${host.proc.signalCode})`);
     const during = rss(host.proc.pid);
     stop = true;
     for (const c of attackers) c.socket.destroy();
     await pinger;
-    await sleep(2000);
+    // the memory comes back once the attackers' connections have closed
+    await until(() => host.proc.exitCode !== null || rss(host.proc.pid) < idle + 4 * 1024, 'the memory to return', { timeout: 10000 })
+      .catch(() => {});
     assert.equal(host.proc.exitCode, null, 'the program is still running after the attack');
     const after = rss(host.proc.pid);
 

@@ -4,20 +4,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost } from '../pages/harness.mjs';
+import { withHost } from '../fixture/index.mjs';
 
 const SAVED = /^([1-9]|[12][0-9]|3[01])\.([1-9]|1[0-2])\.\d{4} ([01]\d|2[0-3]):[0-5]\d$/;
 const room = (title) => ({ title, theme: 'chanukah', level: 'medium', minutes: 45, stations: [{ type: 'question', hints: ['', ''] }] });
 const save = (host, id, name, r = room(name)) => host.api('/api/rooms/save', { id, name, room: r });
-
-async function withHost(opts, body) {
-  const host = await startHost(opts);
-  try {
-    await body(host);
-  } finally {
-    await host.stop();
-  }
-}
 
 test('a first run writes nothing until the first change, and acceptance writes accepted and no rooms', () =>
   withHost({}, async (host) => {
