@@ -11,9 +11,10 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { startHost, launchBrowser, shotDir, sleep } from '../pages/harness.mjs';
+import { startHost, launchBrowser, shotDir, until as poll, toastAfter } from '../fixture/index.mjs';
 
 const DEBUG_PORT = 9333;
+const IDLE = 10; // seconds
 const shots = shotDir('journey');
 
 // An X server of our own; -displayfd tells us which display it took.
@@ -46,32 +47,15 @@ exec /usr/bin/chromium "$@"
 
 async function connectToWindow() {
   const { chromium } = await import('playwright-core');
-  for (let i = 0; i < 100; i++) {
-    try {
-      return await chromium.connectOverCDP(`http://127.0.0.1:${DEBUG_PORT}`);
-    } catch {
-      await sleep(200);
-    }
-  }
-  throw new Error('the app window never opened');
+  return poll(() => chromium.connectOverCDP(`http://127.0.0.1:${DEBUG_PORT}`).catch(() => null), 'the app window to open',
+    { timeout: 20000, every: 200 });
 }
 
-async function until(fn, what) {
-  for (let i = 0; i < 300; i++) {
-    const v = await fn();
-    if (v) return v;
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
+// A person's pace on a loaded machine: every wait here allows half a minute.
+const until = (fn, what) => poll(fn, what, { timeout: 30000, every: 100 });
 
-const toastText = (page) => page.locator('#toast').textContent();
-async function toastSays(page, pattern) {
-  return until(async () => {
-    const shown = (await page.locator('#toast').isVisible()) ? await toastText(page) : '';
-    return pattern.test(shown) ? shown : null;
-  }, `a toast matching ${pattern}`);
-}
+// Clicks and waits for the toast the click raised (never one an earlier step left); returns its text.
+const toastSays = async (page, locator, pattern) => (await toastAfter(page, () => locator.click(), pattern)).text;
 
 // Plays a game page from the start screen to the victory with the given answers and final word.
 async function playToVictory(page, answers, finalWord) {
@@ -95,7 +79,9 @@ test('an organizer goes from the first start to a printed kit, a played game and
   const bin = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-journey-bin-'));
   browserWrapper(bin);
   // No pings from the test itself: the program must live on its window's pings alone.
-  const host = await startHost({ path: [bin, '/usr/bin', '/bin'], env: { DISPLAY: x.display }, keepAlive: false });
+  // The idle limit shortened to 10 s (RIDDLEHALL_IDLE_SECONDS): the window's presence keeps the
+  // program through every step, and the end after the window closes comes sooner.
+  const host = await startHost({ path: [bin, '/usr/bin', '/bin'], env: { DISPLAY: x.display, RIDDLEHALL_IDLE_SECONDS: String(IDLE) }, keepAlive: false });
   let browser;
   let failed = true;
   try {
@@ -136,35 +122,32 @@ test('an organizer goes from the first start to a printed kit, a played game and
     await page.screenshot({ path: path.join(shots, '03-room-changed.png') });
 
     // 4. Saved into the library, then opened again from it.
-    await page.locator('#saveBtn').click();
-    await toastSays(page, /נשמר/);
+    await toastSays(page, page.locator('#saveBtn'), /נשמר/);
     await page.locator('#roomsBtn').click();
     await page.locator('#roomsDlg').waitFor();
     assert.match(await page.locator('#roomList').textContent(), new RegExp(title));
     await page.screenshot({ path: path.join(shots, '04-library.png') });
-    await page.locator('#roomList .btn.open').first().click();
-    await toastSays(page, /נפתח/);
+    await toastSays(page, page.locator('#roomList .btn.open').first(), /נפתח/);
     assert.equal(await page.locator('#title').inputValue(), title);
 
     // 5. A room file, written and opened again through the file chooser.
     await page.locator('#roomsBtn').click();
-    await page.locator('#fileSaveBtn').click();
-    const saved = await toastSays(page, /קובץ החדר נשמר/);
+    const saved = await toastSays(page, page.locator('#fileSaveBtn'), /קובץ החדר נשמר/);
     const roomFile = path.join(host.dirs.output, saved.split('נשמר: ')[1].replace(/פתיחה.*$/, '').trim());
     assert.ok(fs.existsSync(roomFile), roomFile);
     assert.equal(JSON.parse(fs.readFileSync(roomFile, 'utf8')).room.title, title);
     await page.locator('#title').fill('שם זמני');
     await page.locator('#roomsBtn').click();
-    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('#fileOpenBtn').click()]);
-    await chooser.setFiles(roomFile);
-    await toastSays(page, /החדר נפתח/);
+    await toastAfter(page, async () => {
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('#fileOpenBtn').click()]);
+      await chooser.setFiles(roomFile);
+    }, /החדר נפתח/);
     assert.equal(await page.locator('#title').inputValue(), title);
     await page.screenshot({ path: path.join(shots, '05-room-file-opened.png') });
 
     // 6. Mixing again changes the puzzles, not the answers.
     const before = await page.evaluate(() => { const k = EZ.build(ED.st.room); return { s: JSON.stringify(k.stations.map((s) => s.show)), a: k.stations.map((s) => s.answer) }; });
-    await page.locator('#mixBtn').click();
-    await toastSays(page, /עורבבו/);
+    await toastSays(page, page.locator('#mixBtn'), /עורבבו/);
     const after = await page.evaluate(() => { const k = EZ.build(ED.st.room); return { s: JSON.stringify(k.stations.map((s) => s.show)), a: k.stations.map((s) => s.answer) }; });
     assert.notEqual(after.s, before.s);
     assert.deepEqual(after.a, before.a);
@@ -182,16 +165,14 @@ test('an organizer goes from the first start to a printed kit, a played game and
     await printPage.screenshot({ path: path.join(shots, '07-print.png') }).catch(() => {});
     await until(() => printPage.isClosed(), 'the print window to close after printing');
 
-    await page.locator('#pdfBtn').click();
-    const pdfSaved = await toastSays(page, /ה-PDF נשמר/);
+    const pdfSaved = await toastSays(page, page.locator('#pdfBtn'), /ה-PDF נשמר/);
     const pdfFile = path.join(host.dirs.output, pdfSaved.split('נשמר: ')[1].replace(/פתיחה.*$/, '').trim());
     const pdfText = execFileSync('pdftotext', [pdfFile, '-']).toString();
     assert.ok(pdfText.includes(title), 'the PDF carries the new title');
     assert.ok(pdfText.includes('המראה הקסומה'), 'the PDF carries the mirror station');
     execFileSync('pdftoppm', ['-png', '-r', '40', '-f', '1', '-l', '3', pdfFile, path.join(shots, '07-pdf')]);
 
-    await page.locator('#wordBtn').click();
-    const wordSaved = await toastSays(page, /קובץ ה-Word נשמר/);
+    const wordSaved = await toastSays(page, page.locator('#wordBtn'), /קובץ ה-Word נשמר/);
     const wordFile = path.join(host.dirs.output, wordSaved.split('נשמר: ')[1].replace(/פתיחה.*$/, '').trim());
     const lo = fs.mkdtempSync(path.join(os.tmpdir(), 'riddlehall-journey-lo-'));
     // Its output goes to a file: a helper process of LibreOffice that outlives it would hold a pipe
@@ -223,8 +204,7 @@ test('an organizer goes from the first start to a printed kit, a played game and
     await game.close();
 
     // 9. The game file, played from disk in another browser without any request.
-    await page.locator('#exportBtn').click();
-    const gameSaved = await toastSays(page, /קובץ המשחק נשמר/);
+    const gameSaved = await toastSays(page, page.locator('#exportBtn'), /קובץ המשחק נשמר/);
     const gameFile = path.join(host.dirs.output, gameSaved.split('נשמר: ')[1].replace(/פתיחה.*$/, '').trim());
     const players = await launchBrowser();
     try {
@@ -246,12 +226,12 @@ test('an organizer goes from the first start to a printed kit, a played game and
     await browser.close().catch(() => {});
     browser = null;
     let timer;
-    const ended = await Promise.race([host.exited, new Promise((r) => { timer = setTimeout(() => r(null), 80000); })]);
+    const ended = await Promise.race([host.exited, new Promise((r) => { timer = setTimeout(() => r(null), (IDLE + 30) * 1000); })]);
     clearTimeout(timer);
     assert.ok(ended, 'the program ended by itself');
     assert.equal(ended.code, 0);
     const seconds = (Date.now() - closedAt) / 1000;
-    assert.ok(seconds > 30 && seconds < 70, `ended ${seconds} s after the window closed`);
+    assert.ok(seconds > IDLE - 1 && seconds < IDLE + 15, `ended ${seconds} s after the window closed`);
     failed = false;
   } finally {
     if (browser) await browser.close().catch(() => {});
