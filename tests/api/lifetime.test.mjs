@@ -9,7 +9,7 @@ import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, until, EXE, PORT, sleep } from '../fixture/index.mjs';
+import { startHost, until, runsWith, EXE, PORT, sleep } from '../fixture/index.mjs';
 
 // The environment the harness gives the program, for starting a second copy beside it.
 function envOf(host, bin) {
@@ -22,16 +22,6 @@ function envOf(host, bin) {
     LANG: 'C.UTF-8',
     TZ: 'UTC',
   };
-}
-
-// Whether a process still runs whose command line names `dir` (a stand-in program's folder).
-function runsFrom(dir) {
-  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes(dir)) return true;
-    } catch { /* it has just ended */ }
-  }
-  return false;
 }
 
 function run(exe, env, limitMs) {
@@ -102,7 +92,7 @@ test('a start while another program holds the port says why in Hebrew and opens 
       assert.match(run2.output, /אי אפשר להפעיל את Riddlehall: תוכנה אחרת במחשב כבר משתמשת בכתובת 127\.0\.0\.1:47823/, what);
       // A window is started before the program ends: had one been, its stand-in would still run
       // from `bin` or would have written its log by the time none runs.
-      await until(() => !runsFrom(bin), 'the stand-in browser to end');
+      await until(() => !runsWith(bin), 'the stand-in browser to end');
       assert.equal(fs.existsSync(log), false, `${what}: no window was opened on it`);
       assert.equal(fs.existsSync(path.join(home, '.config', 'Riddlehall')), false, `${what}: settings untouched`);
     } finally {

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, sampleKitRequest, shotDir, sleep } from './harness.mjs';
+import { startHost, launchBrowser, sampleKitRequest, shotDir, sleep } from '../fixture/index.mjs';
 
 const IDLE = 8; // seconds
 const ENV = { RIDDLEHALL_IDLE_SECONDS: String(IDLE), RIDDLEHALL_LIVE_SECONDS: '2' };
@@ -99,7 +99,9 @@ test('a frozen editor and print window keep the program alive; closing every win
     context.on('request', (r) => { if (r.url().endsWith('/api/ping')) pings.push(r.url()); });
     const frozen = [await freeze(context, editor), await freeze(context, print), await freeze(context, game)];
     pings.length = 0;
-    await sleep((IDLE * 3 + 2) * 1000); // three idle limits without a single script running
+    // Three idle limits without a single script running: the time itself is what is tested, with
+    // the limit shortened to IDLE seconds.
+    await sleep((IDLE * 3 + 2) * 1000);
     assert.equal(host.proc.exitCode, null, 'the program still runs');
     assert.equal(host.proc.signalCode, null);
     assert.deepEqual(pings, [], 'no page could ping: the open stream alone kept the program');

@@ -7,7 +7,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, shotDir, sleep } from './harness.mjs';
+import { startHost, shotDir, until, runsWith } from '../fixture/index.mjs';
 
 const DEBUG_PORT = 9334;
 const shots = shotDir('editor-screen');
@@ -39,14 +39,8 @@ exec /usr/bin/chromium "$@"
 
 async function connectToWindow() {
   const { chromium } = await import('playwright-core');
-  for (let i = 0; i < 150; i++) {
-    try {
-      return await chromium.connectOverCDP(`http://127.0.0.1:${DEBUG_PORT}`);
-    } catch {
-      await sleep(200);
-    }
-  }
-  throw new Error('the app window never opened');
+  return until(() => chromium.connectOverCDP(`http://127.0.0.1:${DEBUG_PORT}`).catch(() => null), 'the app window to open',
+    { timeout: 30000, every: 200 });
 }
 
 const geometry = (page) => page.evaluate(() => ({
@@ -65,18 +59,14 @@ for (const [screenSize, want] of [['1366x768', null], ['1920x1080', { width: 128
     try {
       browser = await connectToWindow();
       const context = browser.contexts()[0];
-      for (let i = 0; i < 150 && !page; i++) {
-        page = context.pages().find((p) => p.url() === `${host.url}/`);
-        if (!page) await sleep(100);
-      }
-      assert.ok(page, 'the editor window');
+      page = await until(() => context.pages().find((p) => p.url() === `${host.url}/`), 'the editor window');
       await page.waitForFunction(() => typeof ED === 'object' && ED.st.room !== null);
+      // the window may still be settling into its size: the first geometry within the screen, or the last
       let g;
-      for (let i = 0; i < 50; i++) {
+      await until(async () => {
         g = await geometry(page);
-        if (g.width <= g.availWidth && g.height <= g.availHeight) break;
-        await sleep(100);
-      }
+        return g.width <= g.availWidth && g.height <= g.availHeight;
+      }, 'the window within the screen', { timeout: 5000 }).catch(() => {});
       console.log(screenSize, JSON.stringify(g));
       execFileSync('import', ['-display', x.display, '-window', 'root', path.join(shots, `${screenSize}.png`)]);
       assert.ok(g.width <= g.availWidth && g.height <= g.availHeight, `window ${g.width}x${g.height} within ${g.availWidth}x${g.availHeight}`);
@@ -89,7 +79,7 @@ for (const [screenSize, want] of [['1366x768', null], ['1920x1080', { width: 128
       // the window closes and its browser ends before the program's home folder goes
       await page?.close().catch(() => {});
       await browser?.close().catch(() => {});
-      await sleep(1500);
+      await until(() => !runsWith(host.dirs.home), 'the window\'s browser to end', { timeout: 10000 }).catch(() => {});
       await host.stop();
       x.stop();
     }
