@@ -27,10 +27,10 @@ export BENCH_OUT="$BENCH_BUILD/results"
 export RIDDLEHALL_EXE="$BENCH_BUILD/riddlehall"
 
 for tool in cmake ninja node wrk soffice chromium pdftotext flock; do
-  command -v "$tool" >/dev/null || echo "run.sh: $tool is missing (scripts/setup.sh installs it); its steps will fail" >&2
+  command -v "$tool" >/dev/null || echo "run.sh: $tool is missing (scripts/setup.sh --tests installs it); its steps will fail" >&2
 done
 if [ ! -d node_modules/playwright-core ]; then
-  echo "run.sh: node_modules is missing: run scripts/setup.sh first" >&2
+  echo "run.sh: node_modules is missing: run scripts/setup.sh --tests first" >&2
   exit 1
 fi
 

@@ -23,7 +23,7 @@ ok() { echo "ok - $*"; }
 # hide the source tree from the program.
 if [ -z "${RIDDLEHALL_PACKAGE_INNER:-}" ]; then
   for tool in cmake cpack dpkg dpkg-deb dpkg-checkbuilddeps dpkg-parsechangelog lintian desktop-file-validate curl; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh --tests"
   done
   if [ "$(id -u)" -eq 0 ]; then ns=(unshare --net --mount); else ns=(unshare --map-root-user --net --mount); fi
   if command -v ip >/dev/null && "${ns[@]}" true 2>/dev/null; then

@@ -21,7 +21,7 @@ ok() { echo "ok - $*"; }
 # --- the display: Wine wants one, so the whole test runs inside xvfb-run --------------------------
 if [ -z "${RIDDLEHALL_WINE_INNER:-}" ]; then
   for tool in x86_64-w64-mingw32-g++-posix wine xvfb-run flock curl wrestool; do
-    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh"
+    command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup.sh --tests"
   done
   exec env RIDDLEHALL_WINE_INNER=1 xvfb-run -a bash "$0" "$@"
 fi
