@@ -82,7 +82,7 @@ bool read(const json &v, Station &s) {
          member(v, "clue", s.clue) && member(v, "show", s.show) && member(v, "answer", s.answer) &&
          member(v, "numeric", s.numeric) && member(v, "hints", s.hints) && member(v, "hide", s.hide) &&
          member(v, "piece", s.piece) && member(v, "alts", s.alts) && member(v, "lock", s.lock) &&
-         member(v, "code", s.code) && member(v, "next", s.next);
+         member(v, "code", s.code) && member(v, "next", s.next) && member(v, "nextLine", s.nextLine);
 }
 
 bool read(const json &v, Lock &l) {
@@ -98,7 +98,8 @@ bool read(const json &v, TeamColor &c) {
 bool read(const json &v, Team &t) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "name", t.name) && member(v, "start", t.start) && member(v, "route", t.route) &&
-         member(v, "shows", t.shows) && member(v, "color", t.color) && member(v, "places", t.places);
+         member(v, "shows", t.shows) && member(v, "color", t.color) && member(v, "places", t.places) &&
+         member(v, "nextLines", t.nextLines);
 }
 
 bool read(const json &v, Final &f) {
@@ -132,6 +133,7 @@ constexpr size_t kHints = 6, kPiece = 30, kGroups = 40, kCoords = 40;
 constexpr int64_t kGridMin = 3, kGridMax = 14;
 constexpr size_t kFinalLetters = 30, kFinalWord = 60, kFinalClue = 200;
 constexpr size_t kAlts = 5, kTeams = 8, kTeamName = 40;
+constexpr size_t kNextLine = kHide + 100; // "the next envelope: " and a hiding place
 constexpr int64_t kDigits = 8, kMovesMin = 2, kMovesMax = 12, kColorsMin = 2, kColorsMax = 8;
 constexpr int64_t kChoicesMin = 2, kChoicesMax = 6, kGmMin = 4, kGmMax = 8;
 
@@ -209,6 +211,11 @@ Error teamError(const Team &team, size_t k, size_t stations) {
   if (longer(team.color.name, kTeamName) || longer(team.color.mark, 4)) return invalid("הצבע של " + name + " לא תקין");
   for (size_t i = 0; i < stations; ++i)
     if (Error e = showError(team.shows[i], " של תחנה " + num(i + 1) + " ל" + name)) return e;
+  if (!team.nextLines.empty() && team.nextLines.size() != stations)
+    return invalid("כרטיסי המעטפה הבאה של " + name + " לא מתאימים לתחנות");
+  for (size_t i = 0; i < team.nextLines.size(); ++i)
+    if (longer(team.nextLines[i], kNextLine))
+      return invalid("כרטיס המעטפה הבאה של תחנה " + num(i + 1) + " ל" + name + " ארוך מ-" + num(kNextLine) + " תווים");
   return Error();
 }
 
@@ -223,6 +230,7 @@ Error stationError(const Station &s, size_t n) {
                                         : "השאלה או הרמז" + of + " ארוכים מ-" + num(kClue) + " תווים");
   if (longer(s.answer, kAnswer)) return invalid("התשובה" + of + " ארוכה מ-" + num(kAnswer) + " תווים");
   if (longer(s.hide, kHide)) return invalid("מקום ההחבאה" + of + " ארוך מ-" + num(kHide) + " תווים");
+  if (longer(s.nextLine, kNextLine)) return invalid("כרטיס המעטפה הבאה" + of + " ארוך מ-" + num(kNextLine) + " תווים");
   if (longer(s.how, kHow)) return invalid("ההוראה לשחקנים" + of + " ארוכה מ-" + num(kHow) + " תווים");
   if (s.hints.size() > kHints) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kHints) + " רמזים");
   if (s.piece.size() > kPiece)
@@ -288,36 +296,4 @@ Error valid(const Kit &kit) {
   for (size_t k = 0; k < kit.teams.size(); ++k)
     if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();
-}
-
-std::vector<int64_t> routeOf(const Kit &kit, size_t team) {
-  if (team < kit.teams.size()) return kit.teams[team].route;
-  std::vector<int64_t> route(kit.stations.size());
-  for (size_t i = 0; i < route.size(); ++i) route[i] = static_cast<int64_t>(i + 1);
-  return route;
-}
-
-const Show &showOf(const Kit &kit, size_t team, int64_t n) {
-  const auto at = static_cast<size_t>(n - 1);
-  if (team < kit.teams.size() && at < kit.teams[team].shows.size()) return kit.teams[team].shows[at];
-  return kit.stations[at].show;
-}
-
-int64_t opensAfter(const Kit &kit, size_t team, int64_t n) {
-  const std::vector<int64_t> route = routeOf(kit, team);
-  for (size_t i = 1; i < route.size(); ++i)
-    if (route[i] == n) return route[i - 1];
-  return 0;
-}
-
-std::string nextLine(const Kit &kit, size_t team, int64_t n) {
-  if (!kit.nextCards) return "";
-  const std::vector<int64_t> route = routeOf(kit, team);
-  for (size_t i = 0; i < route.size(); ++i) {
-    if (route[i] != n) continue;
-    if (i + 1 == route.size()) return kit.final ? "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית." : "";
-    const std::string &hide = kit.stations[static_cast<size_t>(route[i + 1] - 1)].hide;
-    return blank(hide) ? "" : "המעטפה הבאה: " + hide;
-  }
-  return "";
 }

@@ -49,6 +49,7 @@ struct Station {
   std::optional<Lock> lock;       // absent for a typed answer
   std::string code;               // a lock's combination in key form ("4719", "udlr", "rgb", "2")
   std::string next;               // the next station's hiding place, when next-envelope cards are on
+  std::string nextLine;           // its next-envelope card's line as the engine wrote it, kits without teams
 };
 
 // One team of a room played by several teams at once.
@@ -59,11 +60,12 @@ struct TeamColor {
 
 struct Team {
   std::string name;
-  int64_t start = 0;               // the station it starts at, from 1
-  std::vector<int64_t> route;      // station numbers in the order the team visits them
-  std::vector<Show> shows;         // the team's own draw of each station, aligned with the stations
-  TeamColor color;                 // empty in a kit made before teams had colours
-  std::vector<std::string> places; // where each station's envelope of the team hides, aligned with the stations
+  int64_t start = 0;                  // the station it starts at, from 1
+  std::vector<int64_t> route;         // station numbers in the order the team visits them
+  std::vector<Show> shows;            // the team's own draw of each station, aligned with the stations
+  TeamColor color;                    // empty in a kit made before teams had colours
+  std::vector<std::string> places;    // where each station's envelope of the team hides, aligned with the stations
+  std::vector<std::string> nextLines; // its next-envelope card lines, aligned with the stations
 };
 
 struct Final {
@@ -98,15 +100,6 @@ struct PrintOptions {
   int64_t team = -1;        // print one team's set alone (0-based); -1 for every team
   std::optional<bool> next; // the next-envelope cards (of a kit that has them); unset: as `hints`
 };
-
-// A team's route: the kit's own when it has teams, else every station in order.
-std::vector<int64_t> routeOf(const Kit &kit, size_t team);
-// The show to draw for station n (from 1) in the team's set.
-const Show &showOf(const Kit &kit, size_t team, int64_t n);
-// The station after which station n's envelope opens in the team's route; 0 for the route's first.
-int64_t opensAfter(const Kit &kit, size_t team, int64_t n);
-// The next-envelope line of station n in the team's route, "" when there is none to give.
-std::string nextLine(const Kit &kit, size_t team, int64_t n);
 
 // Decodes kit JSON into `kit`. Missing and null members keep their defaults; a member of the wrong
 // JSON type (a fraction where an integer belongs, a string where a number belongs) fails with the

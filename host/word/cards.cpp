@@ -92,11 +92,11 @@ void hintCardsSection(std::string &out, const Kit &, const TeamSet &set, bool tw
   cards(out, std::move(list), l.perRow, l.width, l.size);
 }
 
-void nextCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
+void nextCardsSection(std::string &out, const Kit &, const TeamSet &set, bool two) {
   std::vector<std::string> list;
-  for (const Station *st : set.order) {
-    const std::string line = nextLine(kit, set.team < 0 ? 0 : static_cast<size_t>(set.team), st->n);
-    if (!line.empty()) list.push_back(withTeam("אחרי תחנה " + std::to_string(st->n) + "\n" + line, set));
+  for (size_t i = 0; i < set.order.size(); ++i) {
+    if (set.lines[i].empty()) continue;
+    list.push_back(withTeam("אחרי תחנה " + std::to_string(set.order[i]->n) + "\n" + std::string(set.lines[i]), set));
   }
   if (list.empty()) return;
   teamMark(out, set.name);
@@ -112,15 +112,12 @@ void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool tw
   teamMark(out, set.name);
   heading(out, "תוויות למעטפות");
   std::vector<std::string> list;
-  for (const Station *st : set.order) {
+  for (size_t i = 0; i < set.order.size(); ++i) {
+    const Station *st = set.order[i];
     std::string text = "תחנה " + std::to_string(st->n) + "\n" + st->title;
-    if (set.team < 0) {
-      if (st->n >= 2) text += "\nנפתחת רק אחרי תחנה " + std::to_string(st->n - 1);
-    } else {
-      // in a team's route every envelope but the first waits for the station before it
-      const int64_t after = opensAfter(kit, static_cast<size_t>(set.team), st->n);
-      text += after < 1 ? "\nפותחים בהתחלה" : "\nפותחים רק אחרי תחנה " + std::to_string(after);
-    }
+    // every envelope but the first of the route waits for the station before it
+    const int64_t after = set.after[i];
+    text += after < 1 ? "\nפותחים בהתחלה" : "\nפותחים רק אחרי תחנה " + std::to_string(after);
     list.push_back(withTeam(std::move(text), set));
   }
   const Layout l = layout(two, {2, 4953, 30}, {3, 3302, 22});

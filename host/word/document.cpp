@@ -56,11 +56,10 @@ void routesTable(std::string &out, const Kit &kit) {
   label(out, "מסלולי הקבוצות");
   std::vector<Row> rows{{"קבוצה", "מתחילה בתחנה", "סדר התחנות"}};
   for (size_t i = 0; i < teamCount(kit); ++i) {
-    const std::vector<int64_t> route = routeOf(kit, i);
+    const TeamSet set = setOf(kit, static_cast<int64_t>(i));
     std::vector<std::string> numbers;
-    for (const int64_t n : route) numbers.push_back(std::to_string(n));
-    rows.push_back(
-        {setOf(kit, static_cast<int64_t>(i)).name, route.empty() ? "—" : numbers.front(), joined(numbers, " ← ")});
+    for (const Station *st : set.order) numbers.push_back(std::to_string(st->n));
+    rows.push_back({set.name, numbers.empty() ? "—" : numbers.front(), joined(numbers, " ← ")});
   }
   table(out, {2600, 1600, 5706}, rows, true, 20, false);
 }
@@ -114,17 +113,30 @@ size_t teamCount(const Kit &kit) { return kit.teams.size() >= 2 ? kit.teams.size
 
 TeamSet setOf(const Kit &kit, int64_t team) {
   TeamSet set;
+  // Without teams the stations go in their own order; each envelope opens after the one before.
   if (team < 0 || static_cast<size_t>(team) >= teamCount(kit)) {
-    for (const Station &st : kit.stations) set.order.push_back(&st);
+    for (const Station &st : kit.stations) {
+      set.after.push_back(set.order.empty() ? 0 : set.order.back()->n);
+      set.order.push_back(&st);
+      set.shows.push_back(&st.show);
+      set.lines.push_back(st.nextLine);
+    }
     return set;
   }
-  set.team = team;
   const Team &t = kit.teams[static_cast<size_t>(team)];
+  set.team = team;
   set.name = t.name;
   if (set.name.empty()) set.name = "קבוצה " + std::to_string(team + 1);
   if (!t.color.name.empty()) set.name = t.color.mark + " " + set.name + " · " + t.color.name;
-  for (const int64_t n : routeOf(kit, static_cast<size_t>(team)))
-    if (n >= 1 && static_cast<size_t>(n) <= kit.stations.size()) set.order.push_back(&kit.stations[n - 1]);
+  // `valid` has made the route a permutation of the stations' numbers, which are their places
+  for (const int64_t n : t.route) {
+    if (n < 1 || static_cast<size_t>(n) > kit.stations.size()) continue;
+    const auto at = static_cast<size_t>(n - 1);
+    set.after.push_back(set.order.empty() ? 0 : set.order.back()->n);
+    set.order.push_back(&kit.stations[at]);
+    set.shows.push_back(at < t.shows.size() ? &t.shows[at] : &kit.stations[at].show);
+    set.lines.push_back(at < t.nextLines.size() ? std::string_view(t.nextLines[at]) : std::string_view());
+  }
   return set;
 }
 
@@ -234,13 +246,14 @@ void setupSection(std::string &out, const Kit &kit) {
   };
   std::vector<std::pair<std::string, std::vector<Envelope>>> places{{"ביד, בהתחלה (עם דף הפתיחה)", {}}};
   for (size_t t = 0; t < teamCount(kit); ++t) {
-    const std::vector<int64_t> route = routeOf(kit, t);
-    for (size_t k = 0; k < route.size(); ++k) {
-      std::string where = k == 0 ? places.front().first : placeOf(kit, t, route[k]);
+    const TeamSet set = setOf(kit, static_cast<int64_t>(t));
+    for (size_t k = 0; k < set.order.size(); ++k) {
+      const int64_t n = set.order[k]->n;
+      std::string where = k == 0 ? places.front().first : placeOf(kit, t, n);
       if (where.empty()) where = "—";
       auto it = std::find_if(places.begin(), places.end(), [&](const auto &p) { return p.first == where; });
       if (it == places.end()) it = places.insert(places.end(), {where, {}});
-      it->second.push_back({route[k], t});
+      it->second.push_back({n, t});
     }
   }
   std::vector<Row> rows{{"מקום ההחבאה", "המעטפות שם"}};

@@ -13,12 +13,17 @@
 namespace word {
 
 // One team's set of sheets: the team (-1 for a kit played by one team), its name ("" then; with
-// the team's mark before it and its colour's name after it when the kit gives the team a colour)
-// and its stations in the order it visits them.
+// the team's mark before it and its colour's name after it when the kit gives the team a colour),
+// its stations in the order it visits them and, aligned with that order, what the kit gives the
+// team of each: its draw of the puzzle, the station its envelope opens after (0 for the first) and
+// its next-envelope card's line. All of it is read from the kit, which `valid` has checked.
 struct TeamSet {
   int64_t team = -1;
   std::string name;
   std::vector<const Station *> order;
+  std::vector<const Show *> shows;
+  std::vector<int64_t> after;
+  std::vector<std::string_view> lines;
 };
 
 // The kit's teams when it has two or more (a single team plays as the kit has always been played).

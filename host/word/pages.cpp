@@ -302,7 +302,7 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
 
   for (size_t i = 0; i < set.order.size(); ++i) {
     const Station &st = *set.order[i];
-    const Show &show = set.team < 0 ? st.show : showOf(kit, static_cast<size_t>(set.team), st.n);
+    const Show &show = *set.shows[i];
     if (!two) {
       out += kPageBreak;
       stationPage(out, st, show, set.name, false);

@@ -127,6 +127,12 @@ test("envelope order and next-envelope lines for a small room, on the kit and on
     assert.equal(EZ.nextLine(g, team, n), line, `game: team ${team + 1} station ${n}`);
   }
   assert.deepEqual(plain(EZ.routeOf(g, 1)), [3, 4, 1, 2]);
+  // The kit carries every team's lines, aligned with the stations, for the print page and the Word
+  // kit to print as they are; the game has none of them (its hiding places stay veiled).
+  for (const team of [0, 1]) {
+    assert.deepEqual(plain(kit.teams[team].nextLines), [1, 2, 3, 4].map((n) => EZ.nextLine(kit, team, n)));
+    assert.ok(!("nextLines" in g.teams[team]));
+  }
 
   // Without teams: the stations in order; without a final word the last station has no line.
   const single = EZ.game(EZ.build({ ...r, teams: undefined, finalWord: "" }));
@@ -134,10 +140,14 @@ test("envelope order and next-envelope lines for a small room, on the kit and on
   assert.deepEqual([1, 2, 3, 4].map((n) => EZ.opensAfter(single, 5, n)), [0, 1, 2, 3]);
   assert.deepEqual([1, 2, 3, 4].map((n) => EZ.nextLine(single, 0, n)), ["המעטפה הבאה: בארון", "", "המעטפה הבאה: ליד החלון", ""]);
   assert.deepEqual(plain(EZ.showOf(single, 0, 2)), { kind: "none" });
+  const one = plain(EZ.build({ ...r, teams: undefined, finalWord: "" }));
+  assert.deepEqual(one.stations.map((st) => st.nextLine), ["המעטפה הבאה: בארון", "", "המעטפה הבאה: ליד החלון", ""]);
+  assert.ok(single.stations.every((st) => !("nextLine" in st)));
 
   // Without the cards: no lines and no members.
   const off = plain(EZ.build({ ...r, nextCards: false }));
-  assert.ok(!("nextCards" in off) && off.stations.every((st) => !("next" in st)));
+  assert.ok(!("nextCards" in off) && off.stations.every((st) => !("next" in st) && !("nextLine" in st)));
+  assert.ok(off.teams.every((t) => !("nextLines" in t)));
   assert.deepEqual([1, 2, 3, 4].map((n) => EZ.nextLine(off, 0, n)), ["", "", "", ""]);
   for (const odd of [null, undefined, {}, { stations: "x", nextCards: true }]) {
     assert.deepEqual(plain([EZ.routeOf(odd, 0), EZ.opensAfter(odd, 0, 1), EZ.nextLine(odd, 0, 1)]), [[], 0, ""]);

@@ -313,6 +313,14 @@ TEST(KitIntake, NewerMembersDecodeAndKeepTheEnginesLimits) {
          k["stations"][1]["n"] = 0;
        },
        invalid("המספר של תחנה 2 צריך להיות 2")},
+      {"next lines for every station", team("nextLines", {"המעטפה הבאה: א", "", "זו התחנה האחרונה"}), ""},
+      {"next lines for two of three stations", team("nextLines", {"א", "ב"}),
+       invalid("כרטיסי המעטפה הבאה של קבוצה 2 לא מתאימים לתחנות")},
+      {"a next line of 301", team("nextLines", {"א", letters(301), "ג"}),
+       invalid("כרטיס המעטפה הבאה של תחנה 2 לקבוצה 2 ארוך מ-300 תווים")},
+      {"next lines that are numbers", team("nextLines", {1, 2, 3}), kInvalid},
+      {"a station's next line of 301", st("nextLine", letters(301)),
+       invalid("כרטיס המעטפה הבאה של תחנה 2 ארוך מ-300 תווים")},
       {"a team's grid that is not square",
        [](ordered_json &k) {
          k["teams"] = teams();

@@ -96,9 +96,9 @@ TEST(Labels, EnvelopeLabels) {
   const Table &t = list[1].table;
   EXPECT_EQ(t.widths, (std::vector<int>{4953, 4953}));
   ASSERT_EQ(t.cells.size(), 3u);
-  EXPECT_EQ(t.cells[0][0], "תחנה 1\nתחנה מספר 1");
-  EXPECT_EQ(t.cells[1][1], "תחנה 4\nתחנה מספר 4\nנפתחת רק אחרי תחנה 3");
-  EXPECT_EQ(t.cells[2], (std::vector<std::string>{"תחנה 5\nתחנה מספר 5\nנפתחת רק אחרי תחנה 4", ""}));
+  EXPECT_EQ(t.cells[0][0], "תחנה 1\nתחנה מספר 1\nפותחים בהתחלה");
+  EXPECT_EQ(t.cells[1][1], "תחנה 4\nתחנה מספר 4\nפותחים רק אחרי תחנה 3");
+  EXPECT_EQ(t.cells[2], (std::vector<std::string>{"תחנה 5\nתחנה מספר 5\nפותחים רק אחרי תחנה 4", ""}));
   EXPECT_EQ(sizes(t.xml)[0], 30);
 }
 

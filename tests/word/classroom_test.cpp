@@ -90,16 +90,17 @@ const PrintOptions kEverything = [] {
 TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
   // document.xml as the builder wrote it before teams, locks and the new options existed (full and
   // limits since: the mirror-writing note went from the players' page to the guide, and a scramble
-  // or final word of 13 letters or more keeps to one row of smaller boxes)
+  // or final word of 13 letters or more keeps to one row of smaller boxes; every kit since: the
+  // envelope labels say as the printed ones do when an envelope is opened)
   const Kit plain = loadKit("plain.json");
   EXPECT_EQ(word::documentXML(plain, sections("all")), readFixture("plain.document.xml"));
   const struct {
     const char *kit, *options;
     uint64_t hash;
   } cases[] = {
-      {"plain.json", "all", 0xbd7908d67f234701ull},     {"plain.json", "guide", 0xf38727b2883ec7d8ull},
-      {"plain.json", "pages", 0xea797658bd0021faull},   {"plain.json", "labels", 0xc8386a5552564954ull},
-      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0xf1bf2c35dbe8aabbull},
+      {"plain.json", "all", 0x991e58c2fd9c28c8ull},     {"plain.json", "guide", 0xf38727b2883ec7d8ull},
+      {"plain.json", "pages", 0xea797658bd0021faull},   {"plain.json", "labels", 0x76b3362972eab087ull},
+      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0x5501233403f4a608ull},
       {"sample.json", "guide", 0xad2c7d5e53c5bd9dull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
       {"sample.json", "labels", 0x425313a002cda8a8ull}, {"sample.json", "hints", 0x1db7979d4fe3c043ull},
       {"full.json", "all", 0x7b1d0cfcbdba486aull},      {"full.json", "guide", 0x1dcd899912c32fcbull},
@@ -295,43 +296,36 @@ TEST(AnswerSheet, EveryAnswerLetterHidingPlaceAndRoute) {
   EXPECT_EQ(count(out, "מסלולי הקבוצות"), 0u);
 }
 
-TEST(NextCards, WhereTheNextEnvelopeOfTheRouteHides) {
+TEST(NextCards, TheLinesOfTheKitInTheRoutesOrder) {
+  // The engine writes each team's lines (tests/engine); the cards print them as they are, in the
+  // team's route order, and only where a line says something.
   Kit kit = loadKit("teams.json");
-  const struct {
-    size_t team;
-    int64_t n;
-    std::string line;
-  } cases[] = {
-      {0, 1, "המעטפה הבאה: בארון הספרים"},
-      {0, 2, ""}, // station 3 has no hiding place
-      {0, 6, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
-      {1, 6, "המעטפה הבאה: מתחת לכרית"},
-      {1, 2, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
-      {2, 4, "זו התחנה האחרונה: חברו את כל האותיות למילה הסודית."},
-      {2, 5, "המעטפה הבאה: מאחורי הדלת"},
-  };
-  for (const auto &c : cases) EXPECT_EQ(nextLine(kit, c.team, c.n), c.line) << c.team << " " << c.n;
-
-  // the cards of the first team, in its route order, only where a line says something
+  ASSERT_EQ(kit.teams.size(), 3u);
+  kit.teams[1].nextLines = {"שורה 1", "", "שורה 3", "שורה 4 & <5>", "שורה 5", "שורה 6"};
   std::string out;
-  word::nextCardsSection(out, kit, word::setOf(kit, 0), false);
+  word::nextCardsSection(out, kit, word::setOf(kit, 1), false);
   const auto list = items(out);
   EXPECT_EQ(outline(list)[1], "כרטיסי המעטפה הבאה");
   std::vector<std::string> cards;
   for (const auto &row : list.back().table.cells)
     for (const auto &cell : row)
-      if (!cell.empty()) cards.push_back(cell.substr(0, cell.find('\n')));
-  EXPECT_EQ(cards,
-            (std::vector<std::string>{"אחרי תחנה 1", "אחרי תחנה 3", "אחרי תחנה 4", "אחרי תחנה 5", "אחרי תחנה 6"}));
+      if (!cell.empty()) cards.push_back(cell);
+  EXPECT_EQ(cards, (std::vector<std::string>{"אחרי תחנה 3\nשורה 3\nקבוצה 2", "אחרי תחנה 4\nשורה 4 & <5>\nקבוצה 2",
+                                             "אחרי תחנה 5\nשורה 5\nקבוצה 2", "אחרי תחנה 6\nשורה 6\nקבוצה 2",
+                                             "אחרי תחנה 1\nשורה 1\nקבוצה 2"}));
 
-  // no final word: the last of the route has nothing to say; cards off: none at all
-  kit.final.reset();
-  EXPECT_EQ(nextLine(kit, 0, 6), "");
-  kit.nextCards = false;
-  EXPECT_EQ(nextLine(kit, 0, 1), "");
+  // a kit without lines for the team (or with none to say) has no such cards
+  kit.teams[1].nextLines.clear();
   out.clear();
-  word::nextCardsSection(out, kit, word::setOf(kit, 0), false);
+  word::nextCardsSection(out, kit, word::setOf(kit, 1), false);
   EXPECT_EQ(out, "");
+  // and without teams the stations' own lines, in station order
+  Kit one = loadKit("plain.json");
+  one.stations[1].nextLine = "המעטפה הבאה: במגירה";
+  word::nextCardsSection(out, one, word::setOf(one, -1), false);
+  EXPECT_EQ(count(out, "במגירה"), 1u);
+  EXPECT_EQ(count(out, "אחרי תחנה 2"), 1u);
+  EXPECT_EQ(count(out, "אחרי תחנה 1"), 0u);
 }
 
 TEST(NextCards, AChoiceOfTheirOwnThatGoesWithTheHintCardsWhenUnset) {

@@ -42,7 +42,7 @@ CASES = [
     ("sample.json", "pages", [PAGES, "החידה האחרונה", "המשבצות:"], [GUIDE, KEYS, HINTS, LABELS, DIPLOMA], 8),
     ("sample.json", "keys", [KEYS, "צופן מספרים", "גימטריה"], [GUIDE, PAGES, HINTS, LABELS, DIPLOMA], 1),
     ("sample.json", "hints", [HINTS, "יהודה היה אחד מהם."], [GUIDE, PAGES, KEYS, LABELS, DIPLOMA], 1),
-    ("sample.json", "labels", [LABELS, "נפתחת רק אחרי תחנה"], [GUIDE, PAGES, KEYS, HINTS, DIPLOMA], 1),
+    ("sample.json", "labels", [LABELS, "פותחים רק אחרי תחנה"], [GUIDE, PAGES, KEYS, HINTS, DIPLOMA], 1),
     ("sample.json", "diploma", [DIPLOMA, "תעודת הצטיינות"], [GUIDE, PAGES, KEYS, HINTS, LABELS], 1),
     ("sample.json", "guide,diploma", [GUIDE, DIPLOMA], [PAGES, KEYS], 2),
     ("full.json", "all", ALL, [], 5 + 21 + 1),

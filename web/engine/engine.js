@@ -871,6 +871,21 @@
       kit.teams = teams;
       kit.tag = tagOf(room);
     }
+    // Each station's next-envelope line as its card says it (each team's own with teams), so that
+    // the print page and the Word kit print the one line the engine wrote.
+    if (nextCards) {
+      if (teams) {
+        teams.forEach(function (t, k) {
+          t.nextLines = stations.map(function (st) {
+            return nextLine(kit, k, st.n);
+          });
+        });
+      } else {
+        stations.forEach(function (st) {
+          st.nextLine = nextLine(kit, -1, st.n);
+        });
+      }
+    }
     return kit;
   }
 
@@ -1344,6 +1359,7 @@
         st.reveal = hide(answer);
         st.hints = (Array.isArray(st.hints) ? st.hints : []).map(hide);
         if (has.call(st, "next")) st.next = hide(st.next);
+        delete st.nextLine;
         delete st.answer;
         delete st.hide;
         delete st.problem;
@@ -1353,6 +1369,7 @@
     }
     if (Array.isArray(g.teams)) {
       g.teams.forEach(function (t) {
+        if (t && typeof t === "object") delete t.nextLines;
         if (!t || typeof t !== "object" || !Array.isArray(t.places)) return;
         t.places = t.places.map(hide);
         t.veiled = true;

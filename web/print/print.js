@@ -688,12 +688,13 @@
     );
   }
 
-  // Where the next envelope hides: a card for each station whose line says something.
+  // Where the next envelope hides: a card for each station whose line says something, the line
+  // the engine wrote into the kit (the team's own in a team's set).
   function nextCardSheets(set) {
-    var team = Math.max(0, set.team);
+    var lines = set.team >= 0 ? list(teams[set.team].nextLines) : null;
     var cards = set.order
       .map(function (st) {
-        return { n: st.n, text: str(EZ.nextLine(kit, team, Number(st.n))) };
+        return { n: st.n, text: str(lines ? lines[Number(st.n) - 1] : st.nextLine) };
       })
       .filter(function (c) {
         return c.text !== "";
