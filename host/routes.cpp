@@ -174,7 +174,8 @@ std::string fill(const App &app, std::string text) {
   const std::pair<std::string_view, std::string> values[] = {
       {"__TOKEN__", app.token},
       {"__KITCSS__", std::string(assets::kitCss)},
-      {"__ENGINE__", std::string(assets::engineJs)},
+      // the printed kit's texts go before the engine, which reads them (web/engine/texts.json)
+      {"__ENGINE__", "globalThis.EZ_TEXTS = " + std::string(assets::kitTextsJson) + ";\n" + std::string(assets::engineJs)},
       {"__ART__", std::string(assets::artJs)},
       // The presence script rides with the drawing script, which every page already loads.
       {"__RENDER__", std::string(assets::drawJs) + "\n" + std::string(assets::aliveJs)},

@@ -2,6 +2,7 @@
 // cards, the envelope labels with the secret-letter cards, and the diploma.
 #include "blocks.h"
 #include "document.h"
+#include "kit_texts.h"
 
 namespace word {
 
@@ -58,7 +59,7 @@ void teamMark(std::string &out, std::string_view team) {
 
 void keyCardsSection(std::string &out, const Keys &keys, std::string_view team) {
   teamMark(out, team);
-  heading(out, "כרטיסי מפתח");
+  heading(out, kitText("keysTitle"));
   if (keys.atbash) {
     label(out, "צופן אתב\"ש");
     table(out, kKeyColumns, {letters(kFirstHalf), Row(11, "↕"), letters(kSecondHalf, true)}, false, 30, true);
@@ -81,7 +82,7 @@ void hintCardsSection(std::string &out, const Kit &kit) { hintCardsSection(out, 
 
 void hintCardsSection(std::string &out, const Kit &, const TeamSet &set, bool two) {
   teamMark(out, set.name);
-  heading(out, "כרטיסי רמזים");
+  heading(out, kitText("hintsTitle"));
   small(out, "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.");
   std::vector<std::string> list;
   for (const Station *st : set.order)
@@ -96,12 +97,13 @@ void nextCardsSection(std::string &out, const Kit &, const TeamSet &set, bool tw
   std::vector<std::string> list;
   for (size_t i = 0; i < set.order.size(); ++i) {
     if (set.lines[i].empty()) continue;
-    list.push_back(withTeam("אחרי תחנה " + std::to_string(set.order[i]->n) + "\n" + std::string(set.lines[i]), set));
+    list.push_back(withTeam(
+        kitText("afterStation", {{"n", std::to_string(set.order[i]->n)}}) + "\n" + std::string(set.lines[i]), set));
   }
   if (list.empty()) return;
   teamMark(out, set.name);
-  heading(out, "כרטיסי המעטפה הבאה");
-  small(out, "גוזרים, ונותנים את הכרטיס של התחנה כשהמשתתפים פותרים אותה");
+  heading(out, kitText("nextTitle"));
+  small(out, kitText("nextTag"));
   const Layout l = layout(two, {2, 4953, 22}, {3, 3302, 18});
   cards(out, std::move(list), l.perRow, l.width, l.size);
 }
@@ -110,14 +112,14 @@ void labelsSection(std::string &out, const Kit &kit) { labelsSection(out, kit, s
 
 void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
   teamMark(out, set.name);
-  heading(out, "תוויות למעטפות");
+  heading(out, kitText("labelsTitle"));
   std::vector<std::string> list;
   for (size_t i = 0; i < set.order.size(); ++i) {
     const Station *st = set.order[i];
     std::string text = "תחנה " + std::to_string(st->n) + "\n" + st->title;
     // every envelope but the first of the route waits for the station before it
     const int64_t after = set.after[i];
-    text += after < 1 ? "\nפותחים בהתחלה" : "\nפותחים רק אחרי תחנה " + std::to_string(after);
+    text += "\n" + (after < 1 ? kitText("opensFirst") : kitText("opensAfter", {{"n", std::to_string(after)}}));
     list.push_back(withTeam(std::move(text), set));
   }
   const Layout l = layout(two, {2, 4953, 30}, {3, 3302, 22});
@@ -144,8 +146,8 @@ void diplomaSection(std::string &out, const Kit &kit, std::string_view team) {
   teamMark(out, team);
   spacer(out, 1400, kCenter);
   paragraph(out, 200, kCenter, "🏆", 96, false, kGold);
-  paragraph(out, 200, kCenter, "ברחתם!", 80, true, kDarkBlue);
-  paragraph(out, 400, kCenter, "תעודת הצטיינות", 36, true, kGold);
+  paragraph(out, 200, kCenter, kitText("diplomaTitle"), 80, true, kDarkBlue);
+  paragraph(out, 400, kCenter, kitText("diplomaSub"), 36, true, kGold);
   paragraph(out, 300, kCenter, "מוענקת ל: ______________________", 32, false, kDarkBlue);
   paragraph(out, 200, kCenter, "על פתרון חדר הבריחה \"" + kit.title + "\"", 30, false, kDarkBlue);
   paragraph(out, 400, kCenter, "בזמן: ______ דקות", 30, false, kDarkBlue);

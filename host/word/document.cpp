@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "blocks.h"
+#include "kit_texts.h"
 
 #include <algorithm>
 
@@ -35,26 +36,22 @@ std::string joined(const std::vector<std::string> &parts, std::string_view separ
 // Under an answer: for a lock its kind (and for a choice the right option's number, as a padlock
 // with digits would take it); for a typed answer the other answers that open the station too.
 std::string answerCell(const Station &st) {
-  static constexpr std::pair<std::string_view, std::string_view> kLockNames[] = {{"number", "מנעול ספרות"},
-                                                                                 {"direction", "מנעול כיוונים"},
-                                                                                 {"color", "מנעול צבעים"},
-                                                                                 {"choice", "בחירה מכמה אפשרויות"}};
   if (st.lock) {
-    for (const auto &[kind, name] : kLockNames) {
-      if (st.lock->kind != kind) continue;
-      std::string line = st.answer + "\n" + std::string(name);
-      if (kind == "choice" && !st.code.empty()) line += " · אפשרות מספר " + st.code;
+    const std::string name = kitText("lockNames", st.lock->kind);
+    if (!name.empty()) {
+      std::string line = st.answer + "\n" + name;
+      if (st.lock->kind == "choice" && !st.code.empty()) line += kitText("choiceNumber", {{"code", st.code}});
       return line;
     }
   }
   if (st.alts.empty()) return st.answer;
-  return st.answer + "\nתשובות נוספות: " + joined(st.alts, " · ");
+  return st.answer + "\n" + kitText("moreAnswers", {{"alts", joined(st.alts, " · ")}});
 }
 
 // The teams' routes: where each team starts and the stations in its order.
 void routesTable(std::string &out, const Kit &kit) {
-  label(out, "מסלולי הקבוצות");
-  std::vector<Row> rows{{"קבוצה", "מתחילה בתחנה", "סדר התחנות"}};
+  label(out, kitText("routes"));
+  std::vector<Row> rows{kitTexts("routeHead")};
   for (size_t i = 0; i < teamCount(kit); ++i) {
     const TeamSet set = setOf(kit, static_cast<int64_t>(i));
     std::vector<std::string> numbers;
@@ -90,7 +87,7 @@ std::string hidingPlace(const Kit &kit, const Station &st, bool teams) {
     return joined(lines, "\n");
   }
   if (teams) return st.hide.empty() ? "—" : st.hide;
-  if (st.n == 1) return st.hide.empty() ? "נותנים בהתחלה" : "נותנים בהתחלה (" + st.hide + ")";
+  if (st.n == 1) return st.hide.empty() ? kitText("givenFirst") : kitText("givenFirst") + " (" + st.hide + ")";
   return st.hide.empty() ? "—" : st.hide;
 }
 
@@ -142,32 +139,26 @@ TeamSet setOf(const Kit &kit, int64_t team) {
 
 void guideSection(std::string &out, const Kit &kit) {
   heading(out, kit.title);
-  sub(out, "מדריך למארגן · לא להראות למשתתפים!");
-  std::string summary = std::to_string(kit.stations.size()) + " תחנות · " + std::to_string(kit.minutes) + " דקות";
+  sub(out, kitText("guideTag"));
+  std::string summary =
+      kitText("summary", {{"stations", std::to_string(kit.stations.size())}, {"minutes", std::to_string(kit.minutes)}});
   if (!kit.players.empty()) summary += " · " + kit.players;
   body(out, summary);
-  if (!kit.gm.empty()) body(out, "קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): " + kit.gm);
+  if (!kit.gm.empty()) body(out, kitText("gmLong", {{"gm", kit.gm}}));
 
   const bool teams = teamCount(kit) > 0;
-  label(out, "איך מכינים");
+  label(out, kitText("prepare"));
   const std::string steps[] = {
-      std::string("מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות") + (kit.final ? " וכרטיסי האותיות" : "") + ".",
-      teams && colours(kit).size()
-          ? "מכינים לכל קבוצה מעטפה (או קופסה) לכל תחנה, בצבע של הקבוצה, ומדביקים עליה את התווית שלה. על כל "
-            "תווית ועל כל דף מודפסים שם הקבוצה, הצבע שלה והסימן שלה (" +
-                colours(kit) + ")."
-          : "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
-      std::string("בכל מעטפה שמים את דף התחנה") + (kit.final ? " ואת כרטיס האות הסודית שלה" : "") +
-          (needsKeyCards(kit.keys) ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") + ".",
-      teams && colours(kit).size()
-          ? "בכל מקום החבאה שמים מעטפה אחת לכל קבוצה, כל אחת בצבע של הקבוצה שלה (ראו את דף ההכנה והאיפוס). כל "
-            "קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
-      : teams ? "מחביאים את המעטפות של כל קבוצה לפי הטבלה. כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה "
-                "שבה היא מתחילה (ראו את מסלולי הקבוצות)."
-              : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
-      "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה "
-      "הבאה.",
-      "מפעילים טיימר של " + std::to_string(kit.minutes) + " דקות, ומתחילים!",
+      kitText("stepPrint") + (kit.final ? kitText("stepPrintLetters") : "") + ".",
+      teams && colours(kit).size() ? kitText("stepEnvelopeTeams", {{"colours", colours(kit)}})
+                                   : kitText("stepEnvelope"),
+      kitText("stepPut") + (kit.final ? kitText("stepPutLetter") : "") +
+          (needsKeyCards(kit.keys) ? kitText("stepPutKeys") : "") + ".",
+      teams && colours(kit).size() ? kitText("stepHideColours")
+      : teams                      ? kitText("stepHideTeams")
+                                   : kitText("stepHide"),
+      kitText("stepAnswer"),
+      kitText("stepTimer", {{"minutes", std::to_string(kit.minutes)}}),
   };
   for (size_t i = 0; i < std::size(steps); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 
@@ -189,7 +180,7 @@ void guideSection(std::string &out, const Kit &kit) {
 
   if (kit.final) {
     spacer(out, 120, kStart);
-    label(out, "החידה האחרונה");
+    label(out, kitText("final"));
     std::string text = "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: " + kit.final->word;
     if (!kit.final->clue.empty()) text += " (רמז: " + kit.final->clue + ")";
     body(out, text);
@@ -201,21 +192,20 @@ void guideSection(std::string &out, const Kit &kit) {
     for (size_t i = 0; i < st.hints.size(); ++i) small(out, "רמז " + std::to_string(i + 1) + ": " + st.hints[i]);
   }
 
-  label(out, "בסוף");
+  label(out, kitText("atEnd"));
   body(out, kit.message);
 }
 
 void answersSection(std::string &out, const Kit &kit) {
-  heading(out, "דף תשובות");
-  sub(out, kit.title + " · לא להראות למשתתפים!");
-  if (!kit.gm.empty()) body(out, "קוד מנהל המשחק: " + kit.gm);
+  heading(out, kitText("answersTitle"));
+  sub(out, kitText("notForPlayers", {{"title", kit.title}}));
+  if (!kit.gm.empty()) body(out, kitText("gmShort", {{"gm", kit.gm}}));
   const bool teams = teamCount(kit) > 0;
   std::vector<Row> rows;
   rows.reserve(kit.stations.size() + 1);
-  if (kit.final)
-    rows.push_back({"תחנה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"});
-  else
-    rows.push_back({"תחנה", "התשובה / הקוד", "איפה מחביאים אותה"});
+  Row head = kitTexts("answerHead"); // the letter's column only with a final word
+  if (!kit.final && head.size() == 4) head.erase(head.begin() + 2);
+  rows.push_back(std::move(head));
   for (const Station &st : kit.stations) {
     Row row{std::to_string(st.n) + ". " + st.title, answerCell(st)};
     if (kit.final) row.push_back(joined(st.piece, " "));
@@ -228,7 +218,7 @@ void answersSection(std::string &out, const Kit &kit) {
     table(out, {2800, 3400, 3706}, rows, true, 18, false);
   if (kit.final) {
     spacer(out, 120, kStart);
-    paragraph(out, 120, kStart, "המילה הסודית: \"" + kit.final->word + "\"", 22, true, kDarkBlue);
+    paragraph(out, 120, kStart, kitText("secretWord", {{"word", kit.final->word}}), 22, true, kDarkBlue);
   }
   if (teams) {
     spacer(out, 120, kStart);

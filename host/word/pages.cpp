@@ -7,6 +7,7 @@
 
 #include "blocks.h"
 #include "document.h"
+#include "kit_texts.h"
 
 namespace word {
 
@@ -188,11 +189,9 @@ void withTableWidths(std::string &xml) {
 }
 
 // The words above an empty lock, as on the printed page.
-std::string_view lockLine(std::string_view kind) {
-  if (kind == "number") return "הקוד למנעול הספרות:";
-  if (kind == "direction") return "הקוד למנעול הכיוונים:";
-  if (kind == "color") return "הקוד למנעול הצבעים:";
-  return "סמנו את התשובה הנכונה:";
+std::string lockLine(std::string_view kind) {
+  std::string line = kitText("lockLines", kind);
+  return line.empty() ? kitText("lockLines", "choice") : line;
 }
 
 struct Color {
@@ -293,12 +292,12 @@ void puzzlePagesSection(std::string &out, const Kit &kit) { puzzlePagesSection(o
 void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
   teamMark(out, set.name);
   heading(out, kit.title);
-  sub(out, "חדר בריחה");
+  sub(out, kitText("escapeRoom"));
   const int others = (set.name.empty() ? 0 : lineHeight(20) + 80) + textHeight(kit.title, 40, 160) + lineHeight(24) +
                      200 + (kit.goal.empty() ? 0 : textHeight(kit.goal, 26, 200)) + lineHeight(28) + 120;
   if (!kit.story.empty()) story(out, kit.story, kPageBudget - others);
   if (!kit.goal.empty()) paragraph(out, 200, kCenter, kit.goal, 26, true, kDarkBlue);
-  paragraph(out, 120, kCenter, "⏱ יש לכם " + std::to_string(kit.minutes) + " דקות. בהצלחה!", 28, true, kGold);
+  paragraph(out, 120, kCenter, kitText("timer", {{"minutes", std::to_string(kit.minutes)}}), 28, true, kGold);
 
   for (size_t i = 0; i < set.order.size(); ++i) {
     const Station &st = *set.order[i];
@@ -327,8 +326,8 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
   if (kit.final) {
     out += kPageBreak;
     teamMark(out, set.name);
-    heading(out, "החידה האחרונה");
-    body(out, "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
+    heading(out, kitText("final"));
+    body(out, kitText("finalHow"));
     if (!kit.final->clue.empty()) paragraph(out, 200, kCenter, "רמז: " + kit.final->clue, 26, true, kDarkBlue);
     // A box for each letter, in the words of the final word when they hold exactly its letters. The
     // boxes hold a no-break space: an empty cell would be only as tall as a default line, too small

@@ -8,9 +8,13 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const enginePath = path.resolve(here, "../../web/engine/engine.js");
 export const engineSource = fs.readFileSync(enginePath, "utf8");
+// The printed kit's texts, which the program hands the engine as globalThis.EZ_TEXTS.
+export const textsPath = path.resolve(here, "../../web/engine/texts.json");
+export const textsPrelude = `globalThis.EZ_TEXTS = ${fs.readFileSync(textsPath, "utf8")};\n`;
 
 export function loadEngine(globals = {}) {
   const context = vm.createContext({ ...globals });
+  vm.runInContext(textsPrelude, context, { filename: textsPath });
   vm.runInContext(engineSource, context, { filename: enginePath });
   return context.EZ;
 }

@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import vm from "node:vm";
-import { EZ, engineSource, enginePath, loadEngine, plain } from "./load.mjs";
+import { EZ, engineSource, enginePath, loadEngine, plain, textsPrelude } from "./load.mjs";
 
 test("the script can be pasted into a page template", () => {
   // The host fills templates by replacing __NAME__ placeholders, and a page ends the script at </script.
@@ -13,13 +13,14 @@ test("the script can be pasted into a page template", () => {
 
 test("it defines the one global EZ with exactly the engine's members", () => {
   const context = vm.createContext({});
+  vm.runInContext(textsPrelude, context);
   vm.runInContext(engineSource, context, { filename: enginePath });
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
-    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "THEMES", "TYPES", "TYPE_ORDER",
+    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "TEXTS", "THEMES", "TYPES", "TYPE_ORDER",
     "accepts", "answerOf", "atbash", "build", "chars", "check", "game", "gematria", "grid", "hash", "lockKey", "matches",
     "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
-    "routeOf", "sample", "scramble", "showOf", "slowCheck", "slowCheckAsync", "slowMatches", "teamColor", "teamName", "unhide", "withFinals", "words",
+    "routeOf", "sample", "say", "scramble", "showOf", "slowCheck", "slowCheckAsync", "slowMatches", "teamColor", "teamName", "unhide", "withFinals", "words",
   ]);
 });
 
@@ -30,6 +31,7 @@ test("it uses no clock and no randomness of its own", () => {
      Date = function () { throw new Error("Date"); }; Date.now = Date;`,
     context,
   );
+  vm.runInContext(textsPrelude, context);
   vm.runInContext(engineSource, context, { filename: enginePath });
   const kit = context.EZ.build(context.EZ.sample());
   assert.deepEqual(plain(kit), plain(EZ.build(EZ.sample())));

@@ -18,6 +18,26 @@
 (function () {
   "use strict";
 
+  // The printed kit's texts (web/engine/texts.json), which the program hands this script as
+  // globalThis.EZ_TEXTS and which it takes in as EZ.TEXTS; the Word kit reads the same table, so
+  // that print and Word say the same.
+  var given = globalThis.EZ_TEXTS;
+  delete globalThis.EZ_TEXTS;
+  var TEXTS = typeof given === "object" && given !== null ? JSON.parse(JSON.stringify(given)) : { kit: {} };
+  var KIT_TEXTS = TEXTS.kit && typeof TEXTS.kit === "object" ? TEXTS.kit : {};
+
+  // The kit text `key` ("group.key" for a text of a group) with each {name} replaced by its value.
+  function say(key, values) {
+    var path = String(key).split(".");
+    var t = KIT_TEXTS;
+    for (var i = 0; i < path.length && t !== undefined && t !== null; i++) t = has.call(t, path[i]) ? t[path[i]] : undefined;
+    if (typeof t !== "string") return "";
+    var v = values && typeof values === "object" ? values : {};
+    return t.replace(/\{([a-z]+)\}/gi, function (m, name) {
+      return has.call(v, name) ? String(v[name]) : m;
+    });
+  }
+
   // ---------------------------------------------------------------- letters
 
   var LETTERS = "אבגדהוזחטיכלמנסעפצקרשת";
@@ -369,10 +389,10 @@
   // How players give a station's answer: typed (the default), or a lock of one of these kinds.
   var LOCKS = [
     { key: "text", name: "הקלדת תשובה" },
-    { key: "number", name: "מנעול ספרות" },
-    { key: "direction", name: "מנעול כיוונים" },
-    { key: "color", name: "מנעול צבעים" },
-    { key: "choice", name: "בחירה מכמה אפשרויות" },
+    { key: "number", name: say("lockNames.number") },
+    { key: "direction", name: say("lockNames.direction") },
+    { key: "color", name: say("lockNames.color") },
+    { key: "choice", name: say("lockNames.choice") },
   ];
 
   var ARROWS = [
@@ -1533,6 +1553,8 @@
   }
 
   globalThis.EZ = Object.freeze({
+    TEXTS: freeze(TEXTS),
+    say: say,
     LETTERS: LETTERS,
     GEM: freeze(GEM),
     TYPES: freeze(TYPES),

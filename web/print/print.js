@@ -47,13 +47,10 @@
   var minutes = str(kit.minutes);
   var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
   var KEY_KINDS = ["atbash", "numbers", "gematria"];
-  var LOCK_NAMES = { number: "מנעול ספרות", direction: "מנעול כיוונים", color: "מנעול צבעים", choice: "בחירה מכמה אפשרויות" };
-  var LOCK_LINES = {
-    number: "הקוד למנעול הספרות:",
-    direction: "הקוד למנעול הכיוונים:",
-    color: "הקוד למנעול הצבעים:",
-    choice: "סמנו את התשובה הנכונה:",
-  };
+  // the kit's texts, which the Word kit reads from the same table (EZ.TEXTS)
+  var say = EZ.say;
+  var LOCK_NAMES = EZ.TEXTS.kit.lockNames;
+  var LOCK_LINES = EZ.TEXTS.kit.lockLines;
   var BASE_MM = 6.2; // the puzzle area's base size
   var PX_MM = 96 / 25.4;
 
@@ -313,37 +310,32 @@
     var s = sheet("flow", "sheet--guide");
     add(s, "h1", "sheet-title", title);
     var tag = add(s, "div", "tag");
-    add(tag, "span", "warn", "מדריך למארגן · לא להראות למשתתפים!");
+    add(tag, "span", "warn", say("guideTag"));
 
-    var info = stations.length + " תחנות · " + minutes + " דקות";
+    var info = say("summary", { stations: stations.length, minutes: minutes });
     if (str(kit.players)) info += " · " + str(kit.players);
     info += " · רמת קושי: " + (Object.prototype.hasOwnProperty.call(LEVELS, kit.level) ? LEVELS[kit.level] : "");
     add(s, "p", "info", info);
-    if (gm) add(s, "p", "gm", "קוד מנהל המשחק (לפתיחת לוח הבקרה במשחק שעל המסך): " + gm);
+    if (gm) add(s, "p", "gm", say("gmLong", { gm: gm }));
 
-    add(s, "h2", "section", "איך מכינים");
+    add(s, "h2", "section", say("prepare"));
     var steps = add(s, "ol", "steps");
     [
-      "מדפיסים את הערכה, וגוזרים את כרטיסי הרמזים, התוויות" + (fin ? " וכרטיסי האותיות" : "") + ".",
+      say("stepPrint") + (fin ? say("stepPrintLetters") : "") + ".",
       teams.length
-        ? "מכינים לכל קבוצה מעטפה (או קופסה) לכל תחנה, בצבע של הקבוצה, ומדביקים עליה את התווית שלה. על כל תווית ועל כל דף מודפסים שם הקבוצה, הצבע שלה והסימן שלה (" +
-          teams
-            .map(function (t, i) {
-              var c = colorOf(i);
-              return c.mark + " " + c.name;
-            })
-            .join(", ") +
-          ")."
-        : "מכינים מעטפה (או קופסה) לכל תחנה, ומדביקים עליה את התווית שלה.",
-      "בכל מעטפה שמים את דף התחנה" +
-        (fin ? " ואת כרטיס האות הסודית שלה" : "") +
-        (neededKeys.length ? ". את כרטיסי המפתח שמים במעטפה של התחנה הראשונה שצריכה אותם" : "") +
-        ".",
-      teams.length
-        ? "בכל מקום החבאה שמים מעטפה אחת לכל קבוצה, כל אחת בצבע של הקבוצה שלה (ראו את דף ההכנה והאיפוס). כל קבוצה מקבלת בהתחלה את דף הפתיחה ואת המעטפה של התחנה שבה היא מתחילה (ראו את מסלולי הקבוצות)."
-        : "מחביאים את המעטפות לפי הטבלה. את דף הפתיחה ואת מעטפת תחנה 1 נותנים למשתתפים בהתחלה.",
-      "כשהמשתתפים אומרים למנחה את התשובה הנכונה (או פותחים מנעול עם הקוד), הם מקבלים רמז למקום של המעטפה הבאה.",
-      "מפעילים טיימר של " + minutes + " דקות, ומתחילים!",
+        ? say("stepEnvelopeTeams", {
+            colours: teams
+              .map(function (t, i) {
+                var c = colorOf(i);
+                return c.mark + " " + c.name;
+              })
+              .join(", "),
+          })
+        : say("stepEnvelope"),
+      say("stepPut") + (fin ? say("stepPutLetter") : "") + (neededKeys.length ? say("stepPutKeys") : "") + ".",
+      teams.length ? say("stepHideColours") : say("stepHide"),
+      say("stepAnswer"),
+      say("stepTimer", { minutes: minutes }),
     ].forEach(function (t) {
       add(steps, "li", "", t);
     });
@@ -367,19 +359,19 @@
       if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
       var hide = str(st.hide);
       var where;
-      if (i === 0 && !teams.length) where = "נותנים בהתחלה" + (hide ? " (" + hide + ")" : "");
+      if (i === 0 && !teams.length) where = say("givenFirst") + (hide ? " (" + hide + ")" : "");
       else where = hide || "—";
       var cell = add(tr, "td", "where", where);
       if (teams.length && own) placesCell(cell, Number(st.n));
     });
 
     if (teams.length) {
-      add(s, "h2", "section", "מסלולי הקבוצות");
+      add(s, "h2", "section", say("routes"));
       routesTable(s);
     }
 
     if (fin) {
-      add(s, "h2", "section", "החידה האחרונה");
+      add(s, "h2", "section", say("final"));
       var clue = str(fin.clue);
       add(
         s,
@@ -401,7 +393,7 @@
       li.appendChild(document.createTextNode(h.text));
     });
 
-    add(s, "h2", "section", "בסוף");
+    add(s, "h2", "section", say("atEnd"));
     add(s, "p", "message", str(kit.message));
     footer(s);
   }
@@ -413,10 +405,10 @@
     var lock = lockOf(st);
     if (lock) {
       var line = LOCK_NAMES[lock.kind];
-      if (lock.kind === "choice" && str(st.code)) line += " · אפשרות מספר " + str(st.code);
+      if (lock.kind === "choice" && str(st.code)) line += say("choiceNumber", { code: str(st.code) });
       add(cell, "div", "ans-more", line);
     } else if (alts.length) {
-      add(cell, "div", "ans-more", "תשובות נוספות: " + alts.join(" · "));
+      add(cell, "div", "ans-more", say("moreAnswers", { alts: alts.join(" · ") }));
     }
   }
 
@@ -434,7 +426,7 @@
   function routesTable(s) {
     var table = add(s, "table", "guide-table routes-table");
     var headRow = add(add(table, "thead"), "tr");
-    ["קבוצה", "מתחילה בתחנה", "סדר התחנות"].forEach(function (h) {
+    EZ.TEXTS.kit.routeHead.forEach(function (h) {
       add(headRow, "th", "", h);
     });
     var body = add(table, "tbody");
@@ -520,15 +512,16 @@
   function answersSheet() {
     // a long answer sheet goes on over a second page rather than shrink out of reading
     var s = sheet("flow", "sheet--answers");
-    add(s, "h1", "sheet-title", "דף תשובות");
+    add(s, "h1", "sheet-title", say("answersTitle"));
     var tag = add(s, "div", "tag");
-    add(tag, "span", "warn", title + " · לא להראות למשתתפים!");
-    if (gm) add(s, "p", "gm", "קוד מנהל המשחק: " + gm);
+    add(tag, "span", "warn", say("notForPlayers", { title: title }));
+    if (gm) add(s, "p", "gm", say("gmShort", { gm: gm }));
     var table = add(s, "table", "guide-table answers-table");
     var headRow = add(add(table, "thead"), "tr");
-    ["תחנה", "התשובה / הקוד"]
-      .concat(fin ? ["אות"] : [])
-      .concat(["איפה מחביאים אותה"])
+    EZ.TEXTS.kit.answerHead
+      .filter(function (h, i) {
+        return fin || i !== 2; // the letter's column only with a final word
+      })
       .forEach(function (h) {
         add(headRow, "th", "", h);
       });
@@ -542,9 +535,9 @@
       var cell = add(tr, "td", "where", str(st.hide) || "—");
       if (own) placesCell(cell, Number(st.n));
     });
-    if (fin) add(s, "p", "answers-final", 'המילה הסודית: "' + str(fin.word) + '"');
+    if (fin) add(s, "p", "answers-final", say("secretWord", { word: str(fin.word) }));
     if (teams.length) {
-      add(s, "h2", "section", "מסלולי הקבוצות");
+      add(s, "h2", "section", say("routes"));
       routesTable(s);
     }
     footer(s);
@@ -557,10 +550,10 @@
     teamMark(s, set);
     picture(s, false);
     add(s, "h1", "sheet-title", title);
-    add(s, "div", "tag", "חדר בריחה");
+    add(s, "div", "tag", say("escapeRoom"));
     if (str(kit.story)) add(s, "p", "story", str(kit.story));
     if (str(kit.goal)) add(s, "div", "goal", str(kit.goal));
-    add(s, "div", "timer", "⏱ יש לכם " + minutes + " דקות. בהצלחה!");
+    add(s, "div", "timer", say("timer", { minutes: minutes }));
     footer(s);
   }
 
@@ -628,8 +621,8 @@
     var s = sheet("deco", "sheet--final");
     teamMark(s, set);
     picture(s, false);
-    add(s, "h1", "sheet-title", "החידה האחרונה");
-    add(s, "p", "how", "אספתם אות בכל תחנה. סדרו את כל האותיות, ותגלו את המילה הסודית!");
+    add(s, "h1", "sheet-title", say("final"));
+    add(s, "p", "how", say("finalHow"));
     if (str(fin.clue)) clueBox(s, "רמז: " + str(fin.clue));
     var slots = add(s, "div", "slots");
     var groups = wordLengths(str(fin.word), list(fin.letters).length);
@@ -646,7 +639,7 @@
   function keySheet(set) {
     var s = sheet("deco", "sheet--keys");
     teamMark(s, set);
-    add(s, "h1", "sheet-title", "כרטיסי מפתח");
+    add(s, "h1", "sheet-title", say("keysTitle"));
     add(s, "div", "tag", "גוזרים ושמים במעטפה של התחנה שצריכה אותם");
     var keys = add(s, "div", "keys");
     neededKeys.forEach(function (kind) {
@@ -676,7 +669,7 @@
     cardSheets(
       hintList(set.order),
       12,
-      "כרטיסי רמזים",
+      say("hintsTitle"),
       "גוזרים לאורך הקווים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה",
       "sheet--hints",
       function (card, h) {
@@ -702,11 +695,11 @@
     cardSheets(
       cards,
       12,
-      "כרטיסי המעטפה הבאה",
-      "גוזרים, ונותנים את הכרטיס של התחנה כשהמשתתפים פותרים אותה",
+      say("nextTitle"),
+      say("nextTag"),
       "sheet--next",
       function (card, c) {
-        add(card, "b", "card-label", "אחרי תחנה " + str(c.n));
+        add(card, "b", "card-label", say("afterStation", { n: str(c.n) }));
         add(card, "div", "card-text", c.text);
         cardTeam(card, set);
       },
@@ -718,7 +711,7 @@
     cardSheets(
       set.order,
       12,
-      "תוויות למעטפות",
+      say("labelsTitle"),
       "מדביקים על המעטפה או הקופסה של כל תחנה",
       "sheet--labels",
       function (card, st) {
@@ -726,7 +719,7 @@
         var after = set.team < 0 ? n - 1 : EZ.opensAfter(kit, set.team, n);
         add(card, "div", "lab-num", str(st.n));
         add(card, "div", "lab-title", str(st.title));
-        add(card, "div", "lab-rule", after < 1 ? "פותחים בהתחלה" : "פותחים רק אחרי תחנה " + after);
+        add(card, "div", "lab-rule", after < 1 ? say("opensFirst") : say("opensAfter", { n: after }));
         cardTeam(card, set);
         // an envelope's label carries its team's colour as a band along its top
         if (set.name) {
@@ -764,8 +757,8 @@
     teamMark(s, set);
     var d = add(s, "div", "dip");
     add(d, "div", "trophy", "🏆");
-    add(d, "h1", "sheet-title", "ברחתם!");
-    add(d, "div", "dip-sub", "תעודת הצטיינות");
+    add(d, "h1", "sheet-title", say("diplomaTitle"));
+    add(d, "div", "dip-sub", say("diplomaSub"));
     blankLine(d, "dip-line", "מוענקת ל: ");
     add(d, "div", "dip-line", 'על פתרון חדר הבריחה "' + title + '"');
     blankLine(d, "dip-line", "בזמן: ");

@@ -1,0 +1,15 @@
+// The printed kit's texts: web/engine/texts.json, built into the executable. The print page reads
+// the same table through the engine (EZ.TEXTS), so the Word kit and the printed kit say the same.
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The text `key` of the table with each {name} replaced by its value ("" for a key the table
+// lacks); `group`/`key` for a text of a group such as "lockNames".
+std::string kitText(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> values = {});
+std::string kitText(std::string_view group, std::string_view key);
+// A list of texts, such as a table's column heads.
+std::vector<std::string> kitTexts(std::string_view key);
