@@ -3,6 +3,8 @@
 
 #include "json_util.h"
 
+#include <algorithm>
+
 namespace {
 
 bool read(const json &v, Grid &g);
@@ -99,7 +101,7 @@ bool read(const json &v, Team &t) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "name", t.name) && member(v, "start", t.start) && member(v, "route", t.route) &&
          member(v, "shows", t.shows) && member(v, "color", t.color) && member(v, "places", t.places) &&
-         member(v, "nextLines", t.nextLines);
+         member(v, "nextLines", t.nextLines) && member(v, "choices", t.choices);
 }
 
 bool read(const json &v, Final &f) {
@@ -296,4 +298,19 @@ Error valid(const Kit &kit) {
   for (size_t k = 0; k < kit.teams.size(); ++k)
     if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();
+}
+
+const std::vector<std::string> &choicesOf(const Kit &kit, size_t team, int64_t n) {
+  static const std::vector<std::string> none;
+  if (n < 1 || static_cast<size_t>(n) > kit.stations.size()) return none;
+  const auto at = static_cast<size_t>(n - 1);
+  const Station &st = kit.stations[at];
+  if (!st.lock) return none;
+  const std::vector<std::string> &own = st.lock->options;
+  if (team >= kit.teams.size() || at >= kit.teams[team].choices.size()) return own;
+  const std::vector<std::string> &mine = kit.teams[team].choices[at];
+  std::vector<std::string> a = mine, b = own;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return a == b && !mine.empty() ? mine : own;
 }

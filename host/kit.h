@@ -66,6 +66,7 @@ struct Team {
   TeamColor color;                    // empty in a kit made before teams had colours
   std::vector<std::string> places;    // where each station's envelope of the team hides, aligned with the stations
   std::vector<std::string> nextLines; // its next-envelope card lines, aligned with the stations
+  std::vector<std::vector<std::string>> choices; // each choice's options in the team's order (empty: none)
 };
 
 struct Final {
@@ -100,6 +101,10 @@ struct PrintOptions {
   int64_t team = -1;        // print one team's set alone (0-based); -1 for every team
   std::optional<bool> next; // the next-envelope cards (of a kit that has them); unset: as `hints`
 };
+
+// The options of station n's choice in the order the team sees them: its own order when the kit
+// gives one that holds exactly the station's options, else the station's.
+const std::vector<std::string> &choicesOf(const Kit &kit, size_t team, int64_t n);
 
 // Decodes kit JSON into `kit`. Missing and null members keep their defaults; a member of the wrong
 // JSON type (a fraction where an integer belongs, a string where a number belongs) fails with the

@@ -8,6 +8,7 @@
 #include "kit_texts.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace word {
 
@@ -35,12 +36,28 @@ std::string joined(const std::vector<std::string> &parts, std::string_view separ
 
 // Under an answer: for a lock its kind (and for a choice the right option's number, as a padlock
 // with digits would take it); for a typed answer the other answers that open the station too.
-std::string answerCell(const Station &st) {
+std::string answerCell(const Kit &kit, const Station &st) {
   if (st.lock) {
     const std::string name = kitText("lockNames", st.lock->kind);
     if (!name.empty()) {
       std::string line = st.answer + "\n" + name;
-      if (st.lock->kind == "choice" && !st.code.empty()) line += kitText("choiceNumber", {{"code", st.code}});
+      if (st.lock->kind == "choice" && !st.code.empty()) {
+        // with teams that see the options each in its own order, each team's number
+        std::string numbers = st.code;
+        const size_t right = static_cast<size_t>(std::strtoll(st.code.c_str(), nullptr, 10) - 1);
+        const bool orders =
+            std::any_of(kit.teams.begin(), kit.teams.end(), [](const Team &t) { return !t.choices.empty(); });
+        if (teamCount(kit) > 0 && orders && right < st.lock->options.size()) {
+          numbers.clear();
+          for (size_t t = 0; t < teamCount(kit); ++t) {
+            const auto &order = choicesOf(kit, t, st.n);
+            const auto at = std::find(order.begin(), order.end(), st.lock->options[right]) - order.begin();
+            if (t > 0) numbers += ", ";
+            numbers += setOf(kit, static_cast<int64_t>(t)).name + ": " + std::to_string(at + 1);
+          }
+        }
+        line += kitText("choiceNumber", {{"code", numbers}});
+      }
       return line;
     }
   }
@@ -166,7 +183,7 @@ void guideSection(std::string &out, const Kit &kit) {
   rows.reserve(kit.stations.size() + 1);
   rows.push_back({"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"});
   for (const Station &st : kit.stations)
-    rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(st), joined(st.piece, " "),
+    rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(kit, st), joined(st.piece, " "),
                     hidingPlace(kit, st, teams)});
   table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
   // The players' page carries nothing meant for the organizer: what the mirror writing looks like
@@ -207,7 +224,7 @@ void answersSection(std::string &out, const Kit &kit) {
   if (!kit.final && head.size() == 4) head.erase(head.begin() + 2);
   rows.push_back(std::move(head));
   for (const Station &st : kit.stations) {
-    Row row{std::to_string(st.n) + ". " + st.title, answerCell(st)};
+    Row row{std::to_string(st.n) + ". " + st.title, answerCell(kit, st)};
     if (kit.final) row.push_back(joined(st.piece, " "));
     row.push_back(hidingPlace(kit, st, teams));
     rows.push_back(std::move(row));

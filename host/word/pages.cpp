@@ -300,7 +300,15 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
   paragraph(out, 120, kCenter, kitText("timer", {{"minutes", std::to_string(kit.minutes)}}), 28, true, kGold);
 
   for (size_t i = 0; i < set.order.size(); ++i) {
-    const Station &st = *set.order[i];
+    // a team's page lists a choice's options in the team's own order
+    Station mine;
+    const Station *own = set.order[i];
+    if (set.team >= 0 && own->lock && own->lock->kind == "choice") {
+      mine = *own;
+      mine.lock->options = choicesOf(kit, static_cast<size_t>(set.team), own->n);
+      own = &mine;
+    }
+    const Station &st = *own;
     const Show &show = *set.shows[i];
     if (!two) {
       out += kPageBreak;

@@ -173,3 +173,28 @@ test("the game master's code is plain in the kit and only a check in the game", 
   assert.equal(EZ.teamName(0), "קבוצה 1");
   assert.equal(EZ.teamName(7), "קבוצה 8");
 });
+
+test("each team sees the choice options in an order of its own, and every order opens the station's one check", () => {
+  const choices = ["ירושלים", "תל אביב", "חיפה", "באר שבע", "אילת", "צפת"];
+  const r = room([station("question", { clue: "מה הבירה?", lock: "choice", choices, right: 0 }), station("scramble", { secret: "מכבים" })],
+    { teams: ["", "", "", ""], seed: 77 });
+  const kit = plain(EZ.build(r));
+  const game = plain(EZ.game(kit));
+  const orders = kit.teams.map((t, i) => EZ.choicesOf(kit, i, 1));
+  assert.deepEqual(orders[0], kit.stations[0].lock.options, "team 1 keeps the kit's order");
+  assert.equal(new Set(orders.map((o) => o.join("|"))).size, 4, "four teams, four orders");
+  orders.forEach((order, t) => {
+    assert.deepEqual([...order].sort(), [...choices].sort(), `team ${t + 1} has every option`);
+    // the game page maps the team's pick to the station's own order before checking
+    const at = kit.stations[0].lock.options.indexOf(order[order.indexOf("ירושלים")]);
+    assert.ok(EZ.matches(EZ.lockKey("choice", at), game.stations[0].check), `team ${t + 1}`);
+    assert.deepEqual(EZ.choicesOf(game, t, 1), order, `the game record keeps team ${t + 1}'s order`);
+  });
+  assert.deepEqual(kit.teams.map((t) => t.choices[1]), [null, null, null, null], "no order for a station without a choice");
+  assert.deepEqual(plain(EZ.build(r)), kit, "the same room gives the same orders");
+  // a room without a choice keeps its teams as they were; an order that is not the station's own is not used
+  assert.ok(!("choices" in plain(EZ.build(room([station("scramble", { secret: "מכבים" })], { teams: ["", ""] }))).teams[1]));
+  const odd = JSON.parse(JSON.stringify(kit));
+  odd.teams[1].choices[0] = ["x", ...choices.slice(1)];
+  assert.deepEqual(EZ.choicesOf(odd, 1, 1), kit.stations[0].lock.options);
+});

@@ -286,3 +286,38 @@ test('the reveal sets each lock to its combination', async () => {
     await context.close();
   }
 });
+
+test('with teams, each team sees a choice in its own order, and its right pick opens the station', async () => {
+  const choices = ['ירושלים', 'תל אביב', 'חיפה', 'באר שבע', 'אילת', 'צפת'];
+  const req = await enginePage.evaluate((choices) => {
+    const room = EZ.sample();
+    room.stations = [Object.assign(room.stations[5], { lock: 'choice', choices, right: 0 })];
+    room.teams = ['', '', ''];
+    const kit = EZ.build(room);
+    return { kit, game: EZ.game(kit), options: {} };
+  }, choices);
+  const res = await host.api('/api/play', req);
+  assert.equal(res.status, 200, res.text);
+  const seen = [];
+  for (let t = 0; t < 3; t++) {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const page = await context.newPage();
+    try {
+      await page.goto(`${host.url}${res.json.url}`);
+      await page.locator('.team-btn').nth(t).click();
+      const shown = await page.locator('.choice-text').allTextContents();
+      assert.deepEqual(shown, req.kit.teams[t].choices[0], `team ${t + 1}`);
+      seen.push(shown.join('|'));
+      // a wrong option first (the first one that is not the answer), then the right one
+      await page.getByText(shown.find((o) => o !== 'ירושלים'), { exact: true }).click();
+      await refused(page, `team ${t + 1}`);
+      await page.getByText('ירושלים', { exact: true }).click();
+      await check(page);
+      await page.locator('.overlay').waitFor();
+      assert.equal(await page.locator('.ov-title').textContent(), 'נכון! כל הכבוד!');
+    } finally {
+      await context.close();
+    }
+  }
+  assert.ok(new Set(seen).size > 1, 'the teams do not all see one order');
+});

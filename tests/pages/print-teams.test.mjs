@@ -211,6 +211,15 @@ test('three teams: the guide\'s routes, then each team\'s set in its route order
     { role: 'guide', ...none }, { role: 'setup', ...none }, { role: 'answers', ...none }, ...names.flatMap(set),
   ]);
 
+  // each team's choice page lists the options in the team's own order, and the guide gives each
+  // team's number of the right one
+  const orders = [0, 1, 2].map((t) => kit.teams[t].choices[4]);
+  assert.equal(new Set(orders.map(String)).size > 1, true, 'the teams do not all share one order');
+  const printed = await p.$$eval('#sheets > .sheet--station .lk-choices', (all) => all.map((l) => [...l.querySelectorAll('.lk-option')].map((o) => o.textContent)));
+  assert.deepEqual(printed, orders);
+  const line = await p.$$eval('.sheet--guide .guide-table tbody tr', (rows) => rows[4].querySelector('.ans-more').textContent);
+  assert.equal(line, 'בחירה מכמה אפשרויות · אפשרות מספר ' + orders.map((o, t) => `${names[t]}: ${o.indexOf('ירושלים') + 1}`).join(', '));
+
   // the routes: where each team starts, the stations in its order
   const routes = await p.$$eval('.sheet--guide .routes-table tbody tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent)));
   assert.deepEqual(routes, kit.teams.map((t, i) => ['●■▲'[i] + names[i] + colours[i], String(t.start), t.route.join(' ← ')]));

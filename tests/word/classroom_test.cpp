@@ -328,6 +328,34 @@ TEST(NextCards, TheLinesOfTheKitInTheRoutesOrder) {
   EXPECT_EQ(count(out, "אחרי תחנה 1"), 0u);
 }
 
+TEST(Teams, EachTeamsChoiceOptionsInItsOwnOrder) {
+  Kit kit = loadKit("teams.json");
+  // station 5 is a choice of three, המכבים the right one; team 2 sees them in another order, team 3's
+  // list is not the station's options and so goes unused
+  kit.teams[0].choices = {{}, {}, {}, {}, {"המכבים", "היוונים", "הרומאים"}, {}};
+  kit.teams[1].choices = {{}, {}, {}, {}, {"הרומאים", "היוונים", "המכבים"}, {}};
+  kit.teams[2].choices = {{}, {}, {}, {}, {"הרומאים", "היוונים", "x"}, {}};
+  EXPECT_EQ(choicesOf(kit, 1, 5), (std::vector<std::string>{"הרומאים", "היוונים", "המכבים"}));
+  EXPECT_EQ(choicesOf(kit, 2, 5), kit.stations[4].lock->options);
+  EXPECT_TRUE(choicesOf(kit, 1, 4).empty() || choicesOf(kit, 1, 4) == kit.stations[3].lock->options);
+
+  std::string out;
+  word::answersSection(out, kit);
+  EXPECT_EQ(items(out)[3].table.cells[5][1], "המכבים\nבחירה מכמה אפשרויות · אפשרות מספר אריות: 1, קבוצה 2: 3, נשרים: 1");
+  // each team's page lists the options as that team sees them
+  const auto optionsOn = [&](int64_t team) {
+    std::string pages;
+    word::puzzlePagesSection(pages, kit, word::setOf(kit, team), false);
+    std::vector<std::string> seen;
+    for (const std::string &line : outline(items(pages)))
+      if (line.rfind("□", 0) == 0) seen.push_back(line);
+    return seen;
+  };
+  EXPECT_EQ(optionsOn(0), (std::vector<std::string>{"□  1. המכבים", "□  2. היוונים", "□  3. הרומאים"}));
+  EXPECT_EQ(optionsOn(1), (std::vector<std::string>{"□  1. הרומאים", "□  2. היוונים", "□  3. המכבים"}));
+  EXPECT_EQ(optionsOn(2), optionsOn(0));
+}
+
 TEST(NextCards, AChoiceOfTheirOwnThatGoesWithTheHintCardsWhenUnset) {
   const Kit kit = loadKit("teams.json");
   const auto has = [&](const PrintOptions &o) {

@@ -922,6 +922,9 @@
     var seen = stations.map(function (st) {
       return [JSON.stringify(st.show)];
     });
+    var choosing = stations.some(function (st) {
+      return st.lock && st.lock.kind === "choice";
+    });
     return names.map(function (name, t) {
       var first = N > 0 ? Math.floor((t * N) / T) : 0;
       var route = [];
@@ -941,7 +944,7 @@
       var places = list.map(function (src) {
         return placeIn(src && typeof src === "object" ? src : {}, t);
       });
-      return {
+      var out = {
         name: trimmed(name) || teamName(t),
         start: N > 0 ? first + 1 : 0,
         route: route,
@@ -949,7 +952,32 @@
         color: teamColor(t),
         places: places,
       };
+      // Each team's choice options in an order of its own (team 1 keeps the kit's), so that teams
+      // do not share where the right one stands; null for a station without a choice.
+      if (choosing) {
+        out.choices = stations.map(function (st, i) {
+          if (!st.lock || st.lock.kind !== "choice") return null;
+          var options = st.lock.options.slice();
+          if (t === 0) return options;
+          return shuffle(options, rng(((toSeed(room.seed) || 1) ^ 0x5bd1e995) + Math.imul(i + 1, 0x27d4eb2f) + Math.imul(t, 0x9e3779b1)));
+        });
+      }
+      return out;
     });
+  }
+
+  // The options of station n's choice in the order the team (0-based) sees them: its own order
+  // when the kit gives it one, else the station's.
+  function teamChoices(kit, team, n) {
+    var st = stationsOf(kit)[n - 1];
+    var options = st && st.lock && Array.isArray(st.lock.options) ? st.lock.options : [];
+    var t = teamOf(kit, team);
+    var mine = t && Array.isArray(t.choices) ? t.choices[n - 1] : null;
+    if (!Array.isArray(mine) || mine.length !== options.length) return options.slice();
+    var same = mine.every(function (o) {
+      return options.indexOf(o) >= 0;
+    });
+    return same ? mine.slice() : options.slice();
   }
 
   // The number that binds a room's result codes to it: drawn from the room's seed, so that it
@@ -1590,6 +1618,7 @@
     readResult: readResult,
     routeOf: routeOf,
     showOf: teamShow,
+    choicesOf: teamChoices,
     opensAfter: opensAfter,
     nextLine: nextLine,
     lockKey: lockKey,

@@ -984,7 +984,9 @@
 
     const msg = messageLine();
     let solved = false;
-    const lock = GAMELOCK.make(st.lock);
+    // A team sees a choice's options in its own order; its pick is checked at the station's own.
+    const order = TEAMS && st.lock && st.lock.kind === "choice" ? EZ.choicesOf(G, team(), i + 1) : null;
+    const lock = GAMELOCK.make(order ? Object.assign({}, st.lock, { options: order }) : st.lock);
     let input = null;
     if (lock) {
       // A lock: its own input, checked as its combination's key.
@@ -1001,7 +1003,8 @@
           say(msg, st.lock.kind === "choice" ? "בחרו אחת מהתשובות." : "עוד לא בחרתם כלום.");
           return lock.focus();
         }
-        if (EZ.matches(EZ.lockKey(st.lock.kind, value), st.check)) {
+        const key = order ? st.lock.options.indexOf(order[value]) : value;
+        if (EZ.matches(EZ.lockKey(st.lock.kind, key), st.check)) {
           solved = true;
           return stationSolved(i);
         }

@@ -400,12 +400,26 @@
 
   // Under an answer: the other answers that open the station too, and for a lock its kind (and,
   // for a choice, the number of the right option, as a padlock with digits would take it).
+  // The right option's number; with teams each team's, since each sees the options in its own order.
+  function choiceNumbers(st) {
+    var orders = teams.some(function (t) {
+      return Array.isArray(t.choices);
+    });
+    if (!orders) return str(st.code);
+    var right = list(obj(st.lock).options)[Number(st.code) - 1];
+    return teams
+      .map(function (t, i) {
+        return (str(t.name) || EZ.teamName(i)) + ": " + (EZ.choicesOf(kit, i, Number(st.n)).indexOf(right) + 1);
+      })
+      .join(", ");
+  }
+
   function answerCell(cell, st) {
     var alts = altsOf(st);
     var lock = lockOf(st);
     if (lock) {
       var line = LOCK_NAMES[lock.kind];
-      if (lock.kind === "choice" && str(st.code)) line += say("choiceNumber", { code: str(st.code) });
+      if (lock.kind === "choice" && str(st.code)) line += say("choiceNumber", { code: choiceNumbers(st) });
       add(cell, "div", "ans-more", line);
     } else if (alts.length) {
       add(cell, "div", "ans-more", say("moreAnswers", { alts: alts.join(" · ") }));
@@ -592,6 +606,8 @@
     if (lock) {
       // the empty lock stands where the answer line would, to fill in before opening a real one
       var line = add(s, "div", "answer answer--lock", LOCK_LINES[lock.kind]);
+      // each team's sheet lists a choice's options in the team's own order
+      if (lock.kind === "choice" && set && set.team >= 0) lock = { kind: "choice", options: EZ.choicesOf(kit, set.team, Number(st.n)) };
       var drawn = EZR.lock(lock);
       if (drawn) line.appendChild(drawn);
     } else {
