@@ -107,6 +107,10 @@ function unreachable(rootSel) {
       }
     }
   }
+  window.scrollTo(0, 0);
+  // what stays on top of the page when it scrolls must leave most of the window to the page
+  const header = topEdge() / innerHeight;
+  if (header > 0.2) bad.push(`the header that stays on top takes ${Math.round(header * 100)}% of the window`);
   return { bad, count: controls.length, width: document.documentElement.scrollWidth, window: innerWidth };
 }
 
