@@ -69,6 +69,7 @@ const edited = (request, run) => ({ ...request, kit: { ...request.kit, title: re
 // button (answered once the kit's pages are loaded), and the click HOVER_MS later, timed from the
 // click.
 async function hovered(host, request) {
+  await new Promise((r) => setTimeout(r, 20)); // as in ours(): after LibreOffice, a fresh connection
   const soon = host.api("/api/pdf/soon", request);
   await new Promise((r) => setTimeout(r, HOVER_MS));
   const r = await ours(host, request);
