@@ -277,8 +277,7 @@ void letGoOfLargePage(Kept &k, const std::string &address, const std::string &pa
   std::thread([&k, address, page] {
     std::lock_guard lock(k.mu);
     // not when a later print or load took the tab meanwhile
-    if (!k.browser || !k.large || k.browser->session.empty() || k.browser->shownAddress != address ||
-        k.browser->shownPage != page)
+    if (!k.browser || k.browser->session.empty() || k.browser->shownAddress != address || k.browser->shownPage != page)
       return;
     Browser &b = *k.browser;
     const auto deadline = Clock::now() + 5s;
@@ -318,7 +317,7 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
     retire(k.browser, true);
     return e;
   }
-  const bool large = k.large;
+  const bool large = k.browser->shownElements > kLargePage; // this print's page
   lock.unlock();
   if (!e && large) letGoOfLargePage(k, address, page);
   if (e) return e;
