@@ -61,18 +61,18 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team) 
   teamMark(out, team);
   heading(out, kitText("keysTitle"));
   if (keys.atbash) {
-    label(out, "צופן אתב\"ש");
+    label(out, kitText("keyNames", "atbash"));
     table(out, kKeyColumns, {letters(kFirstHalf), Row(11, "↕"), letters(kSecondHalf, true)}, false, 30, true);
     spacer(out, 200, kStart);
   }
   if (keys.numbers) {
-    label(out, "צופן מספרים");
+    label(out, kitText("keyNames", "numbers"));
     table(out, kKeyColumns, {letters(kFirstHalf), values(0, false), letters(kSecondHalf), values(11, false)}, false, 26,
           true);
     spacer(out, 200, kStart);
   }
   if (keys.gematria) {
-    label(out, "גימטריה");
+    label(out, kitText("keyNames", "gematria"));
     table(out, kKeyColumns, {letters(kFirstHalf), values(0, true), letters(kSecondHalf), values(11, true)}, false, 26,
           true);
   }

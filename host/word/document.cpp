@@ -181,7 +181,7 @@ void guideSection(std::string &out, const Kit &kit) {
 
   std::vector<Row> rows;
   rows.reserve(kit.stations.size() + 1);
-  rows.push_back({"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"});
+  rows.push_back(kitTexts("guideHead")); // the printed page's heads; here the letter's column is always in
   for (const Station &st : kit.stations)
     rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(kit, st), joined(st.piece, " "),
                     hidingPlace(kit, st, teams)});
@@ -244,14 +244,14 @@ void answersSection(std::string &out, const Kit &kit) {
 }
 
 void setupSection(std::string &out, const Kit &kit) {
-  heading(out, "הכנה ואיפוס");
-  sub(out, kit.title + " · למארגן");
-  body(out, "בכל מקום שמים את המעטפות שברשימה, כל אחת בצבע של הקבוצה שלה, ומסמנים ✓ כשהיא במקום.");
+  heading(out, kitText("setupTitle"));
+  sub(out, kitText("setupTag", {{"title", kit.title}}));
+  body(out, kitText("setupHow"));
   struct Envelope {
     int64_t n;
     size_t team;
   };
-  std::vector<std::pair<std::string, std::vector<Envelope>>> places{{"ביד, בהתחלה (עם דף הפתיחה)", {}}};
+  std::vector<std::pair<std::string, std::vector<Envelope>>> places{{kitText("setupAtStart"), {}}};
   for (size_t t = 0; t < teamCount(kit); ++t) {
     const TeamSet set = setOf(kit, static_cast<int64_t>(t));
     for (size_t k = 0; k < set.order.size(); ++k) {
@@ -263,7 +263,7 @@ void setupSection(std::string &out, const Kit &kit) {
       it->second.push_back({n, t});
     }
   }
-  std::vector<Row> rows{{"מקום ההחבאה", "המעטפות שם"}};
+  std::vector<Row> rows{kitTexts("setupHead")};
   for (auto &[where, envelopes] : places) {
     std::stable_sort(envelopes.begin(), envelopes.end(),
                      [](const Envelope &a, const Envelope &b) { return a.n != b.n ? a.n < b.n : a.team < b.team; });
@@ -277,16 +277,12 @@ void setupSection(std::string &out, const Kit &kit) {
   }
   table(out, {3000, 6906}, rows, true, 20, false);
   spacer(out, 120, kStart);
-  label(out, "כדי לשחק שוב");
-  std::vector<std::string> steps{std::string("אוספים את כל המעטפות, ומחזירים לכל מעטפה את דף התחנה שלה") +
-                                 (kit.final ? " ואת כרטיס האות הסודית" : "") + "."};
-  if (needsKeyCards(kit.keys))
-    steps.push_back("מחזירים את כרטיסי המפתח למעטפה של התחנה הראשונה של כל קבוצה שצריכה אותם.");
-  steps.push_back(std::string("מחזירים לערימה של כל קבוצה את כרטיסי הרמזים") +
-                  (kit.nextCards ? " ואת כרטיסי המעטפה הבאה" : "") + ".");
-  steps.push_back("מחביאים שוב את המעטפות לפי הטבלה, ומסמנים שוב ✓.");
-  steps.push_back("במשחק שעל המסך: כל קבוצה בוחרת את הקבוצה שלה ולוחצת \"↺ התחלה מחדש\". בכפתור \"קבוצה אחרת\" "
-                  "עוברים לקבוצה הבאה בלי למחוק את המשחק שלה.");
+  label(out, kitText("again"));
+  std::vector<std::string> steps{kitText("againCollect") + (kit.final ? kitText("againCollectLetter") : "") + "."};
+  if (needsKeyCards(kit.keys)) steps.push_back(kitText("againKeys"));
+  steps.push_back(kitText("againHints") + (kit.nextCards ? kitText("againHintsNext") : "") + ".");
+  steps.push_back(kitText("againHide"));
+  steps.push_back(kitText("againGame"));
   for (size_t i = 0; i < steps.size(); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 }
 

@@ -111,7 +111,7 @@ void letterGrid(std::string &out, const Grid &grid, int percent) {
   }
   table(out, widths, rows, false, scaled(30, percent), true);
   spacer(out, 160, kCenter);
-  label(out, "המשבצות:");
+  label(out, kitText("gridSpots"));
   paragraph(out, 200, kCenter, coordsText(grid), scaled(32, percent), true, kDarkBlue);
 }
 

@@ -91,22 +91,23 @@ TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
   // document.xml as the builder wrote it before teams, locks and the new options existed (full and
   // limits since: the mirror-writing note went from the players' page to the guide, and a scramble
   // or final word of 13 letters or more keeps to one row of smaller boxes; every kit since: the
-  // envelope labels say as the printed ones do when an envelope is opened)
+  // envelope labels say as the printed ones do when an envelope is opened, and the guide's table
+  // heads are the printed guide's)
   const Kit plain = loadKit("plain.json");
   EXPECT_EQ(word::documentXML(plain, sections("all")), readFixture("plain.document.xml"));
   const struct {
     const char *kit, *options;
     uint64_t hash;
   } cases[] = {
-      {"plain.json", "all", 0x991e58c2fd9c28c8ull},     {"plain.json", "guide", 0xf38727b2883ec7d8ull},
+      {"plain.json", "all", 0x4f141866ce00cad4ull},     {"plain.json", "guide", 0x4a8627ff39828cf4ull},
       {"plain.json", "pages", 0xea797658bd0021faull},   {"plain.json", "labels", 0x76b3362972eab087ull},
-      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0x5501233403f4a608ull},
-      {"sample.json", "guide", 0xad2c7d5e53c5bd9dull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
+      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0x0c60cb8e14c06bceull},
+      {"sample.json", "guide", 0xc3257bdb36adadc3ull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
       {"sample.json", "labels", 0x57f1b30538718b75ull}, {"sample.json", "hints", 0x1db7979d4fe3c043ull},
-      {"full.json", "all", 0x49cc5cbbc553f081ull},      {"full.json", "guide", 0x1dcd899912c32fcbull},
+      {"full.json", "all", 0x14e9e1dbf85f5efdull},      {"full.json", "guide", 0x34619b00c870c0dfull},
       {"full.json", "pages", 0x5750d3dc69ff077cull},    {"full.json", "labels", 0x39c95fb27ea0bf43ull},
-      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0xe7cbe3593314dd1eull},
-      {"limits.json", "guide", 0xec1a92577fbc086dull},  {"limits.json", "pages", 0x6b97556e018fc7ebull},
+      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0x8f2e61cfacc06422ull},
+      {"limits.json", "guide", 0xe11f5039ce7e2681ull},  {"limits.json", "pages", 0x6b97556e018fc7ebull},
       {"limits.json", "labels", 0x64e4e92fc68611a4ull}, {"limits.json", "hints", 0x84893893193b99a9ull},
   };
   for (const auto &c : cases) {

@@ -207,7 +207,7 @@ TEST(Guide, StationsTable) {
   EXPECT_EQ(t.widths, (std::vector<int>{2200, 1700, 1900, 700, 3406}));
   ASSERT_EQ(t.cells.size(), 4u);
   EXPECT_EQ(t.cells[0],
-            (std::vector<std::string>{"תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"}));
+            (std::vector<std::string>{"תחנה", "סוג החידה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"}));
   EXPECT_EQ(t.cells[1], (std::vector<std::string>{"1. ראשונה", "שאלה או חידה", "10", "נ ס", "נותנים בהתחלה"}));
   EXPECT_EQ(t.cells[2], (std::vector<std::string>{"2. שנייה", "שאלה או חידה", "20", "", "מתחת לשטיח"}));
   EXPECT_EQ(t.cells[3], (std::vector<std::string>{"3. ה'\"שלישית\"", "שאלה או חידה", "A&B <\"c\">", "", "—"}));

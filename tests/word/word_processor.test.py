@@ -151,7 +151,7 @@ class WordProcessorTest(unittest.TestCase):
             self.assertEqual(len(d.paragraphs) + len(d.tables), 0)
         if options == "all" or options.startswith("guide"):
             header = [c.text for c in d.tables[0].rows[0].cells]
-            self.assertEqual(header, ["תחנה", "החידה", "התשובה / הקוד", "אות", "איפה מחביאים את התחנה הזו"])
+            self.assertEqual(header, ["תחנה", "סוג החידה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"])
             self.assertEqual(len(d.tables[0].rows), len(kit["stations"]) + 1)
 
     def convert(self, path, name):

@@ -110,7 +110,7 @@
 
     var breaks = list(grid.breaks).map(Number);
     var coords = el("div", "pz-coords");
-    coords.appendChild(el("b", "pz-coords-label", "המשבצות:"));
+    coords.appendChild(el("b", "pz-coords-label", EZ.say("gridSpots")));
     list(grid.coords).forEach(function (c, i) {
       coords.appendChild(el("span", "pz-coord", c));
       if (breaks.indexOf(i + 1) >= 0) coords.appendChild(sep());
@@ -134,7 +134,7 @@
     kind = kind === "atbash" || kind === "numbers" ? kind : "gematria";
     var card = el("div", "keycard keycard--" + kind);
     if (kind === "atbash") {
-      card.appendChild(el("div", "kc-title", "🔐 צופן אתב\"ש"));
+      card.appendChild(el("div", "kc-title", "🔐 " + EZ.say("keyNames.atbash")));
       var pairs = el("div", "kc-pairs");
       for (var i = 0; i < 11; i++) {
         var pair = el("div", "kc-pair");
@@ -146,7 +146,7 @@
       card.appendChild(pairs);
       return card;
     }
-    card.appendChild(el("div", "kc-title", kind === "numbers" ? "🔢 צופן מספרים" : "🧮 גימטריה"));
+    card.appendChild(el("div", "kc-title", kind === "numbers" ? "🔢 " + EZ.say("keyNames.numbers") : "🧮 " + EZ.say("keyNames.gematria")));
     var table = el("div", "kc-table");
     for (var j = 0; j < LETTERS.length; j++) {
       var cell = el("div", "kc-cell");

@@ -343,9 +343,10 @@
     add(s, "h2", "section", "התחנות והתשובות");
     var table = add(s, "table", "guide-table");
     var headRow = add(add(table, "thead"), "tr");
-    ["תחנה", "סוג החידה", "התשובה / הקוד"]
-      .concat(fin ? ["אות"] : [])
-      .concat(["איפה מחביאים אותה"])
+    EZ.TEXTS.kit.guideHead
+      .filter(function (h, i) {
+        return fin || i !== 3; // the letter's column only with a final word
+      })
       .forEach(function (h) {
         add(headRow, "th", "", h);
       });
@@ -459,9 +460,9 @@
   // and what to put back to play the room again. Only a kit of several teams has it.
   function setupSheet() {
     var s = sheet("flow", "sheet--setup sheet--fit");
-    add(s, "h1", "sheet-title", "הכנה ואיפוס");
-    add(add(s, "div", "tag"), "span", "warn", title + " · למארגן");
-    add(s, "p", "", "בכל מקום שמים את המעטפות שברשימה, כל אחת בצבע של הקבוצה שלה, ומסמנים ✓ כשהיא במקום.");
+    add(s, "h1", "sheet-title", say("setupTitle"));
+    add(add(s, "div", "tag"), "span", "warn", say("setupTag", { title: title }));
+    add(s, "p", "", say("setupHow"));
     var places = [];
     var byPlace = {};
     var atStart = [];
@@ -482,7 +483,7 @@
     });
     var table = add(s, "table", "guide-table setup-table");
     var headRow = add(add(table, "thead"), "tr");
-    ["מקום ההחבאה", "המעטפות שם"].forEach(function (h) {
+    EZ.TEXTS.kit.setupHead.forEach(function (h) {
       add(headRow, "th", "", h);
     });
     var body = add(table, "tbody");
@@ -501,18 +502,18 @@
           line.appendChild(document.createTextNode(" · תחנה " + it.n + (it.title ? " (" + it.title + ")" : "")));
         });
     }
-    row("ביד, בהתחלה (עם דף הפתיחה)", atStart);
+    row(say("setupAtStart"), atStart);
     places.forEach(function (where) {
       row(where, byPlace[where]);
     });
-    add(s, "h2", "section", "כדי לשחק שוב");
+    add(s, "h2", "section", say("again"));
     var steps = add(s, "ol", "steps");
     [
-      "אוספים את כל המעטפות, ומחזירים לכל מעטפה את דף התחנה שלה" + (fin ? " ואת כרטיס האות הסודית" : "") + ".",
-      neededKeys.length ? "מחזירים את כרטיסי המפתח למעטפה של התחנה הראשונה של כל קבוצה שצריכה אותם." : "",
-      "מחזירים לערימה של כל קבוצה את כרטיסי הרמזים" + (nextCards ? " ואת כרטיסי המעטפה הבאה" : "") + ".",
-      "מחביאים שוב את המעטפות לפי הטבלה, ומסמנים שוב ✓.",
-      "במשחק שעל המסך: כל קבוצה בוחרת את הקבוצה שלה ולוחצת \"↺ התחלה מחדש\". בכפתור \"קבוצה אחרת\" עוברים לקבוצה הבאה בלי למחוק את המשחק שלה.",
+      say("againCollect") + (fin ? say("againCollectLetter") : "") + ".",
+      neededKeys.length ? say("againKeys") : "",
+      say("againHints") + (nextCards ? say("againHintsNext") : "") + ".",
+      say("againHide"),
+      say("againGame"),
     ]
       .filter(Boolean)
       .forEach(function (t) {
