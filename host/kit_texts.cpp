@@ -37,10 +37,15 @@ std::string kitText(std::string_view group, std::string_view key) {
   return in == it->end() ? "" : textOf(*in);
 }
 
-std::vector<std::string> kitTexts(std::string_view key) {
+std::vector<std::string> kitTexts(std::string_view key, std::string_view member) {
   std::vector<std::string> out;
   const auto it = table().find(key);
   if (it != table().end() && it->is_array())
-    for (const auto &v : *it) out.push_back(textOf(v));
+    for (const auto &v : *it) {
+      if (member.empty())
+        out.push_back(textOf(v));
+      else
+        out.push_back(v.is_object() && v.contains(member) ? textOf(v[std::string(member)]) : std::string());
+    }
   return out;
 }

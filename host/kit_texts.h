@@ -11,5 +11,6 @@
 // lacks); `group`/`key` for a text of a group such as "lockNames".
 std::string kitText(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> values = {});
 std::string kitText(std::string_view group, std::string_view key);
-// A list of texts, such as a table's column heads.
-std::vector<std::string> kitTexts(std::string_view key);
+// A list of texts, such as a table's column heads; with `member`, that member of each entry of a
+// list of records (the names of "lockColors").
+std::vector<std::string> kitTexts(std::string_view key, std::string_view member = "");

@@ -194,11 +194,13 @@ std::string lockLine(std::string_view kind) {
   return line.empty() ? kitText("lockLines", "choice") : line;
 }
 
-struct Color {
-  std::string_view name, hex;
-};
-constexpr Color kColors[] = {{"אדום", "D32F2F"}, {"כתום", "F57C00"}, {"צהוב", "FBC02D"},
-                             {"ירוק", "388E3C"}, {"כחול", "1976D2"}, {"סגול", "7B1FA2"}};
+// A colour of the table ("#d32f2f") as Word writes it ("D32F2F").
+std::string wordHex(std::string hex) {
+  if (!hex.empty() && hex[0] == '#') hex.erase(0, 1);
+  for (char &c : hex)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return hex;
+}
 
 bool isLock(const Station &st) { return st.lock && st.lock->kind != "text"; }
 
@@ -222,9 +224,10 @@ void lockBlock(std::string &out, const Lock &lock, int percent) {
     paragraph(out, 120, kCenter, circles, scaled(64, percent), false, kDarkBlue);
     // the colours to choose from, each named: a black-and-white printer loses the colours themselves
     openParagraph(out, 120, kCenter);
-    for (size_t i = 0; i < std::size(kColors); ++i) {
-      run(out, i == 0 ? "●" : "    ●", scaled(32, percent), false, kColors[i].hex);
-      run(out, " " + std::string(kColors[i].name), scaled(24, percent), true, kInk);
+    const std::vector<std::string> names = kitTexts("lockColors", "name"), hexes = kitTexts("lockColors", "hex");
+    for (size_t i = 0; i < names.size() && i < hexes.size(); ++i) {
+      run(out, i == 0 ? "●" : "    ●", scaled(32, percent), false, wordHex(hexes[i]));
+      run(out, " " + names[i], scaled(24, percent), true, kInk);
     }
     closeParagraph(out);
   } else if (lock.kind == "choice") {

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 import { fileURLToPath } from 'node:url';
-import { engineSource, enginePath } from '../engine/load.mjs';
+import { engineSource, enginePath, textsPrelude } from '../engine/load.mjs';
 import { xlsx, zip } from '../pages/xlsx.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -16,6 +16,7 @@ const LIB = path.join(ROOT, 'node_modules/read-excel-file/bundle/read-excel-file
 
 function load() {
   const context = vm.createContext({ TextDecoder, File, Blob });
+  vm.runInContext(textsPrelude, context);
   vm.runInContext(engineSource, context, { filename: enginePath });
   vm.runInContext('var ED = {};', context);
   for (const file of [LIB, path.join(ROOT, 'web/editor/import.js')]) {

@@ -7,13 +7,14 @@ import fs from "node:fs";
 import path from "node:path";
 import vm from "node:vm";
 import { fileURLToPath } from "node:url";
-import { engineSource, enginePath } from "./load.mjs";
+import { engineSource, enginePath, textsPrelude } from "./load.mjs";
 
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../web/editor");
 
 // The engine and the editor's scripts that need no page: the frame (ED), the room and the catalog.
 function loadEditor() {
   const context = vm.createContext({});
+  vm.runInContext(textsPrelude, context);
   vm.runInContext(engineSource, context, { filename: enginePath });
   for (const name of ["frame.js", "room.js", "ready.js"]) {
     const file = path.join(web, name);

@@ -402,14 +402,10 @@
     { key: "l", sign: "←", name: "שמאלה" },
   ];
 
-  var COLORS = [
-    { key: "r", name: "אדום", hex: "#d32f2f" },
-    { key: "o", name: "כתום", hex: "#f57c00" },
-    { key: "y", name: "צהוב", hex: "#fbc02d" },
-    { key: "g", name: "ירוק", hex: "#388e3c" },
-    { key: "b", name: "כחול", hex: "#1976d2" },
-    { key: "p", name: "סגול", hex: "#7b1fa2" },
-  ];
+  // the colours of a colour lock, which the Word kit names from the same table
+  var COLORS = (Array.isArray(KIT_TEXTS.lockColors) ? KIT_TEXTS.lockColors : []).map(function (c) {
+    return { key: c.key, name: c.name, hex: c.hex };
+  });
 
   function teamName(i) {
     return "קבוצה " + (Math.floor(Number(i)) + 1);
