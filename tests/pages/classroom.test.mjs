@@ -2,23 +2,19 @@
 // and a place per team in the editor, the class's results board (codes typed or pasted, ranked,
 // printed, saved as CSV and kept with the room), and three teams playing one game file one after
 // another on one device, whose codes the board then ranks.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startHost, launchBrowser, sleep } from './harness.mjs';
-import { EZ, plain } from '../engine/load.mjs';
-import { until, caughtUp, openEditor, resetProgram } from './editor-window.mjs';
+import { useProgram, sleep, EZ, plain, until, caughtUp, openEditor, resetProgram } from '../fixture/index.mjs';
 
-let browser;
+// One program and one browser for the whole file.
+const app = useProgram({ settings: { accepted: true } });
 let host;
+let browser;
 before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
 });
 
 const room = (page) => page.evaluate(() => JSON.parse(JSON.stringify(ED.st.room)));

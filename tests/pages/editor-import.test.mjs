@@ -7,18 +7,16 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, sleep, openEditor, resetProgram, settle, axeFindings, EZ } from '../fixture/index.mjs';
+import { useProgram, shotDir, sleep, openEditor, resetProgram, settle, axeFindings, EZ } from '../fixture/index.mjs';
 import { xlsx } from './xlsx.mjs';
 
-let browser;
+// One program and one browser for the whole file.
+const app = useProgram({ settings: { accepted: true } });
 let host;
+let browser;
 before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
 });
 
 const blankRoom = () => ({

@@ -3,22 +3,20 @@
 // unsaved room, and every ready room goes through the program's own outputs: the print page draws
 // its kit without a script error, the game starts and takes station 1's answer, and the game file
 // and the Word document are made.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { startHost, launchBrowser, shotDir, sleep, BASE, openEditor, resetProgram, settle, axeFindings, ALL_OPTIONS as ALL } from '../fixture/index.mjs';
+import { useProgram, shotDir, sleep, BASE, openEditor, resetProgram, settle, axeFindings, ALL_OPTIONS as ALL } from '../fixture/index.mjs';
 
-let browser;
+// One program and one browser for the whole file.
+const app = useProgram({ settings: { accepted: true } });
 let host;
+let browser;
 before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
 });
 
 test('the new-room dialog shows every ready room with its age, subject, length and stations, and a card opens it', async () => {

@@ -3,10 +3,10 @@
 // web address in a clue and an 8-digit wheel lock, every button, field and lock control is what a
 // click at its centre lands on, wherever the page is scrolled to show it (nothing fixed lies over
 // it), and no page is wider than its window. The editor likewise, with its outputs in view.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { startHost, launchBrowser, shotDir, openEditor, resetProgram, until } from '../fixture/index.mjs';
+import { useProgram, shotDir, openEditor, resetProgram, until } from '../fixture/index.mjs';
 
 const SIZES = [
   { width: 1366, height: 768 },
@@ -35,17 +35,13 @@ const ROOM = {
   ],
 };
 
+// One program and one browser for the whole file.
+const app = useProgram({ settings: { accepted: true } });
 let host;
 let browser;
-
 before(async () => {
-  host = await startHost({ settings: { accepted: true } });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+  await app.ready();
+  ({ host, browser } = app);
 });
 
 // In the page: every visible control under root that cannot be clicked at its centre once the page
