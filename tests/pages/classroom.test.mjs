@@ -6,7 +6,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { useProgram, sleep, EZ, plain, until, caughtUp, openEditor, resetProgram } from '../fixture/index.mjs';
+import { useProgram, EZ, plain, until, caughtUp, openEditor, resetProgram } from '../fixture/index.mjs';
 
 // One program and one browser for the whole file.
 const app = useProgram({ settings: { accepted: true } });
@@ -153,7 +153,10 @@ test('the class board reads codes typed or pasted, refuses slips and other rooms
     // a team's new result replaces its old one
     got = await addCodes(page, code(0, 1200));
     assert.deepEqual(got.rows.map((row) => row.slice(1, 3)), [['●אדום הנמרים', '20:00'], ['▲צהוב האריות', '25:00'], ['■כחול קבוצה 2', '25:00']]);
-    await sleep(400);
+    // The board's codes reach the autosave before the reload.
+    const saved = page.waitForResponse((r) => r.url().endsWith('/api/draft') && r.ok());
+    await page.evaluate(() => ED.scheduleSave(0));
+    await saved;
     await page.reload();
     await until(page, () => ED.st.room !== null, undefined, 'the room');
     assert.equal((await board(page)).rows.length, 3, 'the board is kept with the room');

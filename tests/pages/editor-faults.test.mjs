@@ -83,7 +83,9 @@ test('a full disk: failed autosaves, saves and deletes change nothing, say why o
     await page.setViewportSize({ width: 1366, height: 768 });
     // The retries do not show it again while it shows.
     const shownAt = await page.evaluate(() => document.getElementById('toast').textContent);
-    await sleep(6000);
+    // A retry fails, and its answer has been handled once the retry after it is asked for.
+    await page.waitForResponse((r) => r.url().endsWith('/api/draft') && r.status() === 400);
+    await page.waitForRequest((r) => r.url().endsWith('/api/draft'));
     assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), shownAt);
 
     // Saving the room fails and lists nothing new; deleting the saved one fails and keeps it.
@@ -127,7 +129,8 @@ test('a read-only settings folder is said at start, before any change is made', 
     // The autosaves that fail meanwhile leave it as it is: it said so already.
     const failed = await page.waitForResponse((r) => r.url().endsWith('/api/draft') && r.status() === 400);
     assert.match(await failed.text(), /^השינויים האחרונים לא נשמרו כי התיקייה /);
-    await sleep(500);
+    // Its answer has been handled once the retry after it is asked for.
+    await page.waitForRequest((r) => r.url().endsWith('/api/draft'));
     assert.equal(await toast(page), notice);
     await until('the toast drawn', () => page.evaluate(() => getComputedStyle(document.getElementById('toast')).opacity === '1'));
     await page.screenshot({ path: path.join(shotDir('editor-faults'), 'read-only-at-start.png') });

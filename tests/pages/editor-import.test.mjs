@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { useProgram, shotDir, sleep, openEditor, resetProgram, settle, axeFindings, EZ } from '../fixture/index.mjs';
+import { useProgram, shotDir, sleep, until, seenAll, openEditor, resetProgram, settle, axeFindings, EZ } from '../fixture/index.mjs';
 import { xlsx } from './xlsx.mjs';
 
 // One program and one browser for the whole file.
@@ -164,7 +164,9 @@ test('a file that cannot be read shows one sentence and changes nothing', async 
   ];
   await openEditor({ browser, host }, async ({ page, calls }) => {
     const before = await room(page);
-    await sleep(400); // the load's own autosave
+    // The load's own autosave, sent and seen, before counting.
+    await until(page, () => ED.st.saveTimer === 0, undefined, 'the load\'s own autosave');
+    await seenAll(page, host);
     const drafts = calls.filter((c) => c.route === '/api/draft').length;
     await openImport(page);
     for (const [name, bytes, message] of cases) {
@@ -174,7 +176,9 @@ test('a file that cannot be read shows one sentence and changes nothing', async 
       assert.equal(await page.locator('#importView').textContent(), '', 'no preview');
       await page.evaluate(() => ED.hideToast());
     }
-    await sleep(300);
+    // An autosave that any of them had started would be pending or seen by now.
+    await until(page, () => ED.st.saveTimer === 0, undefined, 'no pending autosave');
+    await seenAll(page, host);
     assert.deepEqual(await room(page), before);
     assert.equal(calls.filter((c) => c.route === '/api/draft').length, drafts, 'nothing was autosaved');
   });
