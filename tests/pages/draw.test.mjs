@@ -38,8 +38,49 @@ test('the page scripts define only EZ, EZR, ART, artSVG and ALIVE, and raise no 
     return Object.getOwnPropertyNames(window).filter((n) => !base.has(n));
   });
   assert.deepEqual(globals.sort(), ['ALIVE', 'ART', 'EZ', 'EZR', 'artSVG']);
-  assert.deepEqual(await page.evaluate(() => Object.keys(EZR).sort()), ['el', 'key', 'lock', 'show']);
+  assert.deepEqual(await page.evaluate(() => Object.keys(EZR).sort()), [
+    'FIGURES',
+    'KEYS',
+    'KEY_FIGURES',
+    'LOCK_FIGURES',
+    'SHOWS',
+    'el',
+    'key',
+    'keyKinds',
+    'lock',
+    'show',
+  ]);
   assert.deepEqual(errors, []);
+});
+
+test('a kind drawn by a registered drawing and key card goes through EZR.show, EZR.key and EZR.keyKinds', async () => {
+  const r = await page.evaluate(() => {
+    const before = EZR.keyKinds();
+    EZR.SHOWS.probe = (box, show, station) => box.appendChild(EZR.el('i', 'probe', show.word + '/' + station.n));
+    EZR.KEYS.probe = () => EZR.el('div', 'keycard keycard--probe', 'מפתח');
+    const drawn = EZR.show({ n: 4, show: { kind: 'probe', word: 'שלום' } });
+    const out = {
+      before,
+      after: EZR.keyKinds(),
+      asked: EZR.keyKinds({ probe: true, gematria: true, grid: true, atbash: false }),
+      none: EZR.keyKinds(null),
+      drawn: [drawn.className, drawn.textContent],
+      card: EZR.key('probe').className,
+      old: EZR.key('numbers').className,
+      unknown: EZR.show({ show: { kind: 'nothing-here' } }).childNodes.length,
+    };
+    delete EZR.SHOWS.probe;
+    delete EZR.KEYS.probe;
+    return out;
+  });
+  assert.deepEqual(r.before, ['atbash', 'numbers', 'gematria']);
+  assert.deepEqual(r.after, ['atbash', 'numbers', 'gematria', 'probe']);
+  assert.deepEqual(r.asked, ['gematria', 'probe']);
+  assert.deepEqual(r.none, []);
+  assert.deepEqual(r.drawn, ['pz pz--probe', 'שלום/4']);
+  assert.equal(r.card, 'keycard keycard--probe');
+  assert.equal(r.old, 'keycard keycard--numbers');
+  assert.equal(r.unknown, 0);
 });
 
 test('EZR.el sets the class when given and the text as plain text, 0 included', async () => {

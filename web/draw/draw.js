@@ -1,11 +1,19 @@
 // Riddlehall drawing script: draws a station's puzzle and the key cards.
 //
 // One browser script shared by the editor, the print page and the game page. It defines the single
-// global EZR with four functions:
+// global EZR with these members:
 //   EZR.el(tag, cls, text)  a new element; the class when given and not empty; the text as plain
 //                           text whenever it is neither null nor missing (so 0 shows as 0)
 //   EZR.show(station)       a block drawing the station's `show` (a kit or a game station)
 //   EZR.key(kind)           a block: the key card "atbash", "numbers" or (any other kind) "gematria"
+//   EZR.SHOWS[kind]         function (box, show, station): draws a puzzle kind of its own into box;
+//                           EZR.show calls it for a kind it does not draw itself
+//   EZR.KEYS[kind]          function (): a key card of its own, which EZR.key returns for that kind
+//   EZR.keyKinds(keys)      the key cards a kit's `keys` asks for, in print order (every known one
+//                           when keys is not given)
+//   EZR.FIGURES, EZR.KEY_FIGURES, EZR.LOCK_FIGURES
+//                           the puzzle, key-card and lock kinds drawn as one self-contained <svg>
+//                           that the Word kit takes as a picture, since it cannot write them itself
 //   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
 //                           wheels, arrow boxes, colour circles with the colours' legend, or the
 //                           options with a box to tick); null for a typed answer
@@ -118,6 +126,18 @@
     box.appendChild(coords);
   }
 
+  // The drawings and key cards of the newer puzzle kinds, each registered under its kind.
+  var SHOWS = {};
+  var KEYS = {};
+  var FIGURES = [];
+  var KEY_FIGURES = [];
+  var LOCK_FIGURES = [];
+  var OLD_KEYS = ["atbash", "numbers", "gematria"];
+
+  function registered(table, kind) {
+    return typeof kind === "string" && Object.prototype.hasOwnProperty.call(table, kind) && typeof table[kind] === "function";
+  }
+
   function show(station) {
     var s = (station && station.show) || {};
     var kind = typeof s.kind === "string" && s.kind ? s.kind : "none";
@@ -127,10 +147,25 @@
     else if (kind === "numbers") drawNumbers(box, s.groups);
     else if (kind === "scramble") drawScramble(box, s.text);
     else if (kind === "grid") drawGrid(box, s.grid);
+    else if (registered(SHOWS, kind)) SHOWS[kind](box, s, station);
     return box;
   }
 
+  function keyKinds(keys) {
+    var all = OLD_KEYS.concat(
+      Object.keys(KEYS).filter(function (k) {
+        return OLD_KEYS.indexOf(k) < 0 && registered(KEYS, k);
+      })
+    );
+    if (keys === undefined) return all;
+    var given = keys && typeof keys === "object" ? keys : {};
+    return all.filter(function (k) {
+      return given[k] === true;
+    });
+  }
+
   function key(kind) {
+    if (OLD_KEYS.indexOf(kind) < 0 && registered(KEYS, kind)) return KEYS[kind]();
     kind = kind === "atbash" || kind === "numbers" ? kind : "gematria";
     var card = el("div", "keycard keycard--" + kind);
     if (kind === "atbash") {
@@ -225,5 +260,16 @@
     return box;
   }
 
-  globalThis.EZR = Object.freeze({ el: el, show: show, key: key, lock: lock });
+  globalThis.EZR = Object.freeze({
+    el: el,
+    show: show,
+    key: key,
+    lock: lock,
+    keyKinds: keyKinds,
+    SHOWS: SHOWS,
+    KEYS: KEYS,
+    FIGURES: FIGURES,
+    KEY_FIGURES: KEY_FIGURES,
+    LOCK_FIGURES: LOCK_FIGURES,
+  });
 })();

@@ -7,6 +7,15 @@
 //
 // Row shapes that pages read:
 //   EZ.TYPES[key]  = { name, icon, desc, label, how }   label: the secret field's label, or null
+//                    A type may also carry its own rules, so that a kind is one entry of the table:
+//                      show(st, ctx)   the station's drawing { kind, ... } as plain JSON; ctx is
+//                                      { secret: the secret's words, level, seed, n, rng }, rng a
+//                                      generator of the station's own, so that a kind never moves
+//                                      what other stations draw
+//                      check(st, secretWords)           "" or what to fix, after the common checks
+//                      hint(st, secretWords, answer)    the type's automatic hint, or ""
+//                      answer(st, secretWords)          the answer when the type derives it
+//                      key                              the key card this type's players need
 //   EZ.THEMES[key] = { name, icon, a, b, c, soft }      (a kit's `colors` is a copy of its row)
 //   EZ.LOCKS[i]    = { key, name }                      how players answer: typed, or a lock
 //   EZ.ARROWS[i]   = { key, sign, name }                the moves of a direction lock
@@ -445,6 +454,7 @@
     st = st || {};
     var type = st.type;
     if (type === "gematria") return String(gematria(st.secret));
+    if (own(TYPES, type) && typeof TYPES[type].answer === "function") return text(TYPES[type].answer(st, words(st.secret)));
     var answer = trimmed(st.answer);
     if (!answer && hasSecret(type)) answer = words(st.secret).join(" ");
     return answer;
@@ -609,7 +619,8 @@
     if ((type === "atbash" || type === "numbers" || type === "mirror") && n > LIMITS.messageLetters)
       return "ההודעה ארוכה מדי (עד " + LIMITS.messageLetters + " אותיות)";
     if (type === "numbers" && secret.length > LIMITS.numbersWords) return "ההודעה ארוכה מדי (עד " + LIMITS.numbersWords + " מילים)";
-    return lockCheck(st) || tooLong(st);
+    var mine = typeof TYPES[type].check === "function" ? text(TYPES[type].check(st, secret)) : "";
+    return mine || lockCheck(st) || tooLong(st);
   }
 
   // The station's own texts against their limits, counted in characters as the program counts them.
@@ -712,6 +723,8 @@
       add("התחילו מהמשבצת הראשונה ברשימה: " + "מחפשים את העמודה למעלה ואת השורה בצד.");
     } else if (type === "mirror") {
       add("החזיקו את הדף מול מראה, או קראו כל מילה מהסוף להתחלה.");
+    } else if (own(TYPES, type) && typeof TYPES[type].hint === "function") {
+      add(text(TYPES[type].hint(st, secret, answer)));
     }
     if (kind === "direction" || kind === "color") {
       var rows = kind === "direction" ? ARROWS : COLORS;
@@ -756,6 +769,21 @@
       return options[k];
     });
     if (right >= 0) locked.code = String(order.indexOf(right) + 1);
+  }
+
+  // The drawing of a type that carries its own rules, from a generator of the station's own.
+  function ownShow(type, st, level, seed, n) {
+    var row = TYPES[type];
+    if (typeof row.show !== "function") return { kind: "none" };
+    var ctx = {
+      secret: words(st.secret),
+      level: level,
+      seed: seed,
+      n: n,
+      rng: rng(((toSeed(seed) || 1) ^ 0x2545f491) + Math.imul(n, 0x85ebca6b)),
+    };
+    var out = row.show(st, ctx);
+    return out && typeof out === "object" ? out : { kind: "none" };
   }
 
   // The puzzle to draw. Only the scramble and grid puzzles draw from the generator.
@@ -804,7 +832,11 @@
       var row = typeRow(type);
       var answer = answerOf(st);
       var n = i + 1;
-      var show = own(TYPES, type) ? drawShow(type, st.secret, gridBase, next) : { kind: "none" };
+      var show = !own(TYPES, type)
+        ? { kind: "none" }
+        : typeof row.show === "function"
+          ? ownShow(type, st, level, room.seed, n)
+          : drawShow(type, st.secret, gridBase, next);
       var locked = lockOf(st);
       if (locked) answer = locked.answer;
       if (locked && locked.lock.kind === "choice") mixChoices(locked, room.seed, i);
@@ -817,7 +849,7 @@
         how: row.how,
         clue: trimmed(st.clue),
         show: show,
-        key: own(KEY_OF, type) ? KEY_OF[type] : "",
+        key: own(KEY_OF, type) ? KEY_OF[type] : own(TYPES, type) && typeof TYPES[type].key === "string" ? TYPES[type].key : "",
         answer: answer,
         numeric: /^[0-9]+$/.test(normalize(answer)),
         hints: autoHints(st, answer, locked && locked.lock),

@@ -46,7 +46,7 @@
   var title = str(kit.title);
   var minutes = str(kit.minutes);
   var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
-  var KEY_KINDS = ["atbash", "numbers", "gematria"];
+  var KEY_KINDS = EZR.keyKinds();
   // the kit's texts, which the Word kit reads from the same table (EZ.TEXTS)
   var say = EZ.say;
   var LOCK_NAMES = EZ.TEXTS.kit.lockNames;
