@@ -6,15 +6,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { startHost, PORT, sleep } from '../pages/harness.mjs';
+import { startHost, PORT, sleep, until, kitRequest, room, question } from '../fixture/index.mjs';
 
-const kit = (title) => ({
-  title, theme: 'chanukah', level: 'medium', story: '', goal: '', minutes: 45, players: '',
-  stations: [{ n: 1, type: 'question', typeName: 'שאלה או חידה', icon: '❓', title: 'שאלה 1', how: 'ענו', clue: '1+1?',
-    show: { kind: 'none' }, key: '', answer: '2', numeric: true, hints: ['רמז'], hide: '', piece: [], problem: '' }],
-  final: null, message: 'כל הכבוד!', keys: { atbash: false, numbers: false, gematria: false, grid: false }, problems: 0,
-});
-const game = { title: 'x', stations: [] };
+// A one-station kit request of its own title, as the editor sends it (without print options).
+const kit = (title) => kitRequest(room([question('1+1?', '2')], { title }), undefined);
 
 // A presence stream held open; `ended` settles when the server closes it.
 function openStream(host) {
@@ -35,21 +30,13 @@ function openStream(host) {
   });
 }
 
-async function until(what, check, limitMs = 20000) {
-  const start = Date.now();
-  while (!(await check())) {
-    if (Date.now() - start > limitMs) assert.fail(`waited in vain: ${what}`);
-    await sleep(50);
-  }
-}
-
 test('hundreds of presence streams from one address: the newest stay, the oldest make way, pages connect', async () => {
   const host = await startHost({ keepAlive: false });
   try {
     const streams = [];
     for (let i = 0; i < 300; i++) streams.push(await openStream(host));
     assert.ok(streams.every((s) => s.status === 200));
-    await until('the oldest streams closed', () => streams.filter((s) => s.open).length === 32);
+    await until(() => streams.filter((s) => s.open).length === 32, 'the oldest streams closed');
     assert.ok(streams.slice(-32).every((s) => s.open), 'the newest 32 are the ones kept');
     // Pages and routes are answered as ever, and a new page's stream is taken in its turn.
     const page = await fetch(`${host.url}/`);
@@ -57,7 +44,7 @@ test('hundreds of presence streams from one address: the newest stay, the oldest
     assert.equal((await host.api('/api/state')).status, 200);
     const mine = await openStream(host);
     assert.equal(mine.status, 200);
-    await until('one more made way for it', () => !streams[300 - 32].open);
+    await until(() => !streams[300 - 32].open, 'one more made way for it');
     assert.ok(mine.open);
     for (const s of [...streams, mine]) s.close();
   } finally {
@@ -70,11 +57,13 @@ test('a room save is answered while PDFs wait on a browser that never answers, a
   try {
     // A browser that starts and then says nothing on its DevTools pipe.
     const chromium = path.join(host.dirs.bin, 'chromium');
-    fs.writeFileSync(chromium, '#!/bin/sh\nexec /bin/sleep 600\n', { mode: 0o755 });
+    const started = path.join(host.dirs.bin, 'started');
+    fs.writeFileSync(chromium, `#!/bin/sh\necho up >> '${started}'\nexec /bin/sleep 600\n`, { mode: 0o755 });
     const answered = [];
     const pdfs = [1, 2, 3, 4, 5].map((n) =>
-      host.api('/api/pdf', { kit: kit(`ערכה ${n}`), game }).then((r) => { answered.push(`pdf ${r.status}`); }, () => {}));
-    await sleep(300); // the PDFs are taken first
+      host.api('/api/pdf', kit(`ערכה ${n}`)).then((r) => { answered.push(`pdf ${r.status}`); }, () => {}));
+    // the PDFs are taken first: the browser they wait on has started
+    await until(() => fs.existsSync(started), 'the stand-in browser started');
     const save = await host.api('/api/rooms/save', { name: 'בזמן ה-PDF', room: { title: 't' } });
     answered.push(`save ${save.status}`);
     assert.equal(save.status, 200, save.text);
