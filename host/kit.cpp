@@ -2,8 +2,10 @@
 #include "kit.h"
 
 #include "json_util.h"
+#include "pdf_devtools.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,6 +17,8 @@ bool read(const json &v, Keys &k);
 bool read(const json &v, Lock &l);
 bool read(const json &v, Team &t);
 bool read(const json &v, TeamColor &c);
+bool read(const json &v, Figure &f);
+bool read(const json &v, PictureRef &p);
 
 // Each reader leaves its target untouched for null and fails for a value of the wrong type.
 bool read(const json &v, std::string &out) {
@@ -35,6 +39,13 @@ bool read(const json &v, int64_t &out) {
     return true;
   }
   return false;
+}
+
+bool read(const json &v, double &out) {
+  if (v.is_null()) return true;
+  if (!v.is_number()) return false;
+  out = v.get<double>();
+  return true;
 }
 
 bool read(const json &v, bool &out) {
@@ -59,6 +70,14 @@ template <class T> bool read(const json &v, std::optional<T> &out) {
   return read(v, *out);
 }
 
+template <class T> bool read(const json &v, std::map<std::string, T> &out) {
+  if (v.is_null()) return true;
+  if (!v.is_object()) return false;
+  for (auto it = v.begin(); it != v.end(); ++it)
+    if (!read(it.value(), out[it.key()])) return false;
+  return true;
+}
+
 // Reads the named member when the object has it.
 template <class T> bool member(const json &obj, const char *name, T &out) {
   const auto it = obj.find(name);
@@ -74,7 +93,17 @@ bool read(const json &v, Grid &g) {
 bool read(const json &v, Show &s) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "kind", s.kind) && member(v, "text", s.text) && member(v, "reversed", s.reversed) &&
-         member(v, "groups", s.groups) && member(v, "grid", s.grid);
+         member(v, "groups", s.groups) && member(v, "grid", s.grid) && member(v, "figure", s.figure);
+}
+
+bool read(const json &v, Figure &f) {
+  if (v.is_null()) return true;
+  return v.is_object() && member(v, "png", f.png) && member(v, "mm", f.mm);
+}
+
+bool read(const json &v, PictureRef &p) {
+  if (v.is_null()) return true;
+  return v.is_object() && member(v, "id", p.id) && member(v, "w", p.w) && member(v, "h", p.h);
 }
 
 bool read(const json &v, Station &s) {
@@ -84,12 +113,14 @@ bool read(const json &v, Station &s) {
          member(v, "clue", s.clue) && member(v, "show", s.show) && member(v, "answer", s.answer) &&
          member(v, "numeric", s.numeric) && member(v, "hints", s.hints) && member(v, "hide", s.hide) &&
          member(v, "piece", s.piece) && member(v, "alts", s.alts) && member(v, "lock", s.lock) &&
-         member(v, "code", s.code) && member(v, "next", s.next) && member(v, "nextLine", s.nextLine);
+         member(v, "code", s.code) && member(v, "next", s.next) && member(v, "nextLine", s.nextLine) &&
+         member(v, "picture", s.picture);
 }
 
 bool read(const json &v, Lock &l) {
   if (v.is_null()) return true;
-  return v.is_object() && member(v, "kind", l.kind) && member(v, "size", l.size) && member(v, "options", l.options);
+  return v.is_object() && member(v, "kind", l.kind) && member(v, "size", l.size) && member(v, "options", l.options) &&
+         member(v, "figure", l.figure);
 }
 
 bool read(const json &v, TeamColor &c) {
@@ -121,7 +152,8 @@ bool read(const json &v, Kit &k) {
          member(v, "story", k.story) && member(v, "goal", k.goal) && member(v, "minutes", k.minutes) &&
          member(v, "players", k.players) && member(v, "stations", k.stations) && member(v, "final", k.final) &&
          member(v, "message", k.message) && member(v, "keys", k.keys) && member(v, "problems", k.problems) &&
-         member(v, "gm", k.gm) && member(v, "nextCards", k.nextCards) && member(v, "teams", k.teams);
+         member(v, "gm", k.gm) && member(v, "nextCards", k.nextCards) && member(v, "teams", k.teams) &&
+         member(v, "keyFigures", k.keyFigures);
 }
 
 bool longer(const std::string &text, size_t limit) { return codePoints(text) > limit; }
@@ -138,6 +170,12 @@ constexpr size_t kAlts = 5, kTeams = 8, kTeamName = 40;
 constexpr size_t kNextLine = kHide + 100; // "the next envelope: " and a hiding place
 constexpr int64_t kDigits = 8, kMovesMin = 2, kMovesMax = 12, kColorsMin = 2, kColorsMax = 8;
 constexpr int64_t kChoicesMin = 2, kChoicesMax = 6, kGmMin = 4, kGmMax = 8;
+// A figure is drawn at about 200 dpi of its printed size, which stays within the page's text area
+// (A4 less the Word kit's margins); its PNG is at most 2 MiB and 4096 pixels a side.
+constexpr double kFigureWidthMm = 175, kFigureHeightMm = 258;
+constexpr size_t kFigureBytes = 2 * 1048576;
+constexpr int64_t kFigurePixels = 4096;
+constexpr int64_t kPicturePixels = 10000;
 
 // Whether the text holds nothing but white space.
 bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
@@ -146,6 +184,18 @@ bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n\f\v
 Error invalid(const std::string &what) { return Error(std::string(kInvalidRoom) + ": " + what); }
 
 std::string num(size_t n) { return std::to_string(n); }
+
+// The first fault of a figure: anything but a PNG data URL within the limits, printed at a size
+// within the page.
+bool badFigure(const Figure &figure) {
+  std::string bytes;
+  int64_t width = 0, height = 0;
+  if (figure.png.size() > kFigureBytes / 3 * 4 + 64 || !figurePng(figure, bytes, width, height)) return true;
+  if (bytes.size() > kFigureBytes || width > kFigurePixels || height > kFigurePixels) return true;
+  if (figure.mm.size() != 2) return true;
+  const double w = figure.mm[0], h = figure.mm[1];
+  return !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0 || w > kFigureWidthMm || h > kFigureHeightMm;
+}
 
 // The first limit that a puzzle's drawing breaks; `of` names its station (" של תחנה 3").
 Error showError(const Show &show, const std::string &of) {
@@ -159,6 +209,7 @@ Error showError(const Show &show, const std::string &of) {
     if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
   }
   if (show.groups.size() > kGroups) return invalid("ההודעה" + of + " ארוכה מ-" + num(kGroups) + " מילים");
+  if (show.figure && badFigure(*show.figure)) return invalid("הציור" + of + " לא תקין");
   return Error();
 }
 
@@ -168,6 +219,7 @@ std::string range(int64_t low, int64_t high) { return std::to_string(low) + " ע
 Error lockError(const Lock &lock, size_t n) {
   const std::string of = " של תחנה " + num(n);
   const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
+  if (lock.figure && badFigure(*lock.figure)) return invalid("ציור המנעול" + of + " לא תקין");
   if (lock.kind == "text") return Error();
   if (lock.kind == "number") {
     if (!within(lock.size, 1, kDigits))
@@ -244,6 +296,11 @@ Error stationError(const Station &s, size_t n) {
   for (size_t k = 0; k < s.alts.size(); ++k)
     if (longer(s.alts[k], kAnswer))
       return invalid("תשובה נוספת " + num(k + 1) + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+  if (const auto &p = s.picture) {
+    const bool hex = p->id.size() == 64 && p->id.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!hex || p->w < 0 || p->h < 0 || p->w > kPicturePixels || p->h > kPicturePixels)
+      return invalid("התמונה" + of + " לא תקינה");
+  }
   if (s.lock) return lockError(*s.lock, n);
   return Error();
 }
@@ -264,7 +321,7 @@ Error decodeKit(std::string_view text, Kit &kit, Checked checked) {
   // Only the members read above are built; anything else in the kit is checked but never decoded.
   if (parseJsonMembers(text, v,
                        {"title", "theme", "level", "story", "goal", "minutes", "players", "stations", "final",
-                        "message", "keys", "problems", "gm", "nextCards", "teams"},
+                        "message", "keys", "problems", "gm", "nextCards", "teams", "keyFigures"},
                        checked)) {
     kit = Kit{};
     return Error(kInvalidRoom);
@@ -294,10 +351,30 @@ Error valid(const Kit &kit) {
     if (!digits || size < kGmMin || size > kGmMax)
       return invalid("קוד מנהל המשחק צריך להיות " + range(kGmMin, kGmMax) + " ספרות");
   }
+  for (const auto &[kind, figure] : kit.keyFigures)
+    if (kind.empty() || longer(kind, 40) || badFigure(figure)) return invalid("ציור של כרטיס מפתח לא תקין");
   if (kit.teams.size() > kTeams) return invalid("יש בו יותר מ-" + num(kTeams) + " קבוצות");
   for (size_t k = 0; k < kit.teams.size(); ++k)
     if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();
+}
+
+bool figurePng(const Figure &figure, std::string &bytes, int64_t &width, int64_t &height) {
+  constexpr std::string_view prefix = "data:image/png;base64,";
+  constexpr std::string_view signature = "\x89PNG\r\n\x1a\n";
+  const std::string_view url = figure.png;
+  bytes.clear();
+  if (url.substr(0, prefix.size()) != prefix || !decodeBase64(url.substr(prefix.size()), bytes)) return false;
+  // the signature, then the IHDR chunk first: its length (13), its name, width and height
+  if (bytes.size() < 33 || std::string_view(bytes).substr(0, 8) != signature || bytes.compare(12, 4, "IHDR") != 0)
+    return false;
+  const auto u32 = [&](size_t at) {
+    int64_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  width = u32(16), height = u32(20);
+  return width > 0 && height > 0;
 }
 
 const std::vector<std::string> &choicesOf(const Kit &kit, size_t team, int64_t n) {

@@ -2,6 +2,7 @@
 // the kit JSON that the editor builds, and the limits a kit must keep before anything is made of it.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,23 @@ struct Grid {
   std::vector<int64_t> breaks;                 // word ends: how many coords come before each
 };
 
+// A drawing that the page made into a picture for the Word kit: a PNG as a data URL
+// ("data:image/png;base64,...") and the size it prints at, in millimetres (width, height).
+struct Figure {
+  std::string png;
+  std::vector<double> mm;
+};
+
+// The PNG of a figure, decoded, with its size in pixels; false when the figure holds no PNG.
+bool figurePng(const Figure &figure, std::string &bytes, int64_t &width, int64_t &height);
+
 struct Show {
   std::string kind; // "none", "scramble", "cipher", "numbers", "grid", "mirror"
   std::string text;
   std::string reversed;
   std::vector<std::vector<int64_t>> groups; // one list of letter numbers per word
   std::optional<Grid> grid;
+  std::optional<Figure> figure; // the drawing as a picture, for puzzles drawn rather than written
 };
 
 // How the players answer a station when it is not a typed answer: a lock of `size` digits, moves
@@ -34,6 +46,14 @@ struct Lock {
   std::string kind; // "number", "direction", "color", "choice" ("text" means a typed answer)
   int64_t size = 0;
   std::vector<std::string> options;
+  std::optional<Figure> figure; // the empty lock as a picture, for locks drawn rather than written
+};
+
+// A station's own picture, kept in the program's picture store: its id (the hex SHA-256 of its
+// bytes) and its size in pixels.
+struct PictureRef {
+  std::string id;
+  int64_t w = 0, h = 0;
 };
 
 struct Station {
@@ -50,6 +70,7 @@ struct Station {
   std::string code;               // a lock's combination in key form ("4719", "udlr", "rgb", "2")
   std::string next;               // the next station's hiding place, when next-envelope cards are on
   std::string nextLine;           // its next-envelope card's line as the engine wrote it, kits without teams
+  std::optional<PictureRef> picture;
 };
 
 // One team of a room played by several teams at once.
@@ -88,9 +109,10 @@ struct Kit {
   std::string message;
   Keys keys;
   int64_t problems = 0;
-  std::string gm;          // the game master's code, "" when none is set
-  bool nextCards = false;  // a card per station saying where the next envelope is
-  std::vector<Team> teams; // empty for one team
+  std::string gm;                           // the game master's code, "" when none is set
+  bool nextCards = false;                   // a card per station saying where the next envelope is
+  std::vector<Team> teams;                  // empty for one team
+  std::map<std::string, Figure> keyFigures; // key cards drawn as pictures, by key kind
 };
 
 // The print options that a kit request carries; anything missing or unreadable is off.

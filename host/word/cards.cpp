@@ -3,6 +3,7 @@
 #include "blocks.h"
 #include "document.h"
 #include "kit_texts.h"
+#include "media.h"
 
 namespace word {
 
@@ -58,6 +59,11 @@ void teamMark(std::string &out, std::string_view team) {
 } // namespace
 
 void keyCardsSection(std::string &out, const Keys &keys, std::string_view team) {
+  keyCardsSection(out, keys, team, {}, nullptr);
+}
+
+void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
+                     const std::map<std::string, Figure> &figures, Media *media) {
   teamMark(out, team);
   heading(out, kitText("keysTitle"));
   if (keys.atbash) {
@@ -75,6 +81,24 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team) 
     label(out, kitText("keyNames", "gematria"));
     table(out, kKeyColumns, {letters(kFirstHalf), values(0, true), letters(kSecondHalf), values(11, true)}, false, 26,
           true);
+  }
+  // the key cards drawn as pictures, each under its name, at the size the page prints them
+  bool first = !needsKeyCards(keys);
+  for (const auto &[kind, figure] : figures) {
+    std::string bytes;
+    int64_t w = 0, h = 0;
+    if (!media || figure.mm.size() != 2 || !figurePng(figure, bytes, w, h)) continue;
+    const std::string rel = embed(*media, figure.png, std::move(bytes));
+    if (rel.empty()) continue;
+    if (!first) spacer(out, 200, kStart);
+    first = false;
+    std::string name = kitText("keyNames", kind);
+    if (name.empty()) name = kind;
+    label(out, name);
+    int64_t cx = 0, cy = 0; // in micrometres
+    const double width = figure.mm[0] * 1000, height = figure.mm[1] * 1000;
+    fitWithin(width, height, std::min(width, kTextWidth * 25400.0 / 1440), height, cx, cy);
+    pictureParagraph(out, *media, rel, cx * kEmuPerMm / 1000, cy * kEmuPerMm / 1000, name, 120);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "blocks.h"
 #include "kit_texts.h"
+#include "media.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -286,7 +287,8 @@ void setupSection(std::string &out, const Kit &kit) {
   for (size_t i = 0; i < steps.size(); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 }
 
-std::string documentXML(const Kit &kit, const PrintOptions &o) {
+// The document; without media, as it was before pictures: no station picture and no figure.
+static std::string writeDocument(const Kit &kit, const PrintOptions &o, Media *media) {
   std::string out;
   out.reserve(16384 + 24576 * kit.stations.size());
   out += kDeclaration;
@@ -317,8 +319,10 @@ std::string documentXML(const Kit &kit, const PrintOptions &o) {
   else
     for (size_t i = 0; i < teams; ++i) sets.push_back(setOf(kit, static_cast<int64_t>(i)));
   for (const TeamSet &set : sets) {
-    section(o.pages, [&] { puzzlePagesSection(out, kit, set, o.two); });
-    section(o.keys && needsKeyCards(kit.keys), [&] { keyCardsSection(out, kit.keys, set.name); });
+    section(o.pages, [&] { puzzlePagesSection(out, kit, set, o.two, media); });
+    const bool drawnKeys = media && !kit.keyFigures.empty();
+    section(o.keys && (needsKeyCards(kit.keys) || drawnKeys),
+            [&] { keyCardsSection(out, kit.keys, set.name, kit.keyFigures, media); });
     std::string next;
     if (kit.nextCards && o.next.value_or(o.hints)) nextCardsSection(next, kit, set, o.two);
     section(o.hints, [&] {
@@ -336,6 +340,10 @@ std::string documentXML(const Kit &kit, const PrintOptions &o) {
   out += kDocumentEnd;
   return out;
 }
+
+std::string documentXML(const Kit &kit, const PrintOptions &o) { return writeDocument(kit, o, nullptr); }
+
+std::string documentXML(const Kit &kit, const PrintOptions &o, Media &media) { return writeDocument(kit, o, &media); }
 
 std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma) {
   PrintOptions o;

@@ -12,6 +12,8 @@
 
 namespace word {
 
+struct Media;
+
 // One team's set of sheets: the team (-1 for a kit played by one team), its name ("" then; with
 // the team's mark before it and its colour's name after it when the kit gives the team a colour),
 // its stations in the order it visits them and, aligned with that order, what the kit gives the
@@ -33,6 +35,9 @@ TeamSet setOf(const Kit &kit, int64_t team);
 
 // The whole text of word/document.xml for a validated kit and the print options.
 std::string documentXML(const Kit &kit, const PrintOptions &options);
+// The same, placing pictures: the stations' own, read through `media`, and the figures the page
+// drew; `media` collects the images the document shows.
+std::string documentXML(const Kit &kit, const PrintOptions &options, Media &media);
 // The same with the six section options alone (guide, pages, keys, hints, labels, diploma).
 std::string documentXML(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma);
 
@@ -46,7 +51,11 @@ void setupSection(std::string &out, const Kit &kit);
 void answersSection(std::string &out, const Kit &kit);
 void puzzlePagesSection(std::string &out, const Kit &kit);
 void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
+void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two, Media *media);
 void keyCardsSection(std::string &out, const Keys &keys, std::string_view team = "");
+// With the key cards drawn as pictures (`figures`, by kind) after the written ones.
+void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
+                     const std::map<std::string, Figure> &figures, Media *media);
 void hintCardsSection(std::string &out, const Kit &kit);
 void hintCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
 void nextCardsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two);
@@ -62,10 +71,16 @@ bool needsKeyCards(const Keys &keys);
 std::string stationPage(const Station &station);
 void stationPage(std::string &out, const Station &station);
 void stationPage(std::string &out, const Station &station, const Show &show, std::string_view team, bool compact);
+// With `media`, the station's picture and a drawn puzzle's figure in their places.
+void stationPage(std::string &out, const Station &station, const Show &show, std::string_view team, bool compact,
+                 Media *media);
 
 // The empty lock that stands in place of the answer line on a lock station's page, at `percent`
 // of its full size, and its rough height in twips.
 void lockBlock(std::string &out, const Lock &lock, int percent);
 int lockHeight(const Lock &lock, int percent);
+// With `media`, a lock drawn as a picture shows its figure.
+void lockBlock(std::string &out, const Lock &lock, int percent, Media *media);
+int lockHeight(const Lock &lock, int percent, Media *media);
 
 } // namespace word

@@ -5,11 +5,14 @@
 
 #include "error.h"
 #include "kit.h"
+#include "word/media.h"
 
 // Builds the package in memory for a validated kit. `out` receives the package; on failure it is
 // left empty and the error's message is the text for the user. The same input always gives the
 // same bytes.
 Error buildDocx(const Kit &kit, const PrintOptions &options, std::string &out);
+// The same with the stations' pictures read through `pictures`; a picture it cannot read is left out.
+Error buildDocx(const Kit &kit, const PrintOptions &options, const word::PictureReader &pictures, std::string &out);
 // The same with the six section options alone, in the order guide, pages, keys, hints, labels,
 // diploma (one team's kit, nothing packed two to a sheet, no answer sheet).
 Error buildDocx(const Kit &kit, bool guide, bool pages, bool keys, bool hints, bool labels, bool diploma,

@@ -7,6 +7,7 @@
 #include "assets.h"
 #include "blocks.h"
 #include "document.h"
+#include "media.h"
 #include "package.h"
 #include "zip.h"
 
@@ -22,11 +23,13 @@ namespace {
 #define PIC_NS "http://schemas.openxmlformats.org/drawingml/2006/picture"
 #define RELS_NS "http://schemas.openxmlformats.org/package/2006/relationships"
 
-constexpr std::string_view kContentTypes = XML_DECLARATION
+// The content types, with the image types after png when the document's pictures need them.
+constexpr std::string_view kContentTypesStart = XML_DECLARATION
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
     "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-    "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+    "<Default Extension=\"png\" ContentType=\"image/png\"/>";
+constexpr std::string_view kContentTypesEnd =
     "<Override PartName=\"/word/document.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
     "<Override PartName=\"/word/footer1.xml\" "
@@ -43,10 +46,9 @@ constexpr std::string_view kPackageRels =
                     "Target=\"docProps/core.xml\"/>"
                     "</Relationships>";
 
-constexpr std::string_view kDocumentRels =
+constexpr std::string_view kDocumentRelsStart =
     XML_DECLARATION "<Relationships xmlns=\"" RELS_NS "\">"
-                    "<Relationship Id=\"rIdFooter\" Type=\"" R_NS "/footer\" Target=\"footer1.xml\"/>"
-                    "</Relationships>";
+                    "<Relationship Id=\"rIdFooter\" Type=\"" R_NS "/footer\" Target=\"footer1.xml\"/>";
 
 constexpr std::string_view kFooterRels =
     XML_DECLARATION "<Relationships xmlns=\"" RELS_NS "\">"
@@ -103,23 +105,33 @@ std::string coreXML(std::string_view title) {
 } // namespace word
 
 Error buildDocx(const Kit &kit, const PrintOptions &options, std::string &out) {
+  return buildDocx(kit, options, word::PictureReader(), out);
+}
+
+Error buildDocx(const Kit &kit, const PrintOptions &options, const word::PictureReader &pictures, std::string &out) {
   using namespace word;
-  const std::string document = documentXML(kit, options);
+  Media media;
+  media.read = pictures;
+  const std::string document = documentXML(kit, options, media);
   const std::string footer = footerXML();
   const std::string core = coreXML(kit.title);
-  const std::string_view parts[] = {kContentTypes, kPackageRels, core,   kDocumentRels,
-                                    kFooterRels,   document,     footer, assets::emblemPng};
+  const std::string types = std::string(kContentTypesStart) + imageContentTypes(media) + std::string(kContentTypesEnd);
+  const std::string rels = std::string(kDocumentRelsStart) + imageRelationships(media) + "</Relationships>";
+  const std::string_view parts[] = {types, kPackageRels, core, rels, kFooterRels, document, footer, assets::emblemPng};
   static_assert(std::size(parts) == std::size(kEntryNames));
 
   std::string package;
-  package.reserve(document.size() / 6 + assets::emblemPng.size() + 8192);
+  size_t images = 0;
+  for (const Image &image : media.images) images += image.bytes.size();
+  package.reserve(document.size() / 6 + assets::emblemPng.size() + images + 8192);
   ZipWriter zip(package);
-  for (size_t i = 0; i < std::size(parts); ++i)
-    if (Error err = zip.add(kEntryNames[i], parts[i])) {
-      out.clear();
-      return err;
-    }
-  if (Error err = zip.close()) {
+  Error err;
+  for (size_t i = 0; i < std::size(parts) && !err; ++i) err = zip.add(kEntryNames[i], parts[i]);
+  // the pictures after the emblem, in the order the document first shows them
+  for (size_t i = 0; i < media.images.size() && !err; ++i)
+    err = zip.add(imageEntry(media.images[i]), media.images[i].bytes);
+  if (!err) err = zip.close();
+  if (err) {
     out.clear();
     return err;
   }

@@ -3,11 +3,13 @@
 // with empty boxes for the collected letters. Each of these pages must stay one printed page, so
 // long content is measured roughly first and the parts that may shrink are written smaller.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "blocks.h"
 #include "document.h"
 #include "kit_texts.h"
+#include "media.h"
 
 namespace word {
 
@@ -209,10 +211,74 @@ void teamMark(std::string &out, std::string_view team, int size = 20) {
   if (!team.empty()) paragraph(out, 80, kStart, team, size, true, kGrey);
 }
 
+// ---------------------------------------------------------------- pictures
+
+int mmTwips(double mm) { return static_cast<int>(std::lround(mm * 1440 / 25.4)); }
+
+// An image placed on a page: its relationship and its natural size in twips.
+struct Placed {
+  std::string rel;
+  int width = 0, height = 0;
+};
+
+// A figure as the page printed it (its size in millimetres), embedded; nothing without media or
+// for a figure that holds no picture (`valid` refuses those, so only a kit made by hand has one).
+Placed placed(Media *media, const std::optional<Figure> &figure) {
+  Placed p;
+  std::string bytes;
+  int64_t w = 0, h = 0;
+  if (!media || !figure || figure->mm.size() != 2 || !figurePng(*figure, bytes, w, h)) return p;
+  p.rel = embed(*media, figure->png, std::move(bytes));
+  p.width = mmTwips(figure->mm[0]), p.height = mmTwips(figure->mm[1]);
+  return p;
+}
+
+// A station's own picture from the store, as wide as the text at most; nothing when the store
+// does not have it (a picture deleted or never stored leaves the page as it would be without it).
+Placed placedPicture(Media *media, const std::optional<PictureRef> &ref) {
+  Placed p;
+  std::string bytes, type;
+  int64_t w = 0, h = 0;
+  if (!media || !media->read || !ref || !media->read(ref->id, bytes, type) || !imageSize(bytes, w, h)) return p;
+  if (ref->w > 0 && ref->h > 0) w = ref->w, h = ref->h; // the size the editor measured
+  p.rel = embed(*media, ref->id, std::move(bytes));
+  if (p.rel.empty()) return p;
+  int64_t cx = 0, cy = 0;
+  fitWithin(static_cast<double>(w), static_cast<double>(h), kTextWidth, kTextWidth, cx, cy);
+  p.width = static_cast<int>(cx), p.height = static_cast<int>(cy);
+  return p;
+}
+
+// The image within `width` by `height` twips, in its own centred paragraph `after` twips above
+// what follows.
+void placeImage(std::string &out, Media &media, const Placed &p, int width, int height, std::string_view alt,
+                int after) {
+  int64_t cx = 0, cy = 0;
+  fitWithin(p.width, p.height, std::min(width, p.width), std::min(height, p.height), cx, cy);
+  pictureParagraph(out, media, p.rel, cx * kEmuPerTwip, cy * kEmuPerTwip, alt, after);
+}
+
+// The height an image takes when it is at most `height` tall.
+int imageHeight(const Placed &p, int height) {
+  int64_t cx = 0, cy = 0;
+  fitWithin(p.width, p.height, std::min(kTextWidth, p.width), std::min(height, p.height), cx, cy);
+  return static_cast<int>(cy);
+}
+
+// A station picture stands between the clue and the puzzle, at most this tall (a compact page's
+// at most half of it), and at least the smaller height when the page is full.
+constexpr int kPictureMax = 4535, kPictureMin = 1400; // 80 mm, about 25 mm
+
 } // namespace
 
-void lockBlock(std::string &out, const Lock &lock, int percent) {
+void lockBlock(std::string &out, const Lock &lock, int percent) { lockBlock(out, lock, percent, nullptr); }
+
+void lockBlock(std::string &out, const Lock &lock, int percent, Media *media) {
   paragraph(out, scaled(100, percent), kCenter, lockLine(lock.kind), scaled(26, percent), true, kDarkBlue);
+  if (const Placed p = placed(media, lock.figure); !p.rel.empty()) {
+    placeImage(out, *media, p, kTextWidth, scaled(p.height, percent), lockLine(lock.kind), 120);
+    return;
+  }
   const auto size = static_cast<size_t>(std::max<int64_t>(0, lock.size));
   if (lock.kind == "number" || lock.kind == "direction") {
     // a box for each digit or move, to write in before turning a real lock
@@ -237,8 +303,15 @@ void lockBlock(std::string &out, const Lock &lock, int percent) {
   }
 }
 
-int lockHeight(const Lock &lock, int percent) {
+int lockHeight(const Lock &lock, int percent) { return lockHeight(lock, percent, nullptr); }
+
+int lockHeight(const Lock &lock, int percent, Media *media) {
   int height = lineHeight(scaled(26, percent)) + scaled(100, percent);
+  if (media && lock.figure && lock.figure->mm.size() == 2)
+    return height +
+           imageHeight({"", mmTwips(lock.figure->mm[0]), mmTwips(lock.figure->mm[1])},
+                       scaled(mmTwips(lock.figure->mm[1]), percent)) +
+           120;
   const auto size = static_cast<size_t>(std::max<int64_t>(0, lock.size));
   if (lock.kind == "number" || lock.kind == "direction") {
     const auto lines = static_cast<int>(boxLines({Row(size, "\u00A0")}, scaled(kBox, percent), scaled(kGap, percent)));
@@ -253,6 +326,11 @@ int lockHeight(const Lock &lock, int percent) {
 }
 
 void stationPage(std::string &out, const Station &st, const Show &show, std::string_view team, bool compact) {
+  stationPage(out, st, show, team, compact, nullptr);
+}
+
+void stationPage(std::string &out, const Station &st, const Show &show, std::string_view team, bool compact,
+                 Media *media) {
   // Full size, every number as it always was; a compact page scales sizes and spaces alike.
   const auto z = [&](int v) { return compact ? scaled(v, kCompact) : v; };
   teamMark(out, team, z(20));
@@ -263,21 +341,34 @@ void stationPage(std::string &out, const Station &st, const Show &show, std::str
   if (!st.clue.empty()) paragraph(out, z(240), kCenter, st.clue, z(28), true, kDarkBlue);
 
   const bool lock = isLock(st);
-  const int answer = lock ? lockHeight(*st.lock, compact ? kCompact : 100) : lineHeight(z(28)) + z(120);
-  const int fixed = (team.empty() ? 0 : lineHeight(z(20)) + 80) + lineHeight(z(22)) + z(40) +
-                    textHeight(st.title, z(40), z(160)) + lineHeight(z(24)) + z(200) +
-                    textHeight(st.how, z(22), z(120)) + (st.clue.empty() ? 0 : textHeight(st.clue, z(28), z(240))) +
-                    answer;
+  const int answer = lock ? lockHeight(*st.lock, compact ? kCompact : 100, media) : lineHeight(z(28)) + z(120);
+  int fixed = (team.empty() ? 0 : lineHeight(z(20)) + 80) + lineHeight(z(22)) + z(40) +
+              textHeight(st.title, z(40), z(160)) + lineHeight(z(24)) + z(200) + textHeight(st.how, z(22), z(120)) +
+              (st.clue.empty() ? 0 : textHeight(st.clue, z(28), z(240))) + answer;
   const int budget = compact ? kHalfBudget : kPageBudget;
-  int percent = kScales[std::size(kScales) - 1];
-  for (const int p : kScales)
-    if (fixed + puzzleHeight(show, z(p)) <= budget) {
-      percent = p;
-      break;
-    }
-  puzzle(out, show, z(percent));
+  const Placed figure = placed(media, show.figure);
+  // The station's picture takes what the puzzle leaves, within its bounds; the puzzle then shrinks
+  // as it would for a long text, and a drawn puzzle to what is left below.
+  if (const Placed picture = placedPicture(media, st.picture); !picture.rel.empty()) {
+    const int most = compact ? kPictureMax / 2 : kPictureMax, least = compact ? kPictureMin * 2 / 3 : kPictureMin;
+    const int puzzle = figure.rel.empty() ? puzzleHeight(show, z(100)) : figure.height + z(200);
+    const int height = imageHeight(picture, std::clamp(budget - fixed - puzzle - z(200), least, most));
+    placeImage(out, *media, picture, kTextWidth, height, st.title, z(200));
+    fixed += height + z(200);
+  }
+  if (!figure.rel.empty()) {
+    placeImage(out, *media, figure, kTextWidth, std::max(z(kPictureMin), budget - fixed - z(200)), st.typeName, z(200));
+  } else {
+    int percent = kScales[std::size(kScales) - 1];
+    for (const int p : kScales)
+      if (fixed + puzzleHeight(show, z(p)) <= budget) {
+        percent = p;
+        break;
+      }
+    puzzle(out, show, z(percent));
+  }
   if (lock)
-    lockBlock(out, *st.lock, compact ? kCompact : 100);
+    lockBlock(out, *st.lock, compact ? kCompact : 100, media);
   else
     paragraph(out, z(120), kCenter, "התשובה: ________________________", z(28), false, kDarkBlue);
 }
@@ -293,6 +384,10 @@ std::string stationPage(const Station &st) {
 void puzzlePagesSection(std::string &out, const Kit &kit) { puzzlePagesSection(out, kit, setOf(kit, -1), false); }
 
 void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
+  puzzlePagesSection(out, kit, set, two, nullptr);
+}
+
+void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bool two, Media *media) {
   teamMark(out, set.name);
   heading(out, kit.title);
   sub(out, kitText("escapeRoom"));
@@ -315,7 +410,7 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
     const Show &show = *set.shows[i];
     if (!two) {
       out += kPageBreak;
-      stationPage(out, st, show, set.name, false);
+      stationPage(out, st, show, set.name, false, media);
       continue;
     }
     const bool second = i % 2 == 1;
@@ -327,7 +422,7 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
     if (second) out += kCutEdge;
     out += "<w:vAlign w:val=\"top\"/></w:tcPr>";
     std::string half;
-    stationPage(half, st, show, set.name, true);
+    stationPage(half, st, show, set.name, true, media);
     withTableWidths(half);
     out += half;
     out += kHalfEnd;

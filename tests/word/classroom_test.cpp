@@ -75,7 +75,7 @@ Station typed(int64_t n) {
 
 Station locked(int64_t n, std::string kind, int64_t size, std::vector<std::string> options = {}) {
   Station st = typed(n);
-  st.lock = Lock{std::move(kind), size, std::move(options)};
+  st.lock = Lock{std::move(kind), size, std::move(options), std::nullopt};
   return st;
 }
 
@@ -342,7 +342,8 @@ TEST(Teams, EachTeamsChoiceOptionsInItsOwnOrder) {
 
   std::string out;
   word::answersSection(out, kit);
-  EXPECT_EQ(items(out)[3].table.cells[5][1], "המכבים\nבחירה מכמה אפשרויות · אפשרות מספר אריות: 1, קבוצה 2: 3, נשרים: 1");
+  EXPECT_EQ(items(out)[3].table.cells[5][1],
+            "המכבים\nבחירה מכמה אפשרויות · אפשרות מספר אריות: 1, קבוצה 2: 3, נשרים: 1");
   // each team's page lists the options as that team sees them
   const auto optionsOn = [&](int64_t team) {
     std::string pages;

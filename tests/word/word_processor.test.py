@@ -5,10 +5,12 @@ well-formed, and LibreOffice converts it to a PDF that holds the expected texts 
 pages as the document forces with page breaks. Pages that must stay one sheet do so with every text
 at its limit; Hebrew sits at the right margin, the credit line reads in order and the symbols reach
 fonts that draw them."""
+import base64
 import html
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -108,9 +110,36 @@ def pdf_text(path):
     return " ".join(BIDI_MARKS.sub("", text).split())
 
 
+def pdf_text_of(path, page):
+    args = ["pdftotext", "-f", str(page), "-l", str(page), path, "-"]
+    return " ".join(BIDI_MARKS.sub("", subprocess.run(args, capture_output=True, text=True, check=True).stdout).split())
+
+
 def pdf_pages(path):
     info = subprocess.run(["pdfinfo", path], capture_output=True, text=True, check=True).stdout
     return int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+
+
+def pictured(folder):
+    """The sample kit with a picture on station 1 (in a store folder of its own), and the figures a
+    page draws: station 2's cipher, a drawn puzzle and a lock on station 4, and a drawn key card."""
+    with open(os.path.join(FIXTURES, "sample.json"), encoding="utf-8") as f:
+        kit = json.load(f)
+    picture = "a" * 64
+    os.makedirs(os.path.join(folder, "pictures"), exist_ok=True)
+    shutil.copy(os.path.join(FIXTURES, "picture.jpg"), os.path.join(folder, "pictures", picture + ".jpg"))
+    with open(os.path.join(FIXTURES, "figure.png"), "rb") as f:
+        png = "data:image/png;base64," + base64.b64encode(f.read()).decode()
+    kit["stations"][0]["picture"] = {"id": picture, "w": 320, "h": 200}
+    kit["stations"][1]["show"]["figure"] = {"png": png, "mm": [120, 80]}
+    kit["stations"][3]["show"] = {"kind": "drawn", "figure": {"png": png, "mm": [60, 40]}}
+    kit["stations"][3]["lock"] = {"kind": "number", "size": 3, "figure": {"png": png, "mm": [90, 30]}}
+    kit["keys"]["drawn"] = True
+    kit["keyFigures"] = {"drawn": {"png": png, "mm": [150, 100]}}
+    path = os.path.join(folder, "pictured.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(kit, f, ensure_ascii=False)
+    return path
 
 
 class WordProcessorTest(unittest.TestCase):
@@ -242,6 +271,34 @@ class WordProcessorTest(unittest.TestCase):
         ]
         credit = [w for _, w in sorted(words)]
         self.assertEqual(credit[:5], ["https://orvalim.com", "·", '"', "Orvalim", '"'])
+
+    def test_pictures_and_figures_open_and_show(self):
+        kit = pictured(self.tmp.name)
+        path = os.path.join(self.tmp.name, "pictured.docx")
+        store = os.path.join(self.tmp.name, "pictures")
+        subprocess.run([KIT2DOCX, kit, path, "all,pictures=" + store], check=True)
+        self.check_parts(path)
+        with zipfile.ZipFile(path) as z:
+            with open(os.path.join(FIXTURES, "picture.jpg"), "rb") as f:
+                self.assertEqual(z.read("word/media/image1.jpeg"), f.read())
+            with open(os.path.join(FIXTURES, "figure.png"), "rb") as f:
+                self.assertEqual(z.read("word/media/image2.png"), f.read())
+        pdf = self.convert(path, "pictured")
+        listed = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True, check=True).stdout
+        sizes = re.findall(r"^\s*(\d+)\s+\d+\s+image\s+(\d+)\s+(\d+)", listed, re.M)
+        # the picture on station 1's page, the figure on the pages of stations 2 and 4 (twice) and
+        # on the key cards' page; the emblem on every page
+        pages_of = lambda w, h: sorted({int(p) for p, a, b in sizes if (int(a), int(b)) == (w, h)})
+        self.assertEqual(len(pages_of(320, 200)), 1, listed)
+        self.assertEqual(len(pages_of(240, 160)), 3, listed)
+        self.assertIn("drawn", pdf_text(pdf))
+        # every station page, the picture's and the figures' too, stays one page
+        firsts = []
+        for page in range(1, pdf_pages(pdf) + 1):
+            text = pdf_text_of(pdf, page)
+            firsts.append(text.split()[:2])
+        starts = [firsts.index(["תחנה", str(n)]) for n in range(1, 7)]
+        self.assertEqual(starts, list(range(starts[0], starts[0] + 6)), firsts)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // and people can open the result in a word processor.
 //   kit2docx KIT.json OUT.docx [OPTIONS]
 // OPTIONS is a comma-separated list of guide, pages, keys, hints, labels, diploma, two, answers and
-// team=N (one team's set, from 0); "all" (the six sections, the default) or "none".
+// team=N (one team's set, from 0); "all" (the six sections, the default) or "none"; with
+// pictures=DIR, the stations' pictures are read from DIR/<id>.jpg (or .png), as from the store.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,20 +27,26 @@ int main(int argc, char **argv) {
   text << in.rdbuf();
 
   PrintOptions options;
+  std::string pictures;
   const std::pair<std::string, bool *> names[] = {{"guide", &options.guide},   {"pages", &options.pages},
                                                   {"keys", &options.keys},     {"hints", &options.hints},
                                                   {"labels", &options.labels}, {"diploma", &options.diploma},
                                                   {"two", &options.two},       {"answers", &options.answers}};
   const std::string list = argc == 4 ? argv[3] : "all";
-  if (list == "all") {
+  if (list == "all" || list.starts_with("all,")) {
     for (int i = 0; i < 6; ++i) *names[i].second = true;
-  } else {
+  }
+  if (list != "all") {
     std::stringstream items(list);
     for (std::string item; std::getline(items, item, ',');) {
-      if (item.empty() || item == "none") continue;
+      if (item.empty() || item == "none" || item == "all") continue;
       bool known = false;
       for (const auto &[name, flag] : names)
         if (item == name) *flag = known = true;
+      if (item.starts_with("pictures=")) {
+        pictures = item.substr(9);
+        known = true;
+      }
       if (item.starts_with("team=") && item.size() > 5 &&
           item.find_first_not_of("0123456789", 5) == std::string::npos) {
         options.team = std::stoll(item.substr(5));
@@ -62,7 +69,18 @@ int main(int argc, char **argv) {
     return 1;
   }
   std::string bytes;
-  if (Error err = buildDocx(kit, options, bytes)) {
+  const word::PictureReader reader = [&](std::string_view id, std::string &data, std::string &type) {
+    for (const char *ext : {".jpg", ".png"}) {
+      std::ifstream file(pictures + "/" + std::string(id) + ext, std::ios::binary);
+      if (!file) continue;
+      std::stringstream s;
+      s << file.rdbuf();
+      data = s.str(), type = ext[1] == 'j' ? "image/jpeg" : "image/png";
+      return true;
+    }
+    return false;
+  };
+  if (Error err = buildDocx(kit, options, pictures.empty() ? word::PictureReader() : reader, bytes)) {
     std::cerr << "kit2docx: " << err.message() << "\n";
     return 1;
   }
