@@ -412,6 +412,33 @@ test('hints, reveals and key cards follow the game record', async (t) => {
     }
   });
 
+  await t.test('a key card registered with the drawing script is offered after the old ones, and under its station on level easy', async () => {
+    const req = await kitRequest({ level: 'easy' });
+    req.game.keys = { atbash: true, tally: true, unknown: true };
+    req.game.stations[0].key = 'tally';
+    // The card registers as a kind's own script would, once the drawing script has set EZR.
+    const init = () => {
+      Object.defineProperty(globalThis, 'EZR', {
+        configurable: true,
+        set(v) {
+          v.KEYS.tally = () => v.el('div', 'keycard keycard--tally', 'IIII');
+          Object.defineProperty(globalThis, 'EZR', { value: v, configurable: true });
+        },
+      });
+    };
+    const { context, page, errors } = await openGame(await playUrl(req), { init });
+    try {
+      await start(page);
+      assert.equal(await page.locator('.card .keycard--tally').count(), 1);
+      await page.getByRole('button', { name: 'מפתחות' }).click();
+      assert.deepEqual(await page.locator('.ov-body .keycard').evaluateAll((k) => k.map((x) => x.className)),
+        ['keycard keycard--atbash', 'keycard keycard--tally'], 'a key kind nobody draws is left out');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
   await t.test('a room that needs no key card has no keys button', async () => {
     const req = await kitRequest();
     req.game.keys = { atbash: false, numbers: false, gematria: false, grid: true };
@@ -423,6 +450,53 @@ test('hints, reveals and key cards follow the game record', async (t) => {
       await context.close();
     }
   });
+});
+
+test('a puzzle kind that players handle on screen gets its placed drawing, speaks in the message line and solves the station', async () => {
+  const req = await kitRequest();
+  const kind = req.game.stations[0].show.kind;
+  // A kind's own play script: it marks what it was given and offers two buttons in its drawing.
+  const init = (kind) => {
+    window.EZP = {
+      [kind](box, show, station, api) {
+        box.dataset.placed = String(box.isConnected && !!box.querySelector('.pz'));
+        box.dataset.kind = show.kind;
+        box.dataset.title = station.title;
+        const b = (cls, onClick) => {
+          const n = document.createElement('button');
+          n.type = 'button';
+          n.className = cls;
+          n.textContent = cls;
+          n.addEventListener('click', onClick);
+          box.appendChild(n);
+        };
+        b('play-say', () => api.say('כמעט!'));
+        b('play-done', () => api.solved());
+      },
+    };
+  };
+  const { context, page, errors } = await openGame(await playUrl(req), { init: [init, kind] });
+  try {
+    await start(page);
+    const puzzle = page.locator('.card .puzzle');
+    assert.deepEqual(await puzzle.evaluate((p) => ({ ...p.dataset })),
+      { placed: 'true', kind, title: req.game.stations[0].title });
+    await page.locator('.play-say').click();
+    assert.equal(await text(page, '.msg'), 'כמעט!');
+    await page.locator('.play-done').click();
+    await page.locator('.overlay').waitFor();
+    assert.equal(await text(page, '.ov-title'), 'נכון! כל הכבוד!');
+    // A second call, as a double click would make, counts the station once.
+    await page.evaluate(() => document.querySelector('.play-done')?.click());
+    assert.equal((await stored(page)).value.at, 1);
+    await page.locator('.ov-actions .btn').click();
+    assert.equal(await text(page, '.ribbon'), 'תחנה 2 מתוך 6');
+    // Stations of other kinds draw as before, without the kind's play.
+    assert.equal(await page.locator('.play-done').count(), req.game.stations[1].show.kind === kind ? 1 : 0);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
 });
 
 test('progress lives under its storage key; unreadable records give a fresh game', async () => {
