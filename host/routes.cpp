@@ -6,6 +6,7 @@
 
 #include "assets.h"
 #include "json_util.h"
+#include "pictures.h"
 #include "platform/platform.h"
 
 namespace {
@@ -56,7 +57,7 @@ struct Route {
 };
 
 // The API, in the order the routes are registered.
-constexpr std::array<Route, 17> kApi{{
+constexpr std::array<Route, 18> kApi{{
     {"/api/state", apiState},
     {"/api/ping", apiPing},
     {"/api/accept", apiAccept},
@@ -74,6 +75,7 @@ constexpr std::array<Route, 17> kApi{{
     {"/api/pdf/soon", apiPdfSoon},
     {"/api/open", apiOpen},
     {"/api/live", apiLive},
+    {"/api/pictures", apiPictures},
 }};
 
 std::string queryValue(const Request &req, const char *name) {
@@ -225,6 +227,8 @@ Response dispatch(App &app, const Request &req) {
   }
   if (req.path == "/print") return storedPage(app, req, true);
   if (req.path == "/play") return storedPage(app, req, false);
+  // A picture is fetched by the pages' <img> elements, which send no header: its own guard.
+  if (req.path.rfind("/api/pictures/", 0) == 0) return pictures::serve(app, req);
   for (const Route &route : kApi) {
     if (req.path != route.path) continue;
     if (!sameToken(req.token, app.token)) {

@@ -43,6 +43,7 @@ Error apiPdf(App &, const Request &, Response &);
 Error apiPdfSoon(App &, const Request &, Response &);
 Error apiOpen(App &, const Request &, Response &);
 Error apiLive(App &, const Request &, Response &); // http_presence.cpp
+Error apiPictures(App &, const Request &, Response &); // pictures.cpp
 
 // The first JSON value of the body, read through a limit: it must end within the first `limit`
 // bytes; whatever follows it is never looked at.
