@@ -38,7 +38,8 @@ std::string printAddress(const App &app) { return std::string("http://127.0.0.1:
 Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   KitRequest kr;
   Kit kit;
-  if (Error e = readKit(req, kr, kit)) return e;
+  if (Error e = readKit(req, kr, kit, docx ? kDocxRequestLimit : kKitRequestLimit)) return e;
+  if (docx && hasFigures(kit)) dropFigures(kr); // the print page draws them itself
   std::unique_lock<std::mutex> turn;
   if (!docx) turn = std::unique_lock(pdfTurn());
   const uint64_t version = storeKit(app, std::move(kr));

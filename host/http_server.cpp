@@ -24,7 +24,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr size_t kPayloadLimit = 4 * 1048576;           // above every route's own limit, which decides first
+constexpr size_t kPayloadLimit = 16 * 1048576 + 65536;  // above every route's own limit, which decides first
 constexpr size_t kMaxConnections = 256;                 // open at once, all clients together
 constexpr size_t kMaxPerClient = 128;                   // from one address
 constexpr auto kHeadDeadline = std::chrono::seconds(5); // a whole head, or an idle keep-alive wait

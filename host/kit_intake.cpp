@@ -6,11 +6,11 @@
 #include "json_util.h"
 #include "routes.h"
 
-Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
+Error readKit(const Request &req, KitRequest &kr, Kit &kit, size_t limit) {
   // The body is checked once, whole; its members are then cut out and decoded without checking them
   // again, and kept as the texts they were sent as.
   std::string raw;
-  if (readBody(req, kKitRequestLimit, raw) || raw[0] != '{') return Error(kInvalidRoom);
+  if (readBody(req, limit, raw) || raw[0] != '{') return Error(kInvalidRoom);
   std::vector<RawMember> members;
   checkedMembers(raw, members);
   kr = KitRequest{};
@@ -28,6 +28,37 @@ Error readKit(const Request &req, KitRequest &kr, Kit &kit) {
   if (Error e = valid(kit)) return e;
   if (kr.options.empty()) kr.options = "{}";
   return Error();
+}
+
+bool hasFigures(const Kit &kit) {
+  if (!kit.keyFigures.empty()) return true;
+  for (const Station &st : kit.stations)
+    if (st.show.figure || (st.lock && st.lock->figure)) return true;
+  for (const Team &t : kit.teams)
+    for (const Show &s : t.shows)
+      if (s.figure) return true;
+  return false;
+}
+
+void dropFigures(KitRequest &kr) {
+  json kit;
+  if (parseJson(kr.kit, kit) || !kit.is_object()) return;
+  kit.erase("keyFigures");
+  const auto dropIn = [](json &holder) {
+    if (holder.is_object()) holder.erase("figure");
+  };
+  if (auto st = kit.find("stations"); st != kit.end() && st->is_array())
+    for (json &s : *st) {
+      if (!s.is_object()) continue;
+      if (auto show = s.find("show"); show != s.end()) dropIn(*show);
+      if (auto lock = s.find("lock"); lock != s.end()) dropIn(*lock);
+    }
+  if (auto teams = kit.find("teams"); teams != kit.end() && teams->is_array())
+    for (json &t : *teams)
+      if (t.is_object())
+        if (auto shows = t.find("shows"); shows != t.end() && shows->is_array())
+          for (json &s : *shows) dropIn(s);
+  kr.kitValue = std::move(kit);
 }
 
 PrintOptions printOptions(const std::string &options) {

@@ -10,17 +10,25 @@
 #include "kit.h"
 
 inline constexpr size_t kKitRequestLimit = 1048576;
+// A Word request carries the figures the page drew (PNGs): a 20-station kit of 8 teams, every
+// puzzle drawn at 150 mm, measured 14.4 MB.
+inline constexpr size_t kDocxRequestLimit = 16 * 1048576;
 
 // A kit request: the kit, the game made from it and the print options, each as raw JSON text.
 struct KitRequest {
   std::string kit, game, options;
-  nlohmann::json kitValue; // the kit as decoded by readKit (null when the request was made otherwise)
+  nlohmann::json kitValue;          // the kit as decoded by readKit (null when the request was made otherwise)
   Checked kitChecked = Checked::no; // yes when kit was cut from a body that readKit checked whole
 };
 
 // Reads the body as a kit request, decodes its kit and checks it with `valid`. options becomes "{}"
 // when the request has none.
-Error readKit(const Request &req, KitRequest &kr, Kit &kit);
+Error readKit(const Request &req, KitRequest &kr, Kit &kit, size_t limit = kKitRequestLimit);
+
+// Whether the kit carries a figure anywhere (only a Word request has them).
+bool hasFigures(const Kit &kit);
+// The request's kit without its figures, for the print page, which draws them itself.
+void dropFigures(KitRequest &kr);
 
 // The print options of a request's options text: the six section flags, two, answers (booleans) and
 // team (a whole number from 0). Anything missing, of another type or out of range is left off.

@@ -437,7 +437,7 @@ TEST(KitIntake, ReadingAKitRequest) {
   }
 }
 
-TEST(KitIntake, BodiesUpToOneMebibyte) {
+TEST(KitIntake, BodiesUpToOneMebibyteAndWordRequestsUpToSixteen) {
   Home home;
   auto app = makeApp(false);
   // The kit request padded with a member nobody reads, to an exact size.
@@ -449,8 +449,12 @@ TEST(KitIntake, BodiesUpToOneMebibyte) {
   ASSERT_EQ(exact.size(), 1048576u);
   ASSERT_EQ(over.size(), 1048577u);
   EXPECT_EQ(post(*app, "/api/print", exact).status, 200);
-  for (const char *route : {"/api/print", "/api/play", "/api/export", "/api/docx", "/api/pdf"})
+  for (const char *route : {"/api/print", "/api/play", "/api/export", "/api/pdf"})
     expectError(post(*app, route, over), 400, kInvalid);
+  // a Word request carries the figures the page drew, and may be as large as 16 MiB
+  EXPECT_EQ(post(*app, "/api/docx", over).status, 200);
+  EXPECT_EQ(post(*app, "/api/docx", sized(kDocxRequestLimit)).status, 200);
+  expectError(post(*app, "/api/docx", sized(kDocxRequestLimit + 1)), 400, kInvalid);
 }
 
 struct SafeCase {
@@ -641,4 +645,23 @@ TEST(KitIntake, PlayStoresOnlyAUsableGame) {
   // Ten bytes are enough.
   ASSERT_EQ(post(*app, "/api/play", R"({"kit":)" + kit().dump() + R"(,"game":"12345678"})").status, 200);
   EXPECT_EQ(app->game, R"("12345678")");
+}
+
+TEST(KitIntake, AWordRequestStoresItsKitForThePrintPageWithoutTheFigures) {
+  Home home;
+  auto app = makeApp(false);
+  // a 1 x 1 PNG
+  const std::string png = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/"
+                          "5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==";
+  const ordered_json figure{{"png", png}, {"mm", {40, 20}}};
+  ordered_json k = kit(2);
+  k["stations"][0]["show"] = {{"kind", "drawn"}, {"figure", figure}};
+  k["stations"][1]["lock"] = {{"kind", "number"}, {"size", 2}, {"figure", figure}};
+  k["keyFigures"] = {{"drawn", figure}};
+  ASSERT_EQ(post(*app, "/api/docx", kitRequest(k)).status, 200);
+  const json stored = json::parse(app->kit);
+  EXPECT_EQ(app->kit.find("figure"), std::string::npos) << app->kit;
+  EXPECT_EQ(stored.at("stations").at(0).at("show").at("kind"), "drawn");
+  EXPECT_EQ(stored.at("stations").at(1).at("lock").at("size"), 2);
+  EXPECT_FALSE(stored.contains("keyFigures"));
 }

@@ -275,7 +275,9 @@
     if (!ready()) return;
     const body = req();
     ED.busy("יוצרים קובץ Word...");
-    ED.call("/api/docx", body)
+    // the drawn puzzles, key cards and locks go as pictures, painted here first
+    ED.FIGURES.withFigures(body.kit, ED.FIGURES.roomIn(body))
+      .then((kit) => ED.call("/api/docx", Object.assign(body, { kit })))
       .then((r) => saved(r, "קובץ ה-Word"))
       .catch(ED.fail);
   }
