@@ -12,6 +12,7 @@
 #include "json_util.h"
 #include "kit_intake.h"
 #include "pdf_browser.h"
+#include "pictures.h"
 #include "platform/platform.h"
 #include "routes.h"
 #include "word/docx.h"
@@ -53,7 +54,14 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   std::string path;
   if (docx) {
     std::string bytes;
-    if (Error e = buildDocx(kit, options, bytes)) return e;
+    // the stations' pictures from the store; one it no longer has is left out of the file
+    const word::PictureReader pictures = [](std::string_view id, std::string &data, std::string &type) {
+      pictures::Picture picture;
+      if (pictures::read(std::string(id), picture)) return false;
+      data = std::move(picture.bytes), type = std::move(picture.type);
+      return true;
+    };
+    if (Error e = buildDocx(kit, options, pictures, bytes)) return e;
     if (Error e =
             writeOutput(folder, stem, ".docx", bytes, "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?", path))
       return e;

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { useProgram, toastAfter, shotDir } from '../fixture/index.mjs';
+import { useProgram, toastAfter, shotDir, ROOT } from '../fixture/index.mjs';
 
 const app = useProgram({ settings: { accepted: true } });
 
@@ -113,4 +113,24 @@ test('drawn puzzles and key cards reach the Word file as PNGs that LibreOffice s
     }
     fs.rmSync(out, { recursive: true, force: true });
   });
+});
+
+test('a station\'s picture from the store stands on its page in the Word file; one the store lacks is left out', async () => {
+  const { host } = app;
+  const maker = await app.engine();
+  const jpeg = fs.readFileSync(path.join(ROOT, 'tests', 'word', 'fixtures', 'picture.jpg'));
+  const stored = await host.api('/api/pictures', new Uint8Array(jpeg), { headers: { 'Content-Type': 'image/jpeg' } });
+  assert.equal(stored.status, 200, stored.text);
+  const req = await maker.evaluate(() => {
+    const kit = EZ.build(EZ.sample());
+    return { kit, game: EZ.game(kit), options: { pages: true } };
+  });
+  req.kit.stations[0].picture = { id: stored.json.id, w: 320, h: 200 };
+  req.kit.stations[2].picture = { id: 'f'.repeat(64), w: 320, h: 200 }; // never stored
+  const res = await host.api('/api/docx', req);
+  assert.equal(res.status, 200, res.text);
+  const media = Object.keys(entries(res.json.path)).filter((n) => n.startsWith('word/media/'));
+  assert.deepEqual(media, ['word/media/emblem.png', 'word/media/image1.jpeg']);
+  const bytes = py('import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("word/media/image1.jpeg").hex().encode())', res.json.path);
+  assert.equal(bytes, jpeg.toString('hex'));
 });
