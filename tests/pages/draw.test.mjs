@@ -44,6 +44,7 @@ test('the page scripts define only EZ, EZR, ART, artSVG and ALIVE, and raise no 
     'KEY_FIGURES',
     'LOCK_FIGURES',
     'SHOWS',
+    'color',
     'el',
     'key',
     'keyKinds',
@@ -81,6 +82,38 @@ test('a kind drawn by a registered drawing and key card goes through EZR.show, E
   assert.equal(r.card, 'keycard keycard--probe');
   assert.equal(r.old, 'keycard keycard--numbers');
   assert.equal(r.unknown, 0);
+});
+
+test('EZR.color: the theme colours the print and game pages make readable, from one source', async () => {
+  const r = await page.evaluate(() => {
+    const { rgb, hex, mix, alpha, contrast, legible } = EZR.color;
+    return {
+      rgb: ['#abc', 'ABC', ' #AaBbCc ', '#12345', 'red', null].map(rgb),
+      hex: hex([0, 127.5, 300]),
+      mix: mix('#ffffff', '#000000', 0.25),
+      alpha: alpha('#f0c04f', 0.3),
+      contrast: [contrast('#000000', '#ffffff'), contrast([255, 255, 255], '#fff')],
+      // the print page's grounds (white and the theme's soft shade) and the game card's one
+      legible: [
+        legible('#0B1D49', ['#ffffff', '#eaf0ff']),
+        legible('#f0c04f', ['#ffffff', '#eaf0ff']),
+        legible('#ffd166', ['#ffffff', '#e8f6f9']),
+        legible('#e7c66a', ['#eef5ef']),
+        legible('#ffff00', ['#000000'], 4.6),
+        legible('#999999', ['#707070']),
+        legible('gold', ['#ffffff']),
+      ],
+    };
+  });
+  assert.deepEqual(r.rgb, [[170, 187, 204], [170, 187, 204], [170, 187, 204], null, null, null]);
+  assert.equal(r.hex, '#0080ff');
+  assert.equal(r.mix, '#404040');
+  assert.equal(r.alpha, 'rgba(240, 192, 79, 0.3)');
+  assert.deepEqual(r.contrast, [21, 1]);
+  // A colour that reads stays as written; a light gold darkens by 2 % steps only as far as it
+  // must, keeping its hue; on a ground that not even black reads on it gives black; no colour
+  // gives "".
+  assert.deepEqual(r.legible, ['#0B1D49', '#82682b', '#806933', '#7d6b39', '#ffff00', '#000000', '']);
 });
 
 test('EZR.el sets the class when given and the text as plain text, 0 included', async () => {

@@ -17,6 +17,8 @@
 //   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
 //                           wheels, arrow boxes, colour circles with the colours' legend, or the
 //                           options with a box to tick); null for a typed answer
+//   EZR.color               the theme colours' arithmetic that the print and game pages share:
+//                           rgb, hex, mix, alpha, contrast and legible (see below)
 // It works from the station alone and keeps its own copy of the 22 letters and their gematria values,
 // because the print page does not load the puzzle engine. Every text is set as text, never as markup;
 // the look comes from the puzzle style sheet (kit.css).
@@ -260,7 +262,84 @@
     return box;
   }
 
+  // ---------------------------------------------------------------- colours
+
+  // "#rrggbb" or "#rgb" (the "#" may be left out) as [r, g, b]; null for anything else.
+  function rgb(hex) {
+    var h = String(hex).trim().replace(/^#/, "");
+    if (/^[0-9a-f]{3}$/i.test(h)) h = h.replace(/./g, "$&$&");
+    if (!/^[0-9a-f]{6}$/i.test(h)) return null;
+    return [0, 2, 4].map(function (i) {
+      return parseInt(h.slice(i, i + 2), 16);
+    });
+  }
+
+  // [r, g, b] as "#rrggbb", each part rounded and held within 0..255.
+  function hex(parts) {
+    return (
+      "#" +
+      parts
+        .map(function (v) {
+          return ("0" + Math.max(0, Math.min(255, Math.round(v))).toString(16)).slice(-2);
+        })
+        .join("")
+    );
+  }
+
+  // w of the first colour and 1 - w of the second.
+  function mix(c1, c2, w) {
+    var x = rgb(c1);
+    var y = rgb(c2);
+    return hex(
+      x.map(function (v, i) {
+        return v * w + y[i] * (1 - w);
+      })
+    );
+  }
+
+  function alpha(c, a) {
+    return "rgba(" + rgb(c).join(", ") + ", " + a + ")";
+  }
+
+  // A colour as text, or as [r, g, b] (whose parts may be fractions).
+  function luminance(c) {
+    var v = (typeof c === "string" ? rgb(c) : c).map(function (x) {
+      x /= 255;
+      return x <= 0.03928 ? x / 12.92 : Math.pow((x + 0.055) / 1.055, 2.4);
+    });
+    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+  }
+
+  // The contrast ratio of two colours (as text or as [r, g, b]), from 1 to 21.
+  function contrast(c1, c2) {
+    var p = luminance(c1);
+    var q = luminance(c2);
+    return (Math.max(p, q) + 0.05) / (Math.min(p, q) + 0.05);
+  }
+
+  // A colour that reads on every one of the grounds (a contrast of `min` at least, 4.6 unless
+  // given): the colour itself when it does, else the first shade towards black, by 2 % steps,
+  // that does, in "#rrggbb" form; "" for what is no colour.
+  function legible(color, grounds, min) {
+    var parts = rgb(color);
+    if (!parts) return "";
+    var need = typeof min === "number" ? min : 4.6;
+    for (var k = 0; k <= 50; k++) {
+      var shade = parts.map(function (v) {
+        return v * (1 - k / 50);
+      });
+      var ok = grounds.every(function (g) {
+        return contrast(shade, g) >= need;
+      });
+      if (ok) return k ? hex(shade) : color;
+    }
+    return "#000000";
+  }
+
+  var color = Object.freeze({ rgb: rgb, hex: hex, mix: mix, alpha: alpha, contrast: contrast, legible: legible });
+
   globalThis.EZR = Object.freeze({
+    color: color,
     el: el,
     show: show,
     key: key,

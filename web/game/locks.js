@@ -9,23 +9,12 @@ var GAMELOCK = (function () {
   "use strict";
 
   var el = EZR.el;
-  var uid = 0;
+  // the game page's small builders (build.js)
+  var attrs = PLAY.attrs;
+  var button = PLAY.button;
 
   function nextId(prefix) {
-    uid++;
-    return "lock-" + prefix + "-" + uid;
-  }
-
-  function attrs(node, map) {
-    for (var k in map) node.setAttribute(k, map[k]);
-    return node;
-  }
-
-  function button(cls, caption, onClick) {
-    var b = el("button", cls, caption);
-    b.type = "button";
-    if (onClick) b.addEventListener("click", onClick);
-    return b;
+    return PLAY.nextId("lock-" + prefix);
   }
 
   function rows(list) {

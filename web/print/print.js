@@ -156,58 +156,9 @@
   // Text in a theme colour must read on white and on the soft shade, on a black-and-white printer
   // too (4.5:1 at least): a and c become darker where they would not (the light golds of c always
   // do), keeping their hue. Frames, fills and pictures keep the theme's own colours.
-  function rgbOf(hex) {
-    var m = /^#([0-9a-f]{6})$/i.exec(String(hex).trim());
-    if (!m) return null;
-    var n = parseInt(m[1], 16);
-    return [(n >> 16) & 255, (n >> 8) & 255, n & 255];
-  }
-
-  function luminance(rgb) {
-    var v = rgb.map(function (c) {
-      c /= 255;
-      return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4);
-    });
-    return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
-  }
-
-  function contrast(x, y) {
-    var p = luminance(x);
-    var q = luminance(y);
-    return (Math.max(p, q) + 0.05) / (Math.min(p, q) + 0.05);
-  }
-
-  function hex(rgb) {
-    return (
-      "#" +
-      rgb
-        .map(function (c) {
-          return ("0" + Math.round(c).toString(16)).slice(-2);
-        })
-        .join("")
-    );
-  }
-
-  // The colour itself when it reads well enough, else the first shade towards black (by 2 % steps)
-  // that does; in hexadecimal form.
-  function legible(color, grounds) {
-    var rgb = rgbOf(color);
-    if (!rgb) return "";
-    for (var k = 0; k <= 50; k++) {
-      var shade = rgb.map(function (c) {
-        return c * (1 - k / 50);
-      });
-      var ok = grounds.every(function (g) {
-        return contrast(shade, g) >= 4.6;
-      });
-      if (ok) return k ? hex(shade) : color;
-    }
-    return "#000000";
-  }
-
-  var grounds = [[255, 255, 255]].concat(rgbOf(colors.soft) ? [rgbOf(colors.soft)] : []);
+  var grounds = ["#ffffff"].concat(EZR.color.rgb(colors.soft) ? [colors.soft] : []);
   ["a", "c"].forEach(function (k) {
-    var v = legible(colors[k], grounds);
+    var v = EZR.color.legible(colors[k], grounds);
     if (v) root.style.setProperty("--" + k + "-ink", v);
   });
 
