@@ -1,4 +1,4 @@
-// Word and PDF kits written into the output folder.
+// Printing a kit to a PDF file with the browser.
 #pragma once
 #include <string>
 

@@ -1,15 +1,12 @@
-// File names, the output folder, room files, game files and opening what we wrote.
+// File names, the output folder, writing files into it, and what of it may be opened.
 #include "files.h"
 
 #include <filesystem>
-#include <map>
 #include <vector>
 
 #include "folders.h"
 #include "json_util.h"
-#include "kit_intake.h"
 #include "platform/platform.h"
-#include "routes.h"
 
 namespace fs = std::filesystem;
 
@@ -175,121 +172,18 @@ std::string cleanPath(const std::string &path, char separator) {
   return out;
 }
 
-Error apiRoomFile(App &, const Request &req, Response &res) {
-  std::string raw;
-  std::map<std::string, std::string> members;
-  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
-  std::string title;
-  if (auto it = members.find("title"); it != members.end()) {
-    json v;
-    if (parseJson(it->second, v) || !(v.is_string() || v.is_null())) return Error(kInvalidRoom);
-    if (v.is_string()) title = v.get<std::string>();
-  }
-  const auto room = members.find("room");
-  if (room == members.end()) return Error(kInvalidRoom);
-  std::string folder;
-  if (Error e = makeOutputDir(folder)) return e;
-  const std::string text = "{\n  \"program\": " + quote(kProductName) +
-                           ",\n  \"room\": " + reformatRaw(room->second, 2, 1) +
-                           ",\n  \"version\": " + quote(kVersion) + "\n}";
-  std::string path;
-  if (Error e = writeOutput(folder, fileName(title) + " - קובץ חדר", ".json", text, "לא הצלחנו לשמור את הקובץ", path))
-    return e;
-  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
-  return Error();
-}
-
-// One CSV cell: quoted when it holds a comma, a quote or a line break, its quotes doubled.
-static std::string csvCell(const std::string &cell) {
-  if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
-  std::string out = "\"";
-  for (const char c : cell) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// The class's results as a CSV file in the output folder: {"title", "rows": [[text, ...], ...]},
-// written with a byte-order mark and CRLF line ends, so that a spreadsheet reads its Hebrew.
-Error apiResults(App &, const Request &req, Response &res) {
-  constexpr const char *kInvalidResults = "התוצאות לא תקינות";
-  std::string raw;
-  json v;
-  if (readBody(req, 65536, raw, &v) || !v.is_object()) return Error(kInvalidResults);
-  const auto title = v.find("title");
-  const auto rows = v.find("rows");
-  if ((title != v.end() && !title->is_string()) || rows == v.end() || !rows->is_array() || rows->size() > 1000)
-    return Error(kInvalidResults);
-  std::string text = "\xEF\xBB\xBF";
-  for (const json &row : *rows) {
-    if (!row.is_array() || row.size() > 20) return Error(kInvalidResults);
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-      if (!row[i].is_string()) return Error(kInvalidResults);
-      if (i) line += ',';
-      line += csvCell(row[i].get<std::string>());
-    }
-    text += line + "\r\n";
-  }
-  std::string folder;
-  if (Error e = makeOutputDir(folder)) return e;
-  const std::string name = title == v.end() ? "" : title->get<std::string>();
-  std::string path;
-  if (Error e = writeOutput(folder, fileName(name) + " - תוצאות הכיתה", ".csv", text, "לא הצלחנו לשמור את הקובץ", path))
-    return e;
-  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
-  return Error();
-}
-
-Error apiExport(App &app, const Request &req, Response &res) {
-  KitRequest kr;
-  Kit kit;
-  if (Error e = readKit(req, kr, kit)) return e;
-  if (!usableGame(kr.game)) return Error(kInvalidRoom);
-  std::string folder;
-  if (Error e = makeOutputDir(folder)) return e;
-  // The page as served, then without the token, so a player's copy can never call the program.
-  std::string text = app.pages.game;
-  for (size_t at; (at = text.find(app.token)) != std::string::npos;) text.erase(at, app.token.size());
-  const auto replaceFirst = [&](std::string_view placeholder, const std::string &value) {
-    const size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-  };
-  // __LIVE__ first: the game is the organizer's text and may itself read "__LIVE__".
-  replaceFirst("__LIVE__", "");
-  replaceFirst("__GAME__", safeJSON(kr.game));
-  std::string path;
-  if (Error e = writeOutput(folder, fileName(kit.title) + " - משחק", ".html", text, "לא הצלחנו לשמור את הקובץ", path))
-    return e;
-  reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
-  return Error();
-}
-
-Error apiOpen(App &, const Request &req, Response &res) {
-  std::string requested;
-  {
-    std::string raw;
-    json v;
-    if (!readBody(req, 4096, raw) && !parseJson(raw, v) && v.is_object()) {
-      const auto it = v.find("path");
-      if (it != v.end() && it->is_string()) requested = it->get<std::string>();
-    }
-  }
+std::string openableTarget(const std::string &requested) {
   const std::string folder = cleanPath(outputDir(), kSeparator);
   const std::string target = requested.empty() ? folder : cleanPath(requested, kSeparator);
   const size_t last = target.rfind(kSeparator);
   const std::string parent = last == std::string::npos ? "" : target.substr(0, last);
-  if (target != folder && parent != folder) return Error("forbidden");
+  if (target != folder && parent != folder) return "";
   // A name in the folder that is a link to somewhere else is not opened there.
   if (target != folder) {
     std::error_code a, b;
     const fs::path realFolder = fs::weakly_canonical(pathOf(folder), a);
     const fs::path realTarget = fs::weakly_canonical(pathOf(target), b);
-    if (a || b || realTarget.parent_path() != realFolder) return Error("forbidden");
+    if (a || b || realTarget.parent_path() != realFolder) return "";
   }
-  (void)platform::makeDirs(outputDir());
-  openPath(target);
-  reply(res, "true");
-  return Error();
+  return target;
 }

@@ -1,4 +1,4 @@
-// Safe, free file names in the output folder, and writing files there.
+// Safe, free file names in the output folder, writing files there, and what of it may be opened.
 #pragma once
 #include <string>
 
@@ -28,3 +28,7 @@ std::string baseName(const std::string &path);
 // Lexical clean-up of a path with the given separator: "." and ".." resolved, doubled and trailing
 // separators removed; forward slashes become the separator.
 std::string cleanPath(const std::string &path, char separator);
+
+// What a request to open `requested` may open: the output folder itself (for "") or a name directly
+// in it that is no link to somewhere else, as a clean path; "" for anything else.
+std::string openableTarget(const std::string &requested);

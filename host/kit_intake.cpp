@@ -1,10 +1,12 @@
-// Kit intake and the routes that move a kit or a game into memory for the print and game pages.
+// Kit intake: reading a kit request, its print options, and keeping the latest kit for the print
+// page.
 #include "kit_intake.h"
 
 #include <vector>
 
+#include "api.h"
+#include "app.h"
 #include "json_util.h"
-#include "routes.h"
 
 Error readKit(const Request &req, KitRequest &kr, Kit &kit, size_t limit) {
   // The body is checked once, whole; its members are then cut out and decoded without checking them
@@ -110,26 +112,4 @@ uint64_t storeKit(App &app, KitRequest &&kr) {
     ++app.kitVersion;
   }
   return app.kitVersion;
-}
-
-Error apiPrint(App &app, const Request &req, Response &res) {
-  KitRequest kr;
-  Kit kit;
-  if (Error e = readKit(req, kr, kit)) return e;
-  storeKit(app, std::move(kr));
-  reply(res, "{\"url\":" + quote("/print?k=" + app.token + "&auto=1") + "}");
-  return Error();
-}
-
-Error apiPlay(App &app, const Request &req, Response &res) {
-  KitRequest kr;
-  Kit kit;
-  if (Error e = readKit(req, kr, kit)) return e;
-  if (!usableGame(kr.game)) return Error(kInvalidRoom);
-  {
-    std::lock_guard lock(app.mu);
-    app.game = safeJSON(kr.game);
-  }
-  reply(res, "{\"url\":" + quote("/play?k=" + app.token) + "}");
-  return Error();
 }

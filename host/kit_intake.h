@@ -1,4 +1,4 @@
-// Reading a kit request, keeping the latest kit for the print page, and the print and play routes.
+// Reading a kit request and keeping the latest kit for the print page.
 #pragma once
 #include <cstdint>
 #include <string>

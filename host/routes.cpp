@@ -171,13 +171,13 @@ bool hostAllowed(const std::string &host) {
 }
 
 std::string fill(const App &app, std::string text) {
-  const std::string credit =
-      quote(std::string("חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ") + kMakerAddress);
+  const std::string credit = quote(std::string("חדר הבריחה נוצר בחינם בתוכנה של \"Orvalim\" · ") + kMakerAddress);
   const std::pair<std::string_view, std::string> values[] = {
       {"__TOKEN__", app.token},
       {"__KITCSS__", std::string(assets::kitCss)},
       // the printed kit's texts go before the engine, which reads them (web/engine/texts.json)
-      {"__ENGINE__", "globalThis.EZ_TEXTS = " + std::string(assets::kitTextsJson) + ";\n" + std::string(assets::engineJs)},
+      {"__ENGINE__",
+       "globalThis.EZ_TEXTS = " + std::string(assets::kitTextsJson) + ";\n" + std::string(assets::engineJs)},
       {"__ART__", std::string(assets::artJs)},
       // The presence script rides with the drawing script, which every page already loads.
       {"__RENDER__", std::string(assets::drawJs) + "\n" + std::string(assets::aliveJs)},
@@ -195,28 +195,6 @@ void fillPages(App &app) {
   app.pages.editor = fill(app, std::string(assets::editorPage));
   app.pages.print = fill(app, std::string(assets::printPage));
   app.pages.game = fill(app, std::string(assets::gamePage));
-}
-
-void page(Response &res, std::string text) {
-  res.status = 200;
-  res.contentType = "text/html; charset=utf-8";
-  res.headers = {{"Cache-Control", "no-store"}, {"X-Frame-Options", "SAMEORIGIN"}, {"X-Content-Type-Options", "nosniff"}};
-  res.body = std::move(text);
-}
-
-void reply(Response &res, std::string jsonText) {
-  res.status = 200;
-  res.contentType = "application/json";
-  res.headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}};
-  res.body = std::move(jsonText);
-  res.body += '\n';
-}
-
-void errorReply(Response &res, int status, const std::string &message) {
-  res.status = status;
-  res.contentType = "text/plain; charset=utf-8";
-  res.headers = {{"X-Content-Type-Options", "nosniff"}};
-  res.body = message + "\n";
 }
 
 Response dispatch(App &app, const Request &req) {
@@ -247,8 +225,10 @@ Response dispatch(App &app, const Request &req) {
     }
     return res;
   }
-  if (req.path == "/") page(res, app.pages.editor);
-  else errorReply(res, 404, "404 page not found");
+  if (req.path == "/")
+    page(res, app.pages.editor);
+  else
+    errorReply(res, 404, "404 page not found");
   return res;
 }
 

@@ -2,13 +2,10 @@
 #pragma once
 #include <string>
 
+#include "api.h"
 #include "app.h"
 #include "http.h"
 #include "json_util.h"
-
-// An API route: on success it writes its reply and returns no error; on failure it writes nothing
-// and returns the error, which the guard turns into a 400 reply.
-using ApiHandler = Error (*)(App &, const Request &, Response &);
 
 // Fills the three page templates once, with the token and the shared scripts, style and images.
 void fillPages(App &app);
@@ -25,7 +22,8 @@ bool sameToken(const std::string &presented, const std::string &token);
 // 127.0.0.1 must not read ours).
 bool hostAllowed(const std::string &host);
 
-// Route handlers, one per path under /api/.
+// Route handlers, one per path under /api/ (settings_routes.cpp, kit_routes.cpp, file_routes.cpp,
+// export_routes.cpp and the two named).
 Error apiState(App &, const Request &, Response &);
 Error apiPing(App &, const Request &, Response &);
 Error apiAccept(App &, const Request &, Response &);
@@ -42,13 +40,5 @@ Error apiDocx(App &, const Request &, Response &);
 Error apiPdf(App &, const Request &, Response &);
 Error apiPdfSoon(App &, const Request &, Response &);
 Error apiOpen(App &, const Request &, Response &);
-Error apiLive(App &, const Request &, Response &); // http_presence.cpp
+Error apiLive(App &, const Request &, Response &);     // http_presence.cpp
 Error apiPictures(App &, const Request &, Response &); // pictures.cpp
-
-// The first JSON value of the body, read through a limit: it must end within the first `limit`
-// bytes; whatever follows it is never looked at.
-// `parsed`, when given, receives the decoded value.
-Error readBody(const Request &req, size_t limit, std::string &raw, json *parsed = nullptr);
-
-// The `id` text member of a small body; "" when the body cannot be read.
-std::string readId(const Request &req, size_t limit);
