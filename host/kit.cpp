@@ -93,7 +93,8 @@ bool read(const json &v, Grid &g) {
 bool read(const json &v, Show &s) {
   if (v.is_null()) return true;
   return v.is_object() && member(v, "kind", s.kind) && member(v, "text", s.text) && member(v, "reversed", s.reversed) &&
-         member(v, "groups", s.groups) && member(v, "grid", s.grid) && member(v, "figure", s.figure);
+         member(v, "line", s.line) && member(v, "groups", s.groups) && member(v, "grid", s.grid) &&
+         member(v, "figure", s.figure);
 }
 
 bool read(const json &v, Figure &f) {

@@ -32,9 +32,10 @@ struct Figure {
 bool figurePng(const Figure &figure, std::string &bytes, int64_t &width, int64_t &height);
 
 struct Show {
-  std::string kind; // "none", "scramble", "cipher", "numbers", "grid", "mirror"
+  std::string kind; // "none", "scramble", "cipher", "numbers", "grid", "mirror", "shift", ...
   std::string text;
   std::string reversed;
+  std::string line;                         // a shift cipher's wheel setting, as the engine words it
   std::vector<std::vector<int64_t>> groups; // one list of letter numbers per word
   std::optional<Grid> grid;
   std::optional<Figure> figure; // the drawing as a picture, for puzzles drawn rather than written

@@ -82,6 +82,8 @@ std::string coordsText(const Grid &grid) {
 // The height a puzzle takes at `percent` of its full size.
 int puzzleHeight(const Show &show, int percent) {
   if (show.kind == "cipher") return textHeight(show.text, scaled(56, percent), 240);
+  if (show.kind == "shift")
+    return textHeight(show.text, scaled(56, percent), 120) + textHeight(show.line, scaled(26, percent), 240);
   if (show.kind == "mirror") return textHeight(show.reversed, scaled(52, percent), 120);
   if (show.kind == "numbers") return textHeight(unbrokenGroups(numbersText(show.groups)), scaled(40, percent), 240);
   if (show.kind == "scramble") {
@@ -120,6 +122,10 @@ void letterGrid(std::string &out, const Grid &grid, int percent) {
 void puzzle(std::string &out, const Show &show, int percent) {
   if (show.kind == "cipher") {
     paragraph(out, 240, kCenter, show.text, scaled(56, percent), true, kDarkBlue);
+  } else if (show.kind == "shift") {
+    // the message as an Atbash one is written, and the wheel's setting under it
+    paragraph(out, 120, kCenter, show.text, scaled(56, percent), true, kDarkBlue);
+    paragraph(out, 240, kCenter, show.line, scaled(26, percent), true, kDarkBlue);
   } else if (show.kind == "mirror") {
     paragraph(out, 120, kCenter, show.reversed, scaled(52, percent), true, kDarkBlue);
   } else if (show.kind == "numbers") {

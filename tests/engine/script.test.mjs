@@ -17,7 +17,7 @@ test("it defines the one global EZ with exactly the engine's members", () => {
   vm.runInContext(engineSource, context, { filename: enginePath });
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
-    "ARROWS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "TEXTS", "THEMES", "TYPES", "TYPE_ORDER",
+    "ARROWS", "CIPHERS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "TEXTS", "THEMES", "TYPES", "TYPE_ORDER",
     "accepts", "answerOf", "atbash", "build", "chars", "check", "choicesOf", "game", "gematria", "grid", "hash", "lockKey",
     "matches",
     "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",

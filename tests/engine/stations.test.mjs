@@ -118,7 +118,9 @@ test("answerOf: the trimmed answer, else the secret's words; gematria always com
 });
 
 test("the type and theme tables hold every row the editor lists, in order", () => {
-  assert.deepEqual(plain(EZ.TYPE_ORDER), ["question", "scramble", "atbash", "numbers", "gematria", "grid", "mirror"]);
+  assert.deepEqual(plain(EZ.TYPE_ORDER), [
+    "question", "scramble", "atbash", "numbers", "gematria", "grid", "mirror", "morse", "braille", "shift", "symbols",
+  ]);
   assert.deepEqual(Object.keys(EZ.TYPES), plain(EZ.TYPE_ORDER));
   for (const key of EZ.TYPE_ORDER) {
     const row = EZ.TYPES[key];

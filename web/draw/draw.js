@@ -338,6 +338,412 @@
 
   var color = Object.freeze({ rgb: rgb, hex: hex, mix: mix, alpha: alpha, contrast: contrast, legible: legible });
 
+  // ---------------------------------------------------------------- the classic ciphers
+
+  // Morse, Braille, symbols and the shift cipher's decoder wheel are drawn as one self-contained
+  // <svg> each, measured in millimetres (its width and height in mm, the view box in mm), so that
+  // paper gets them at their real size: Braille at its standard 2.5 mm dot pitch, to be felt once
+  // embossed. Their colours are written on the shapes themselves (no page style reaches a drawing
+  // the Word kit takes as a picture), in ink that means the same in black and white.
+  var SVG_NS = "http://www.w3.org/2000/svg";
+  var INK = "#1b1f2a";
+  var FAINT = "#9aa1ad";
+  var SERIF = "David, 'David CLM', 'Frank Ruhl Libre', 'Frank Ruehl CLM', serif";
+
+  function svgEl(tag, attrs) {
+    var node = document.createElementNS(SVG_NS, tag);
+    Object.keys(attrs || {}).forEach(function (k) {
+      node.setAttribute(k, String(attrs[k]));
+    });
+    return node;
+  }
+
+  function mm(v) {
+    return String(Math.round(v * 100) / 100);
+  }
+
+  // An <svg> of w by h millimetres; label is what a screen reader says of it.
+  function drawing(cls, w, h, label) {
+    var svg = svgEl("svg", {
+      xmlns: SVG_NS,
+      class: "pz-svg " + cls,
+      width: mm(w) + "mm",
+      height: mm(h) + "mm",
+      viewBox: "0 0 " + mm(w) + " " + mm(h),
+      role: "img",
+      "aria-label": label,
+    });
+    svg.style.setProperty("--mm", mm(w));
+    return svg;
+  }
+
+  function letterText(svg, ch, x, y, size, attrs) {
+    var t = svgEl(
+      "text",
+      Object.assign(
+        {
+          x: mm(x),
+          y: mm(y),
+          "font-family": SERIF,
+          "font-size": mm(size),
+          "font-weight": "bold",
+          "text-anchor": "middle",
+          "dominant-baseline": "central",
+          fill: INK,
+        },
+        attrs || {}
+      )
+    );
+    t.textContent = ch;
+    svg.appendChild(t);
+    return t;
+  }
+
+  function ciphers() {
+    return globalThis.EZ.CIPHERS;
+  }
+
+  // Lays words of items out in lines no wider than `width`: each item is { w }, words apart by
+  // `gap` and items of a word by `inner`; a word wider than a line is broken between its items.
+  // Gives the lines, each { items: [{ item, x }], w, gaps: [x of each word gap], wordEnd }, x from
+  // the line's start; wordEnd when the line ends a word that more words follow.
+  function flow(words, width, inner, gap) {
+    var lines = [];
+    var line = { items: [], w: 0, gaps: [] };
+    words.forEach(function (word) {
+      var ww = word.reduce(function (t, it, i) {
+        return t + it.w + (i ? inner : 0);
+      }, 0);
+      if (line.items.length && line.w + gap + ww > width) {
+        line.wordEnd = true;
+        lines.push(line);
+        line = { items: [], w: 0, gaps: [] };
+      }
+      if (line.items.length) {
+        line.gaps.push(line.w + gap / 2);
+        line.w += gap;
+      }
+      word.forEach(function (it, i) {
+        if (i && line.w + inner + it.w > width && line.items.length) {
+          lines.push(line);
+          line = { items: [], w: 0, gaps: [] };
+        } else if (i) line.w += inner;
+        line.items.push({ item: it, x: line.w });
+        line.w += it.w;
+      });
+    });
+    if (line.items.length) lines.push(line);
+    return lines;
+  }
+
+  // Morse: dots and dashes in sending order (left to right), one framed group a letter, the groups
+  // in reading order from the right, and a slash between words.
+  var MORSE_DOT = 2.6;
+  var MORSE_DASH = 7;
+  var MORSE_GAP = 1.7;
+
+  function morseWidth(code, dot, dash, gap) {
+    return Array.from(code).reduce(function (t, c, i) {
+      return t + (c === "-" ? dash : dot) + (i ? gap : 0);
+    }, 0);
+  }
+
+  function morseSigns(svg, code, x, cy, dot, dash, gap) {
+    Array.from(code).forEach(function (c) {
+      if (c === "-") svg.appendChild(svgEl("rect", { x: mm(x), y: mm(cy - dot / 2), width: mm(dash), height: mm(dot), rx: mm(dot / 2), fill: INK }));
+      else svg.appendChild(svgEl("circle", { cx: mm(x + dot / 2), cy: mm(cy), r: mm(dot / 2), fill: INK }));
+      x += (c === "-" ? dash : dot) + gap;
+    });
+  }
+
+  function drawMorse(box, show) {
+    var code = list(show.code).map(function (w) {
+      return list(w).map(function (c) {
+        var s = str(c).replace(/[^.\-]/g, "");
+        return { code: s, w: morseWidth(s, MORSE_DOT, MORSE_DASH, MORSE_GAP) + 4.4 };
+      });
+    });
+    var letters = code.reduce(function (t, w) {
+      return t + w.length;
+    }, 0);
+    var lines = flow(code, 150, 3, 11);
+    var width = Math.max.apply(null, lines.map(function (l) {
+      return l.w + (l.wordEnd ? 10 : 0);
+    }).concat([10])) + 2;
+    var pitch = 12.5;
+    var svg = drawing("pz-morse", width, lines.length * pitch + 1, "קוד מורס: " + letters + " אותיות");
+    lines.forEach(function (line, r) {
+      var top = r * pitch + 1.5;
+      var right = width - 1 - (width - 2 - line.w - (line.wordEnd ? 10 : 0)) / 2;
+      line.items.forEach(function (p) {
+        var x = right - p.x - p.item.w;
+        svg.appendChild(svgEl("rect", { x: mm(x), y: mm(top), width: mm(p.item.w), height: mm(8), rx: "2", fill: "none", stroke: FAINT, "stroke-width": "0.35" }));
+        morseSigns(svg, p.item.code, x + 2.2, top + 4, MORSE_DOT, MORSE_DASH, MORSE_GAP);
+      });
+      var ends = line.wordEnd ? line.gaps.concat([line.w + 5]) : line.gaps;
+      ends.forEach(function (g) {
+        var x = right - g;
+        svg.appendChild(svgEl("line", { x1: mm(x + 1.6), y1: mm(top - 0.5), x2: mm(x - 1.6), y2: mm(top + 8.5), stroke: INK, "stroke-width": "0.7", "stroke-linecap": "round" }));
+      });
+    });
+    box.appendChild(svg);
+  }
+
+  // Braille at its standard size: dots 1.5 mm across, 2.5 mm apart within a cell, cells 6.2 mm
+  // apart and lines 10 mm apart; read from the left, as Braille always is. Where a cell has no dot,
+  // a pinpoint shows the empty place, so the eye can tell the dots apart too.
+  var BR_PITCH = 2.5;
+  var BR_CELL = 6.2;
+  var BR_LINE = 10;
+  var BR_DOT = 0.75;
+
+  function brailleCell(svg, dots, x, y) {
+    for (var d = 1; d <= 6; d++) {
+      var cx = x + (d > 3 ? BR_PITCH : 0);
+      var cy = y + ((d - 1) % 3) * BR_PITCH;
+      if (str(dots).indexOf(String(d)) >= 0) svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy), r: mm(BR_DOT), fill: INK }));
+      else svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy), r: "0.28", fill: FAINT }));
+    }
+  }
+
+  function drawBraille(box, show) {
+    var words = list(show.cells).map(function (w) {
+      return list(w).map(function (c) {
+        return { dots: str(c), w: BR_PITCH };
+      });
+    });
+    var letters = words.reduce(function (t, w) {
+      return t + w.length;
+    }, 0);
+    // one empty cell between words; 26 cells to a line
+    var lines = flow(words, 25 * BR_CELL + BR_PITCH, BR_CELL - BR_PITCH, 2 * BR_CELL - BR_PITCH);
+    var width = Math.max.apply(null, lines.map(function (l) {
+      return l.w;
+    }).concat([BR_PITCH])) + 2 * BR_DOT + 4;
+    var svg = drawing("pz-braille", width, lines.length * BR_LINE - BR_LINE + 2 * BR_PITCH + 2 * BR_DOT + 4, "כתב ברייל: " + letters + " אותיות");
+    svg.setAttribute("direction", "ltr");
+    lines.forEach(function (line, r) {
+      line.items.forEach(function (p) {
+        brailleCell(svg, p.item.dots, 2 + BR_DOT + p.x, 2 + BR_DOT + r * BR_LINE);
+      });
+    });
+    box.appendChild(svg);
+  }
+
+  // A symbol of the symbol cipher: the outline of letter i's cell in the key (two grids, the second
+  // dotted, and an X), drawn in a square of side s at (x, y).
+  function symbolPath(i, x, y, s) {
+    var place = ciphers().symbols[i];
+    if (!place) return "";
+    var d = [];
+    if (place.grid < 2) {
+      var r = Math.floor(place.cell / 3);
+      var c = 2 - (place.cell % 3); // from the left: the grid reads from the right
+      if (r > 0) d.push("M" + mm(x) + " " + mm(y) + "H" + mm(x + s));
+      if (r < 2) d.push("M" + mm(x) + " " + mm(y + s) + "H" + mm(x + s));
+      if (c > 0) d.push("M" + mm(x) + " " + mm(y) + "V" + mm(y + s));
+      if (c < 2) d.push("M" + mm(x + s) + " " + mm(y) + "V" + mm(y + s));
+      return d.join("");
+    }
+    var h = s / 2;
+    var wedges = [
+      [x, y, x + h, y + s, x + s, y], // top: V
+      [x + s, y, x, y + h, x + s, y + s], // right: <
+      [x, y, x + s, y + h, x, y + s], // left: >
+      [x, y + s, x + h, y, x + s, y + s], // bottom: a roof
+    ][place.cell];
+    return "M" + mm(wedges[0]) + " " + mm(wedges[1]) + "L" + mm(wedges[2]) + " " + mm(wedges[3]) + "L" + mm(wedges[4]) + " " + mm(wedges[5]);
+  }
+
+  function symbol(svg, i, x, y, s, weight) {
+    var place = ciphers().symbols[i];
+    if (!place) return;
+    svg.appendChild(
+      svgEl("path", { d: symbolPath(i, x, y, s), fill: "none", stroke: INK, "stroke-width": mm(weight), "stroke-linecap": "square", "stroke-linejoin": "miter" })
+    );
+    if (place.grid === 1) svg.appendChild(svgEl("circle", { cx: mm(x + s / 2), cy: mm(y + s / 2), r: mm(s / 9), fill: INK }));
+  }
+
+  function drawSymbols(box, show) {
+    var S = 10;
+    var words = list(show.signs).map(function (w) {
+      return list(w)
+        .map(Number)
+        .filter(function (n) {
+          return n >= 0 && n < 22 && Math.floor(n) === n;
+        })
+        .map(function (n) {
+          return { sign: n, w: S };
+        });
+    });
+    var letters = words.reduce(function (t, w) {
+      return t + w.length;
+    }, 0);
+    var lines = flow(words, 150, 6, 14);
+    var width = Math.max.apply(null, lines.map(function (l) {
+      return l.w;
+    }).concat([S])) + 3;
+    var pitch = 16;
+    var svg = drawing("pz-symbols", width, lines.length * pitch - pitch + S + 3, "צופן סימנים: " + letters + " סימנים");
+    lines.forEach(function (line, r) {
+      var right = width - 1.5 - (width - 3 - line.w) / 2;
+      line.items.forEach(function (p) {
+        symbol(svg, p.item.sign, right - p.x - S, 1.5 + r * pitch, S, 0.9);
+      });
+    });
+    box.appendChild(svg);
+  }
+
+  // The shift cipher's message is text, drawn as the Atbash one is, with the wheel's setting under it.
+  function drawShift(box, show) {
+    box.appendChild(el("div", "pz-cipher", str(show.text)));
+    if (str(show.line)) box.appendChild(el("div", "pz-shift-key", str(show.line)));
+  }
+
+  SHOWS.morse = drawMorse;
+  SHOWS.braille = drawBraille;
+  SHOWS.symbols = drawSymbols;
+  SHOWS.shift = drawShift;
+  FIGURES.push("morse", "braille", "symbols");
+
+  // ---- their key cards
+
+  function keyCard(kind, icon, name, note) {
+    var card = el("div", "keycard keycard--" + kind);
+    card.appendChild(el("div", "kc-title", icon + " " + name));
+    if (note) card.appendChild(el("p", "kc-note", note));
+    return card;
+  }
+
+  // Morse and Braille: 6 columns of letters, from the right, each letter with its signs beside it.
+  function tableCard(kind, entries, cellW, cellH, drawEntry, label) {
+    var cols = 6;
+    var rows = Math.ceil(entries.length / cols);
+    var svg = drawing("kc-svg kc-" + kind, cols * cellW, rows * cellH, label);
+    entries.forEach(function (ch, i) {
+      var x = (cols - 1 - (i % cols)) * cellW;
+      var y = Math.floor(i / cols) * cellH;
+      svg.appendChild(svgEl("rect", { x: mm(x + 0.6), y: mm(y + 0.6), width: mm(cellW - 1.2), height: mm(cellH - 1.2), rx: "1.6", fill: "none", stroke: FAINT, "stroke-width": "0.3" }));
+      letterText(svg, ch, x + cellW - 5, y + cellH / 2, 6.2);
+      drawEntry(svg, ch, x + 2, y, cellW - 11, cellH);
+    });
+    return svg;
+  }
+
+  KEYS.morse = function () {
+    var card = keyCard("morse", "📡", EZ.say("keyNames.morse"), "נקודה: צליל קצר. קו: צליל ארוך. קוראים כל אות משמאל לימין.");
+    var table = ciphers().morse;
+    card.appendChild(
+      tableCard("morse", LETTERS.split(""), 30, 12, function (svg, ch, x, y, w, h) {
+        var code = table[ch];
+        var dot = 1.9;
+        var dash = 4.4;
+        var gap = 1.1;
+        var cw = morseWidth(code, dot, dash, gap);
+        morseSigns(svg, code, x + (w - cw) / 2 + 1, y + h / 2, dot, dash, gap);
+      }, "טבלת קוד מורס")
+    );
+    return card;
+  };
+
+  KEYS.braille = function () {
+    var card = keyCard("braille", "👆", EZ.say("keyNames.braille"), "נקודות 1-2-3 בטור השמאלי, 4-5-6 בטור הימני. קוראים משמאל לימין.");
+    var table = ciphers().braille;
+    card.appendChild(
+      tableCard("braille", LETTERS.split("").concat(["ך"]), 30, 12, function (svg, ch, x, y, w, h) {
+        brailleCell(svg, table[ch], x + w / 2 - BR_PITCH / 2 + 1, y + h / 2 - BR_PITCH);
+      }, "טבלת כתב ברייל")
+    );
+    return card;
+  };
+
+  KEYS.symbols = function () {
+    var card = keyCard("symbols", "🔣", EZ.say("keyNames.symbols"), "כל אות נכתבת בצורת המשבצת שלה. במשבצות של הלוח האמצעי יש גם נקודה.");
+    var C = 15; // a cell of the grids
+    var G = 3 * C;
+    var gap = 12;
+    var W = 3 * G + 2 * gap + 2;
+    var svg = drawing("kc-svg kc-symbols", W, G + 2, "לוח צופן הסימנים");
+    var places = ciphers().symbols;
+    // the first grid on the right, then the dotted one, then the X on the left
+    [0, 1].forEach(function (g) {
+      var left = W - 1 - (g + 1) * G - g * gap;
+      var top = 1;
+      var d = "M" + mm(left + C) + " " + mm(top) + "V" + mm(top + G) + "M" + mm(left + 2 * C) + " " + mm(top) + "V" + mm(top + G);
+      d += "M" + mm(left) + " " + mm(top + C) + "H" + mm(left + G) + "M" + mm(left) + " " + mm(top + 2 * C) + "H" + mm(left + G);
+      svg.appendChild(svgEl("path", { d: d, fill: "none", stroke: INK, "stroke-width": "0.9", "stroke-linecap": "square" }));
+      places.forEach(function (p, i) {
+        if (p.grid !== g) return;
+        var cx = left + (2 - (p.cell % 3)) * C + C / 2;
+        var cy = top + Math.floor(p.cell / 3) * C + C / 2;
+        letterText(svg, LETTERS[i], cx, g ? cy - 1.8 : cy, 7.5);
+        if (g) svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy + 4.4), r: "1.1", fill: INK }));
+      });
+    });
+    var xl = 1;
+    svg.appendChild(
+      svgEl("path", { d: "M" + mm(xl) + " 1L" + mm(xl + G) + " " + mm(1 + G) + "M" + mm(xl + G) + " 1L" + mm(xl) + " " + mm(1 + G), fill: "none", stroke: INK, "stroke-width": "0.9", "stroke-linecap": "square" })
+    );
+    var mid = G / 2;
+    var spots = [
+      [xl + mid, 1 + mid / 2.6],
+      [xl + G - mid / 2.6, 1 + mid],
+      [xl + mid / 2.6, 1 + mid],
+      [xl + mid, 1 + G - mid / 2.6],
+    ];
+    places.forEach(function (p, i) {
+      if (p.grid === 2) letterText(svg, LETTERS[i], spots[p.cell][0], spots[p.cell][1], 7.5);
+    });
+    card.appendChild(svg);
+    return card;
+  };
+
+  // The decoder wheel to cut out: a large disc and a small one, each with the 22 letters around it
+  // (counter-clockwise from the top, as Hebrew runs from the right), a cutting line and a mark at
+  // the centre where a pin goes through both, so that the small one turns on the large one.
+  function wheelDisc(svg, cx, cy, r, ring, size, caption) {
+    svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy), r: mm(r), fill: "none", stroke: INK, "stroke-width": "0.4", "stroke-dasharray": "2.2 1.4" }));
+    svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy), r: mm(ring), fill: "none", stroke: FAINT, "stroke-width": "0.3" }));
+    for (var i = 0; i < 22; i++) {
+      var a = (-i * 360) / 22;
+      var rad = (a * Math.PI) / 180;
+      var half = (Math.PI / 22);
+      // the lines between letters
+      var x1 = cx + ring * Math.sin(rad + half);
+      var y1 = cy - ring * Math.cos(rad + half);
+      var x2 = cx + (r - 0.6) * Math.sin(rad + half);
+      var y2 = cy - (r - 0.6) * Math.cos(rad + half);
+      svg.appendChild(svgEl("line", { x1: mm(x1), y1: mm(y1), x2: mm(x2), y2: mm(y2), stroke: FAINT, "stroke-width": "0.3" }));
+      var lr = (ring + r) / 2;
+      var lx = cx + lr * Math.sin(rad);
+      var ly = cy - lr * Math.cos(rad);
+      letterText(svg, LETTERS[i], lx, ly, size, { transform: "rotate(" + mm(a) + " " + mm(lx) + " " + mm(ly) + ")" });
+    }
+    // the pin mark
+    svg.appendChild(svgEl("circle", { cx: mm(cx), cy: mm(cy), r: "1.6", fill: "none", stroke: INK, "stroke-width": "0.4" }));
+    svg.appendChild(svgEl("path", { d: "M" + mm(cx - 3.5) + " " + mm(cy) + "H" + mm(cx + 3.5) + "M" + mm(cx) + " " + mm(cy - 3.5) + "V" + mm(cy + 3.5), stroke: INK, "stroke-width": "0.4" }));
+    var t = letterText(svg, caption, cx, cy + 8, 3.6, { "font-weight": "normal" });
+    t.setAttribute("direction", "rtl");
+  }
+
+  function wheel() {
+    var R = 50;
+    var r = 35;
+    var W = 2 * R + 2 * r + 8;
+    var svg = drawing("kc-svg kc-wheel", W, 2 * R + 2, "גלגל פענוח לגזירה: גלגל גדול וגלגל קטן");
+    wheelDisc(svg, W - 1 - R, 1 + R, R, r + 1, 8, "הגלגל הגדול");
+    wheelDisc(svg, 1 + r, 1 + R, r, r - 13, 6.4, "הגלגל הקטן");
+    return svg;
+  }
+
+  KEYS.shift = function () {
+    var card = keyCard("shift", "🎡", EZ.say("keyNames.shift"), "גוזרים את שני הגלגלים לאורך הקו המקווקו, שמים את הקטן על הגדול ונועצים סיכה דרך שני הסימנים ⊕ שבמרכז, כך שהקטן מסתובב.");
+    card.appendChild(wheel());
+    return card;
+  };
+
+  KEY_FIGURES.push("morse", "braille", "symbols", "shift");
+
   globalThis.EZR = Object.freeze({
     color: color,
     el: el,

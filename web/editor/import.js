@@ -54,6 +54,10 @@ ED.SHEET = (function () {
     gematria: ["גימטריה", "gematria"],
     grid: ["לוח אותיות נסתרות", "לוח אותיות", "לוח", "grid"],
     mirror: ["כתב ראי", "ראי", "מראה", "mirror"],
+    morse: ["קוד מורס", "מורס", "morse"],
+    braille: ["כתב ברייל", "ברייל", "braille"],
+    shift: ["צופן הזזה", "הזזה", "צופן קיסר", "קיסר", "shift", "caesar"],
+    symbols: ["צופן סימנים", "סימנים", "צופן החזיר", "pigpen", "symbols"],
   };
   const KIND_OF = {};
   Object.keys(KINDS).forEach((k) => KINDS[k].forEach((n) => (KIND_OF[key(n)] = k)));

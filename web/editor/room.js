@@ -75,6 +75,8 @@
       st.hints = [asText(hints[0]), asText(hints[1])];
       cleanAnswerWay(one, st);
       if (Array.isArray(one.hides)) st.hides = one.hides.slice(0, EZ.LIMITS.teams).map(asText);
+      // a shift cipher's own number, kept only where the organizer wrote one
+      if (st.type === "shift" && one.shift !== undefined && one.shift !== null && asText(one.shift).trim()) st.shift = asText(one.shift);
       return st;
     });
     if (!room.stations.length) room.stations.push(blankStation("question"));

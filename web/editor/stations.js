@@ -20,6 +20,10 @@
     gematria: "למשל: חנוכה",
     grid: "למשל: שמן זית",
     mirror: "למשל: חפשו מתחת למנורה",
+    morse: "למשל: שמן זית",
+    braille: "למשל: נס גדול",
+    shift: "למשל: פך שמן",
+    symbols: "למשל: מכבים",
   };
   const CLUE_PLACEHOLDER = {
     question: "למשל: כמה ימים דלק פך השמן?",
@@ -310,6 +314,7 @@
       )
     );
     if (row.label) body.append(field(st, "secret", row.label, max.secret, SECRET_PLACEHOLDER[st.type] || ""));
+    if (st.type === "shift") body.append(shiftField(st));
     body.append(lockPicker(st));
     const lock = lockOf(st);
     const typed = lock === "text" || lock === "number";
@@ -334,6 +339,17 @@
     hints.append(field(st.hints, 0, "רמז 1 (לא חובה)", max.hint), field(st.hints, 1, "רמז 2 (לא חובה)", max.hint));
     body.append(hints, el("p", "auto-note", "התוכנה מוסיפה לבד עוד רמז מתאים לסוג החידה."));
     return body;
+  }
+
+  // ---------------------------------------------------------------- the shift cipher's number
+
+  // How many places each letter moves, 1 to 21; empty lets the room's seed pick it.
+  function shiftField(st) {
+    const box = field(st, "shift", "בכמה מקומות זזה כל אות (1 עד 21)", 2, "ריק: התוכנה בוחרת", false,
+      "אם משאירים ריק, התוכנה בוחרת מספר, והוא כתוב ליד ההודעה ובגלגל הפענוח.");
+    const input = box.querySelector("input");
+    input.inputMode = "numeric";
+    return box;
   }
 
   // ---------------------------------------------------------------- a place for every team

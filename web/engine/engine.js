@@ -384,6 +384,189 @@
 
   var TYPE_ORDER = ["question", "scramble", "atbash", "numbers", "gematria", "grid", "mirror"];
 
+  // ---------------------------------------------------------------- the classic ciphers
+
+  // Morse, Braille, the shift cipher and the symbol cipher: each one row of TYPES with its own
+  // drawing, checks and hint. Their tables are EZ.CIPHERS, which the drawing script reads for the
+  // key cards, so that a puzzle and its key card never disagree.
+
+  // Hebrew Morse code: "." a dot, "-" a dash, in sending order. A final letter sends as its base.
+  var MORSE = {
+    "א": ".-", "ב": "-...", "ג": "--.", "ד": "-..", "ה": "---", "ו": ".", "ז": "--..", "ח": "....",
+    "ט": "..-", "י": "..", "כ": "-.-", "ל": ".-..", "מ": "--", "נ": "-.", "ס": "-.-.", "ע": ".---",
+    "פ": ".--.", "צ": ".--", "ק": "--.-", "ר": ".-.", "ש": "...", "ת": "-",
+  };
+
+  // Hebrew Braille: the raised dots of each six-dot cell (1-2-3 down the left column, 4-5-6 down
+  // the right). Unpointed text takes the plain cells of ב, כ and פ (bet, kaf and pe), shin for ש and
+  // tav for ת; final kaf has a cell of its own, the other final letters write as their base.
+  var BRAILLE = {
+    "א": "1", "ב": "12", "ג": "1245", "ד": "145", "ה": "125", "ו": "2456", "ז": "1356", "ח": "1346",
+    "ט": "2345", "י": "245", "כ": "13", "ל": "123", "מ": "134", "נ": "1345", "ס": "234", "ע": "1246",
+    "פ": "1234", "צ": "2346", "ק": "12345", "ר": "1235", "ש": "146", "ת": "1456", "ך": "12356",
+  };
+
+  // The symbol cipher's key: two three-by-three grids (the second with a dot in every cell) and an X,
+  // filled with the letters in reading order (each row from the right). A letter's symbol is the
+  // outline of its cell. Entry i is letter i's place: { grid: 0, 1 or 2 (the X), cell }, where a
+  // grid cell counts row by row from the top right and the X's wedges go top, right, left, bottom.
+  var SYMBOLS = [];
+  for (var sym = 0; sym < 22; sym++) SYMBOLS.push(sym < 18 ? { grid: sym < 9 ? 0 : 1, cell: sym % 9 } : { grid: 2, cell: sym - 18 });
+
+  var SHIFT_LIMIT = 80;
+  var DRAWN_LIMIT = 40; // Morse, Braille and symbols take a line of drawing for every few letters
+
+  var CIPHERS = { morse: MORSE, braille: BRAILLE, symbols: SYMBOLS };
+
+  // The letters and digits of the secret that are not Hebrew letters, each once, in order: the
+  // ciphers below write Hebrew letters only, and would drop these without a word.
+  var FOREIGN = /[\p{L}\p{N}]/u;
+  function foreignIn(v) {
+    var out = [];
+    Array.from(stripMarks(v)).forEach(function (c) {
+      if (/[\u05D0-\u05EA]/.test(c) || !FOREIGN.test(c) || out.indexOf(c) >= 0) return;
+      out.push(c);
+    });
+    return out;
+  }
+
+  // The common checks of a classic cipher: Hebrew letters only, and no more than `limit` of them.
+  function cipherCheck(st, secret, limit, what) {
+    var foreign = foreignIn(st.secret);
+    if (foreign.length)
+      return "ב" + what + " כותבים רק אותיות עבריות: מחקו את " + foreign.slice(0, 5).join(" ") + (foreign.length > 5 ? " ועוד" : "");
+    var n = secret.join("").length;
+    if (n > limit) return "ב" + what + " אפשר לכתוב עד " + limit + " אותיות (עכשיו " + n + ")";
+    return "";
+  }
+
+  function morse(secret) {
+    return secret.map(function (w) {
+      return Array.from(w).map(function (c) {
+        return MORSE[base(c)];
+      });
+    });
+  }
+
+  function braille(secret) {
+    return secret.map(function (w) {
+      return Array.from(w).map(function (c) {
+        return own(BRAILLE, c) ? BRAILLE[c] : BRAILLE[base(c)];
+      });
+    });
+  }
+
+  // The station's shift as the organizer wrote it: a whole number, NaN when it is not one, or 0 when
+  // the field is empty (the seed picks).
+  function shiftOf(st) {
+    var v = trimmed(st && st.shift);
+    if (!v) return 0;
+    var n = /^[0-9]+$/.test(v) ? Number(v) : NaN;
+    return n >= 1 && n <= 21 ? n : NaN;
+  }
+
+  function shiftWord(w, k) {
+    return Array.from(w)
+      .map(function (c) {
+        return LETTERS[(letterIndex(c) + k) % 22];
+      })
+      .join("");
+  }
+
+  function symbols(secret) {
+    return secret.map(function (w) {
+      return Array.from(w).map(letterIndex);
+    });
+  }
+
+  TYPES.morse = {
+    name: "קוד מורס",
+    icon: "📡",
+    desc: "ההודעה כתובה בנקודות ובקווים של קוד מורס העברי. בכרטיס המפתח יש את הטבלה.",
+    label: "ההודעה הסודית",
+    how: "כל קבוצה של נקודות וקווים היא אות. מצאו כל קבוצה בטבלת המורס, וקראו את האותיות מימין לשמאל.",
+    key: "morse",
+    show: function (st, ctx) {
+      return { kind: "morse", code: morse(ctx.secret) };
+    },
+    check: function (st, secret) {
+      return cipherCheck(st, secret, DRAWN_LIMIT, "קוד מורס");
+    },
+    hint: function () {
+      return "נקודה היא צליל קצר וקו הוא צליל ארוך. כל קבוצה במסגרת היא אות: השוו את הנקודות והקווים שלה לטבלה שבכרטיס המפתח.";
+    },
+  };
+
+  TYPES.braille = {
+    name: "כתב ברייל",
+    icon: "👆",
+    desc: "ההודעה כתובה בתאים של כתב ברייל העברי, בגודל אמיתי. אפשר גם להבליט אותה ולמשש.",
+    label: "ההודעה הסודית",
+    how: "כל תא של שש נקודות הוא אות. בברייל קוראים משמאל לימין: מצאו כל תא בטבלה שבכרטיס המפתח.",
+    key: "braille",
+    show: function (st, ctx) {
+      return { kind: "braille", cells: braille(ctx.secret) };
+    },
+    check: function (st, secret) {
+      return cipherCheck(st, secret, DRAWN_LIMIT, "כתב ברייל");
+    },
+    hint: function () {
+      return "קוראים משמאל לימין. בכל תא יש שני טורים של שלוש נקודות: תא עם נקודה אחת למעלה משמאל הוא א.";
+    },
+  };
+
+  TYPES.shift = {
+    name: "צופן הזזה",
+    icon: "🎡",
+    desc: "כל אות זזה באלף-בית מספר קבוע של מקומות. בכרטיס המפתח יש גלגל פענוח לגזירה.",
+    label: "ההודעה הסודית",
+    how: "כל אות זזה קדימה באלף-בית. סובבו את הגלגל הקטן לפי המפתח, מצאו כל אות בגלגל הגדול וקראו את האות שמולה בגלגל הקטן.",
+    key: "shift",
+    show: function (st, ctx) {
+      var k = shiftOf(st);
+      if (!(k >= 1)) k = 1 + Math.floor(ctx.rng() * 21);
+      return {
+        kind: "shift",
+        text: ctx.secret
+          .map(function (w) {
+            return shiftWord(w, k);
+          })
+          .join(" "),
+        shift: k,
+        line: "המפתח: " + k + ". שימו את ה-א של הגלגל הקטן מול ה-" + LETTERS[k] + " של הגלגל הגדול.",
+      };
+    },
+    check: function (st, secret) {
+      if (shiftOf(st) !== shiftOf(st)) return "מספר ההזזה הוא מספר שלם בין 1 ל-21, או ריק כדי שהתוכנה תבחר";
+      return cipherCheck(st, secret, SHIFT_LIMIT, "צופן הזזה");
+    },
+    hint: function (st, secret) {
+      var k = shiftOf(st);
+      if (!(k >= 1)) return "מצאו את המפתח ליד ההודעה, וסובבו את הגלגל הקטן כך שה-א שלו תעמוד מול אות המפתח.";
+      return "כל אות זזה " + k + " מקומות קדימה, ולכן " + LETTERS[k] + " בהודעה היא בעצם א. זזים " + k + " מקומות אחורה בכל אות.";
+    },
+  };
+
+  TYPES.symbols = {
+    name: "צופן סימנים",
+    icon: "🔣",
+    desc: "כל אות היא סימן: צורת המשבצת שלה בלוח של האותיות. בכרטיס המפתח יש את הלוח.",
+    label: "ההודעה הסודית",
+    how: "כל סימן הוא צורת המשבצת של אות בלוח שבכרטיס המפתח, ונקודה בסימן שייכת ללוח השני. קראו את הסימנים מימין לשמאל.",
+    key: "symbols",
+    show: function (st, ctx) {
+      return { kind: "symbols", signs: symbols(ctx.secret) };
+    },
+    check: function (st, secret) {
+      return cipherCheck(st, secret, DRAWN_LIMIT, "צופן סימנים");
+    },
+    hint: function () {
+      return "סימן בלי נקודה הוא מהלוח הראשון, סימן עם נקודה מהלוח השני, וסימן בצורת חץ מה-X.";
+    },
+  };
+
+  TYPE_ORDER.push("morse", "braille", "shift", "symbols");
+
   var THEMES = {
     chanukah: { name: "חנוכה", icon: "🕎", a: "#1d4fb8", b: "#0b1d49", c: "#f0c04f", soft: "#eaf0ff" },
     detective: { name: "תעלומה בלשית", icon: "🔍", a: "#3b5b45", b: "#14241a", c: "#e7c66a", soft: "#eef5ef" },
@@ -1620,6 +1803,7 @@
     LOCKS: freeze(LOCKS),
     ARROWS: freeze(ARROWS),
     COLORS: freeze(COLORS),
+    CIPHERS: freeze(CIPHERS),
     normalize: normalize,
     words: words,
     withFinals: withFinals,
