@@ -657,7 +657,7 @@
     return card;
   };
 
-  KEYS.symbols = function () {
+  var symbolsKey = function () {
     var card = keyCard("symbols", "🔣", EZ.say("keyNames.symbols"), "כל אות נכתבת בצורת המשבצת שלה. במשבצות של הלוח האמצעי יש גם נקודה.");
     var C = 15; // a cell of the grids
     var G = 3 * C;
@@ -742,7 +742,8 @@
     return card;
   };
 
-  KEY_FIGURES.push("morse", "braille", "symbols", "shift");
+  KEYS.symbols = symbolsKey;
+  KEY_FIGURES.push("morse", "braille", "shift", "symbols");
 
   globalThis.EZR = Object.freeze({
     color: color,

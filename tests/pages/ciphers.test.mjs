@@ -1,0 +1,167 @@
+// The classic ciphers (Morse, Braille, the shift cipher, symbols) in the real program: the print
+// page draws each with its key card (Braille at its real size), the game shows each and is played
+// through by keyboard alone, axe-core finds nothing serious on its screens, and the Word file opens
+// in LibreOffice with the shift cipher's message and setting in it. Screenshots go to
+// test-output/ciphers.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { useProgram, settle, shotDir, ROOT, BASE } from '../fixture/index.mjs';
+
+const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
+const SHOTS = shotDir('ciphers');
+
+const app = useProgram();
+let host;
+let browser;
+let maker;
+before(async () => {
+  await app.ready();
+  ({ host, browser } = app);
+  maker = await app.engine();
+});
+
+function station(type, fields = {}) {
+  return { type, title: '', clue: '', secret: '', answer: '', hints: ['', ''], hide: 'מתחת לשטיח', ...fields };
+}
+
+const ROOM = {
+  title: 'הצפנים של המכבים', theme: 'detective', level: 'easy', minutes: 30, players: '', story: 'סיפור', goal: 'מטרה',
+  finalWord: 'אורה', finalClue: 'מה יש בחנוכה?', message: 'ניצחתם!', seed: 4242,
+  stations: [
+    station('morse', { title: 'אותות', secret: 'שמן זית' }),
+    station('braille', { title: 'נקודות', secret: 'נס גדול' }),
+    station('shift', { title: 'הגלגל', secret: 'פך שמן', shift: '3' }),
+    station('symbols', { title: 'סימנים', secret: 'מכבים' }),
+  ],
+};
+const ANSWERS = ['שמן זית', 'נס גדול', 'פך שמן', 'מכבים'];
+const KINDS = ['morse', 'braille', 'shift', 'symbols'];
+
+async function kitRequest(room, options = { guide: true, pages: true, keys: true, hints: true, labels: true, diploma: true }) {
+  return maker.evaluate(({ room, options }) => {
+    const kit = EZ.build(room);
+    return { kit, game: EZ.game(kit), options };
+  }, { room, options });
+}
+
+async function axe(page, where) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: AXE });
+  await settle(page);
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  const bad = result.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${where}: ${v.id} (${v.impact}) at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  assert.deepEqual(bad, []);
+}
+
+test('the print page draws each cipher and its key card, Braille at its real size', async () => {
+  const req = await kitRequest(ROOM);
+  assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+  const res = await host.api('/api/print', req);
+  assert.equal(res.status, 200, res.text);
+  for (const ink of [false, true]) {
+    const page = await browser.newPage({ viewport: { width: 1000, height: 1400 } });
+    try {
+      const stored = ink ? await host.api('/api/print', { ...req, options: { ...req.options, ink: true } }) : res;
+      await page.goto(BASE + stored.json.url.replace('&auto=1', ''));
+      await page.evaluate(() => document.fonts.ready);
+      const seen = await page.evaluate(() => {
+        const pages = [...document.querySelectorAll('.sheet--station')];
+        const px = 96 / 25.4;
+        const braille = document.querySelector('.sheet--station .pz-braille');
+        const dots = braille ? [...braille.querySelectorAll('circle')].filter((c) => Number(c.getAttribute('r')) > 0.5) : [];
+        const box = braille?.getBoundingClientRect();
+        return {
+          kinds: pages.map((p) => (p.querySelector('.pz-area .pz')?.className || '').replace('pz pz--', '')),
+          drawings: pages.map((p) => p.querySelectorAll('.pz-area > .pz > svg').length),
+          shift: document.querySelector('.sheet--station .pz--shift')?.innerText,
+          // a drawn millimetre is a printed millimetre
+          scale: box ? box.width / (parseFloat(braille.getAttribute('width')) * px) : 0,
+          dot: dots.length ? Number(dots[0].getAttribute('r')) * 2 : 0,
+          raised: dots.length,
+          keyCards: [...document.querySelectorAll('.sheet--keys .keycard')].map((k) => k.className.match(/keycard--(\w+)/)[1]),
+          inline: pages.map((p) => p.querySelector('.pz-key .keycard')?.className.match(/keycard--(\w+)/)[1] || ''),
+        };
+      });
+      assert.deepEqual(seen.kinds, KINDS);
+      assert.deepEqual(seen.drawings, [1, 1, 0, 1], 'Morse, Braille and symbols are one drawing each');
+      assert.match(seen.shift, /^רנ בעפ\s+המפתח: 3\./, 'פך שמן moved by three, and the wheel setting');
+      assert.ok(Math.abs(seen.scale - 1) < 0.01, `Braille printed at ${seen.scale} of its size`);
+      assert.equal(seen.dot, 1.5, 'dots 1.5 mm across');
+      assert.equal(seen.raised, 4 + 3 + 4 + 3 + 4 + 3, 'the raised dots of נס גדול');
+      assert.deepEqual(seen.keyCards, ['morse', 'braille', 'shift', 'symbols']);
+      assert.deepEqual(seen.inline, KINDS, 'an easy room has each key card on its station\'s page');
+      const sheets = page.locator('.sheet--station, .sheet--keys');
+      for (let i = 0; i < (await sheets.count()); i++) {
+        await sheets.nth(i).screenshot({ path: path.join(SHOTS, `print${ink ? '-ink' : ''}-${i + 1}.png`) });
+      }
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test('the game shows each cipher and its key card, and is played through by keyboard alone', async () => {
+  const req = await kitRequest(ROOM, {});
+  const res = await host.api('/api/play', req);
+  assert.equal(res.status, 200, res.text);
+  for (const viewport of [{ width: 1366, height: 768 }, { width: 390, height: 844 }]) {
+    const context = await browser.newContext({ viewport });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    try {
+      await page.goto(`${host.url}${res.json.url}`);
+      await page.locator('.screen--start .btn.gold').focus();
+      await page.keyboard.press('Enter');
+      for (let i = 0; i < KINDS.length; i++) {
+        await page.locator('.field').waitFor();
+        assert.equal(await page.locator('.puzzle .pz').getAttribute('class'), `pz pz--${KINDS[i]}`);
+        assert.equal(await page.locator('.keycards.inline .keycard').getAttribute('class'), `keycard keycard--${KINDS[i]}`);
+        const fits = await page.locator('.puzzle .pz > *').evaluateAll((els, w) => els.every((e) => e.getBoundingClientRect().right <= w + 1), viewport.width);
+        assert.ok(fits, `station ${i + 1} fits ${viewport.width} px`);
+        if (viewport.width > 1000) await axe(page, `station ${i + 1}`);
+        await page.screenshot({ path: path.join(SHOTS, `game-${viewport.width}-${KINDS[i]}.png`), fullPage: true });
+        await page.locator('.field').focus();
+        await page.keyboard.type(ANSWERS[i]);
+        await page.keyboard.press('Enter');
+        await page.locator('.overlay').waitFor();
+        await page.waitForFunction(() => document.activeElement?.closest('.ov-actions'));
+        await page.keyboard.press('Enter');
+        await page.locator('.overlay').waitFor({ state: 'hidden' });
+      }
+      // the key cards stay at hand under the keys button
+      assert.equal(await page.locator('.screen--final').count() + await page.locator('.slot').count() > 0, true);
+      await page.getByRole('button', { name: 'מפתחות' }).click();
+      assert.deepEqual(await page.locator('.overlay .keycard').evaluateAll((ks) => ks.map((k) => k.className)),
+        KINDS.map((k) => `keycard keycard--${k}`));
+      if (viewport.width > 1000) await axe(page, 'the key cards');
+      await page.screenshot({ path: path.join(SHOTS, `game-${viewport.width}-keys.png`), fullPage: true });
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('the Word file of the cipher room opens in LibreOffice with the shift cipher in it', async () => {
+  const req = await kitRequest(ROOM);
+  const docx = await host.api('/api/docx', req);
+  assert.equal(docx.status, 200, docx.text);
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ciphers-'));
+  try {
+    const out = execFileSync('soffice', [`-env:UserInstallation=file://${tmp}/profile`, '--headless', '--convert-to', 'pdf',
+      '--infilter=MS Word 2007 XML', '--outdir', tmp, docx.json.path], { encoding: 'utf8', timeout: 300000 });
+    assert.doesNotMatch(out, /Error:/);
+    const pdf = path.join(tmp, path.basename(docx.json.path).replace(/\.docx$/, '.pdf'));
+    assert.ok(fs.existsSync(pdf), out);
+    fs.copyFileSync(pdf, path.join(SHOTS, 'word.pdf'));
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' });
+    for (const want of ['רנ בעפ', 'שימו את ה', 'צופן סימנים']) assert.ok(text.includes(want), want);
+  } finally {
+    fs.rmSync(tmp, { recursive: true, force: true });
+  }
+});
