@@ -74,8 +74,8 @@ test('a kind drawn by a registered drawing and key card goes through EZR.show, E
     delete EZR.KEYS.probe;
     return out;
   });
-  assert.deepEqual(r.before, ['atbash', 'numbers', 'gematria']);
-  assert.deepEqual(r.after, ['atbash', 'numbers', 'gematria', 'probe']);
+  assert.deepEqual(r.before.slice(0, 3), ['atbash', 'numbers', 'gematria'], 'the old key cards first');
+  assert.deepEqual(r.after, [...r.before, 'probe']);
   assert.deepEqual(r.asked, ['gematria', 'probe']);
   assert.deepEqual(r.none, []);
   assert.deepEqual(r.drawn, ['pz pz--probe', 'שלום/4']);

@@ -92,6 +92,18 @@ TEST(StationPage, TextPuzzles) {
   EXPECT_EQ(list.size(), 6u);
 }
 
+TEST(StationPage, ShiftCipherWithItsWheelSetting) {
+  Station shift = base("shift");
+  shift.show.text = "רנ בעפ";
+  shift.show.line = "המפתח: 3. שימו את ה-א של הגלגל הקטן מול ה-ד של הגלגל הגדול.";
+  const auto list = page(shift);
+  EXPECT_EQ(list[4].text, "רנ בעפ");
+  EXPECT_EQ(sizes(list[4].xml)[0], 56);
+  EXPECT_EQ(list[5].text, shift.show.line);
+  EXPECT_EQ(spacingAfter(list[5]), "240");
+  EXPECT_EQ(list.size(), 7u);
+}
+
 TEST(StationPage, ScrambleWordsStayWholeWithAGapBetweenThem) {
   Station st = base("scramble");
   st.show.text = " מכבים\u00A0 גיבורים ";

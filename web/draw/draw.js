@@ -615,9 +615,10 @@
     return card;
   }
 
-  // Morse and Braille: 6 columns of letters, from the right, each letter with its signs beside it.
+  // Morse and Braille: 4 columns of letters, from the right, each letter with its signs beside it
+  // (narrow enough to stay legible on a phone's screen).
   function tableCard(kind, entries, cellW, cellH, drawEntry, label) {
-    var cols = 6;
+    var cols = 4;
     var rows = Math.ceil(entries.length / cols);
     var svg = drawing("kc-svg kc-" + kind, cols * cellW, rows * cellH, label);
     entries.forEach(function (ch, i) {
@@ -625,7 +626,7 @@
       var y = Math.floor(i / cols) * cellH;
       svg.appendChild(svgEl("rect", { x: mm(x + 0.6), y: mm(y + 0.6), width: mm(cellW - 1.2), height: mm(cellH - 1.2), rx: "1.6", fill: "none", stroke: FAINT, "stroke-width": "0.3" }));
       letterText(svg, ch, x + cellW - 5, y + cellH / 2, 6.2);
-      drawEntry(svg, ch, x + 2, y, cellW - 11, cellH);
+      drawEntry(svg, ch, x + 2, y, cellW - 12, cellH);
     });
     return svg;
   }
