@@ -1,4 +1,5 @@
-// The classic ciphers (Morse, Braille, the shift cipher, symbols) in the real program: the print
+// The classic ciphers (Morse, Braille, the shift cipher, symbols) in the real program: the editor
+// offers each with its description and the shift cipher's own number, the print
 // page draws each with its key card (Braille at its real size), the game shows each and is played
 // through by keyboard alone, axe-core finds nothing serious on its screens, and the Word file opens
 // in LibreOffice with the shift cipher's message and setting in it. Screenshots go to
@@ -9,12 +10,12 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { useProgram, settle, shotDir, ROOT, BASE } from '../fixture/index.mjs';
+import { useProgram, settle, shotDir, until, caughtUp, withDraft, lastSent, ROOT, BASE } from '../fixture/index.mjs';
 
 const AXE = path.join(ROOT, 'node_modules', 'axe-core', 'axe.min.js');
 const SHOTS = shotDir('ciphers');
 
-const app = useProgram();
+const app = useProgram({ settings: { accepted: true } });
 let host;
 let browser;
 let maker;
@@ -164,4 +165,41 @@ test('the Word file of the cipher room opens in LibreOffice with the shift ciphe
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }
+});
+
+test('the editor offers the ciphers, and keeps the shift cipher\'s own number or says what is wrong with it', async () => {
+  await app.editor(withDraft(ROOM), async ({ page, calls }) => {
+    const card = (i) => page.locator(`#stations .card[data-i="${i}"]`);
+    const open = page.locator('#stations .card.open');
+    await until(page, () => ED.st.room !== null, undefined, 'the room');
+    await card(2).locator('.card-toggle').click();
+    const types = await open.locator('.types .type').allTextContents();
+    assert.deepEqual(types.slice(-4), ['📡 קוד מורס', '👆 כתב ברייל', '🎡 צופן הזזה', '🔣 צופן סימנים']);
+    assert.match(await open.locator('.type-desc').textContent(), /גלגל פענוח/);
+    const number = open.getByRole('textbox', { name: 'בכמה מקומות זזה כל אות (1 עד 21)' });
+    assert.equal(await number.inputValue(), '3');
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await open.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(SHOTS, 'editor-shift.png') });
+    for (const [typed, warning] of [['22', 'מספר ההזזה הוא מספר שלם בין 1 ל-21, או ריק כדי שהתוכנה תבחר'], ['', ''], ['7', '']]) {
+      await number.fill(typed);
+      await caughtUp(page);
+      assert.equal(await open.locator('.card-warn').textContent(), warning ? '⚠ ' + warning : '', typed);
+    }
+    assert.equal(await page.evaluate(() => EZ.build(ED.st.room).stations[2].show.shift), 7);
+    // another station turned into a cipher gets its own secret's placeholder and no number field
+    await card(0).locator('.card-toggle').click();
+    await open.locator('.type[data-type="symbols"]').click();
+    assert.equal(await open.locator('.type[data-type="symbols"]').getAttribute('aria-pressed'), 'true');
+    assert.equal(await open.getByRole('textbox', { name: 'בכמה מקומות זזה כל אות (1 עד 21)' }).count(), 0);
+    await page.setViewportSize({ width: 390, height: 844 });
+    await open.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(SHOTS, 'editor-390.png') });
+    // the number stays with the room through a reload
+    await until(() => lastSent(calls, '/api/draft')?.room?.stations?.[0]?.type === 'symbols', 'the room to be autosaved');
+    await page.reload();
+    await until(page, () => ED.st.room !== null, undefined, 'the room');
+    assert.equal(await page.evaluate(() => ED.st.room.stations[2].shift), '7');
+    assert.equal(await page.evaluate(() => ED.st.room.stations[0].type), 'symbols');
+  });
 });

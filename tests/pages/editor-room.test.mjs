@@ -302,6 +302,7 @@ test('the gematria box, the fields of each type, and texts kept across type chan
     const expected = {
       question: ['כותרת התחנה', 'איפה מחביאים את התחנה הזו (למארגן)', 'השאלה או החידה', 'התשובה', 'רמז 1 (לא חובה)', 'רמז 2 (לא חובה)'],
       mirror: ['כותרת התחנה', 'איפה מחביאים את התחנה הזו (למארגן)', 'שאלה או רמז שמופיעים מעל החידה (לא חובה)', 'ההודעה הסודית', 'התשובה (אם ריק, התשובה היא ההודעה הסודית)', 'רמז 1 (לא חובה)', 'רמז 2 (לא חובה)'],
+      shift: ['כותרת התחנה', 'איפה מחביאים את התחנה הזו (למארגן)', 'שאלה או רמז שמופיעים מעל החידה (לא חובה)', 'ההודעה הסודית', 'בכמה מקומות זזה כל אות (1 עד 21)', 'התשובה (אם ריק, התשובה היא ההודעה הסודית)', 'רמז 1 (לא חובה)', 'רמז 2 (לא חובה)'],
     };
     for (const [type, fields] of Object.entries(expected)) {
       const t = EZ.TYPES[type];
@@ -313,7 +314,7 @@ test('the gematria box, the fields of each type, and texts kept across type chan
     await page.getByRole('button', { name: '🧮 גימטריה', exact: true }).click();
     assert.equal(await page.getByLabel('המילה שמחשבים', { exact: true }).inputValue(), 'אבג', 'the secret stayed through the changes');
     assert.equal((await room(page)).stations[3].type, 'gematria');
-    assert.equal(await page.getByRole('group', { name: 'סוג החידה' }).getByRole('button').count(), 7);
+    assert.equal(await page.getByRole('group', { name: 'סוג החידה' }).getByRole('button').count(), EZ.TYPE_ORDER.length);
   });
 });
 
