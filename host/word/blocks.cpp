@@ -295,7 +295,7 @@ std::string lines(std::string_view text) {
 }
 
 void table(std::string &out, const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size,
-           bool centred) {
+           bool centred, int labelSize) {
   out += kTableStart;
   for (const auto side : kBorders) {
     out += "<w:";
@@ -327,7 +327,10 @@ void table(std::string &out, const std::vector<int> &widths, const std::vector<R
         size_t end = text.find('\n', start);
         const bool last = end == std::string_view::npos;
         if (last) end = text.size();
-        paragraph(out, 0, jc, text.substr(start, end - start), size, head, head ? "FFFFFF" : kInk);
+        if (labelSize > 0 && start == 0 && !last) // a card's label line
+          paragraph(out, 0, jc, text.substr(start, end - start), labelSize, true, kGold);
+        else
+          paragraph(out, 0, jc, text.substr(start, end - start), size, head, head ? "FFFFFF" : kInk);
         if (last) break;
         start = end + 1;
       }

@@ -82,8 +82,9 @@ using Row = std::vector<std::string>;
 // line feeds into paragraphs of `size` half-points, centred or right-aligned. A row may hold fewer
 // cells than there are widths; cells beyond the widths have no column and are left out.
 std::string table(const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size, bool centred);
+// With `labelSize`, the first line of a cell of several lines is a card's label: bold gold at that size.
 void table(std::string &out, const std::vector<int> &widths, const std::vector<Row> &rows, bool header, int size,
-           bool centred);
+           bool centred, int labelSize = 0);
 
 // Words laid out as rows of boxes: each entry of `words` is one word, a box (`box` twips wide) for
 // each of its cell texts, in `size` half-points. A word never breaks across lines unless it is

@@ -30,13 +30,13 @@ Row values(size_t from, bool gematria) {
 
 // Cards fill the rows in order, the first of a row in its rightmost column; the last row is
 // completed with empty cells.
-void cards(std::string &out, std::vector<std::string> list, size_t perRow, int width, int size) {
+void cards(std::string &out, std::vector<std::string> list, size_t perRow, int width, int size, int labelSize = 0) {
   if (list.empty()) return;
   while (list.size() % perRow != 0) list.emplace_back();
   std::vector<Row> rows;
   for (size_t i = 0; i < list.size(); i += perRow)
     rows.emplace_back(std::make_move_iterator(list.begin() + i), std::make_move_iterator(list.begin() + i + perRow));
-  table(out, std::vector<int>(perRow, width), rows, false, size, true);
+  table(out, std::vector<int>(perRow, width), rows, false, size, true, labelSize);
 }
 
 // A card of a team's set carries the team's name: cut out, it may go astray.
@@ -66,6 +66,7 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
                      const std::map<std::string, Figure> &figures, Media *media) {
   teamMark(out, team);
   heading(out, kitText("keysTitle"));
+  small(out, kitText("keysTag"));
   if (keys.atbash) {
     label(out, kitText("keyNames", "atbash"));
     table(out, kKeyColumns, {letters(kFirstHalf), Row(11, "↕"), letters(kSecondHalf, true)}, false, 30, true);
@@ -107,12 +108,13 @@ void hintCardsSection(std::string &out, const Kit &kit) { hintCardsSection(out, 
 void hintCardsSection(std::string &out, const Kit &, const TeamSet &set, bool two) {
   teamMark(out, set.name);
   heading(out, kitText("hintsTitle"));
-  small(out, "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.");
+  small(out, kitText("hintsTag"));
   std::vector<std::string> list;
   for (const Station *st : set.order)
     for (size_t i = 0; i < st->hints.size(); ++i)
-      list.push_back(
-          withTeam("תחנה " + std::to_string(st->n) + " · רמז " + std::to_string(i + 1) + "\n" + st->hints[i], set));
+      list.push_back(withTeam(kitText("hintCard", {{"n", std::to_string(st->n)}, {"k", std::to_string(i + 1)}}) + "\n" +
+                                  st->hints[i],
+                              set));
   const Layout l = layout(two, {2, 4953, 22}, {3, 3302, 18});
   cards(out, std::move(list), l.perRow, l.width, l.size);
 }
@@ -137,10 +139,11 @@ void labelsSection(std::string &out, const Kit &kit) { labelsSection(out, kit, s
 void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool two) {
   teamMark(out, set.name);
   heading(out, kitText("labelsTitle"));
+  small(out, kitText("labelsTag"));
   std::vector<std::string> list;
   for (size_t i = 0; i < set.order.size(); ++i) {
     const Station *st = set.order[i];
-    std::string text = "תחנה " + std::to_string(st->n) + "\n" + st->title;
+    std::string text = kitText("station", {{"n", std::to_string(st->n)}}) + "\n" + st->title;
     // every envelope but the first of the route waits for the station before it
     const int64_t after = set.after[i];
     text += "\n" + (after < 1 ? kitText("opensFirst") : kitText("opensAfter", {{"n", std::to_string(after)}}));
@@ -151,11 +154,12 @@ void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool tw
 
   if (!kit.final) return;
   spacer(out, 200, kStart);
-  label(out, "כרטיסי האותיות הסודיות (אחד בכל מעטפה)");
+  label(out, kitText("lettersTitle"));
+  small(out, kitText("lettersTag"));
   std::vector<std::string> letterCards;
   for (const Station *st : set.order) {
     if (st->piece.empty()) continue;
-    std::string text = "תחנה " + std::to_string(st->n) + "\n";
+    std::string text = kitText("letterCard", {{"n", std::to_string(st->n)}}) + "\n";
     for (size_t i = 0; i < st->piece.size(); ++i) {
       if (i > 0) text += ' ';
       text += st->piece[i];
@@ -163,7 +167,7 @@ void labelsSection(std::string &out, const Kit &kit, const TeamSet &set, bool tw
     letterCards.push_back(withTeam(std::move(text), set));
   }
   const Layout l2 = layout(two, {4, 2476, 40}, {6, 1651, 30});
-  cards(out, std::move(letterCards), l2.perRow, l2.width, l2.size);
+  cards(out, std::move(letterCards), l2.perRow, l2.width, l2.size, two ? 14 : 18); // the label small, as printed
 }
 
 void diplomaSection(std::string &out, const Kit &kit, std::string_view team) {

@@ -141,7 +141,7 @@ TeamSet setOf(const Kit &kit, int64_t team) {
   const Team &t = kit.teams[static_cast<size_t>(team)];
   set.team = team;
   set.name = t.name;
-  if (set.name.empty()) set.name = "קבוצה " + std::to_string(team + 1);
+  if (set.name.empty()) set.name = kitText("teamDefault", {{"n", std::to_string(team + 1)}});
   if (!t.color.name.empty()) set.name = t.color.mark + " " + set.name + " · " + t.color.name;
   // `valid` has made the route a permutation of the stations' numbers, which are their places
   for (const int64_t n : t.route) {
@@ -161,6 +161,7 @@ void guideSection(std::string &out, const Kit &kit) {
   std::string summary =
       kitText("summary", {{"stations", std::to_string(kit.stations.size())}, {"minutes", std::to_string(kit.minutes)}});
   if (!kit.players.empty()) summary += " · " + kit.players;
+  summary += " · " + kitText("level", {{"level", kitText("levelNames", kit.level)}});
   body(out, summary);
   if (!kit.gm.empty()) body(out, kitText("gmLong", {{"gm", kit.gm}}));
 
@@ -180,13 +181,22 @@ void guideSection(std::string &out, const Kit &kit) {
   };
   for (size_t i = 0; i < std::size(steps); ++i) body(out, std::to_string(i + 1) + ". " + steps[i]);
 
+  label(out, kitText("stationsHeading"));
   std::vector<Row> rows;
   rows.reserve(kit.stations.size() + 1);
-  rows.push_back(kitTexts("guideHead")); // the printed page's heads; here the letter's column is always in
-  for (const Station &st : kit.stations)
-    rows.push_back({std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(kit, st), joined(st.piece, " "),
-                    hidingPlace(kit, st, teams)});
-  table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
+  Row head = kitTexts("guideHead"); // the letter's column only with a final word
+  if (!kit.final && head.size() == 5) head.erase(head.begin() + 3);
+  rows.push_back(std::move(head));
+  for (const Station &st : kit.stations) {
+    Row row{std::to_string(st.n) + ". " + st.title, st.typeName, answerCell(kit, st)};
+    if (kit.final) row.push_back(joined(st.piece, " "));
+    row.push_back(hidingPlace(kit, st, teams));
+    rows.push_back(std::move(row));
+  }
+  if (kit.final)
+    table(out, {2200, 1700, 1900, 700, 3406}, rows, true, 20, false);
+  else
+    table(out, {2200, 1700, 1900, 4106}, rows, true, 20, false);
   // The players' page carries nothing meant for the organizer: what the mirror writing looks like
   // in this file is said here.
   if (std::any_of(kit.stations.begin(), kit.stations.end(), [](const Station &st) { return st.show.kind == "mirror"; }))
@@ -199,16 +209,19 @@ void guideSection(std::string &out, const Kit &kit) {
   if (kit.final) {
     spacer(out, 120, kStart);
     label(out, kitText("final"));
-    std::string text = "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: " + kit.final->word;
-    if (!kit.final->clue.empty()) text += " (רמז: " + kit.final->clue + ")";
-    body(out, text);
+    std::string text = kitText("finalLine", {{"word", kit.final->word}});
+    if (!kit.final->clue.empty()) text += kitText("finalClue", {{"clue", kit.final->clue}});
+    body(out, text + ".");
   }
 
-  label(out, "רמזים לפי תחנה");
-  for (const Station &st : kit.stations) {
-    paragraph(out, 40, kStart, "תחנה " + std::to_string(st.n) + " · " + st.title, 22, true, kDarkBlue);
-    for (size_t i = 0; i < st.hints.size(); ++i) small(out, "רמז " + std::to_string(i + 1) + ": " + st.hints[i]);
-  }
+  label(out, kitText("hintsHeading"));
+  for (const Station &st : kit.stations)
+    for (size_t i = 0; i < st.hints.size(); ++i) {
+      openParagraph(out, 80, kStart);
+      run(out, kitText("hintLine", {{"n", std::to_string(st.n)}, {"k", std::to_string(i + 1)}}), 18, true, kDarkBlue);
+      run(out, st.hints[i], 18, false, kInk);
+      closeParagraph(out);
+    }
 
   label(out, kitText("atEnd"));
   body(out, kit.message);
@@ -271,7 +284,8 @@ void setupSection(std::string &out, const Kit &kit) {
     std::vector<std::string> lines;
     for (const Envelope &e : envelopes) {
       const Station &st = kit.stations[static_cast<size_t>(e.n - 1)];
-      lines.push_back("□ " + setOf(kit, static_cast<int64_t>(e.team)).name + " · תחנה " + std::to_string(e.n) +
+      lines.push_back("□ " + setOf(kit, static_cast<int64_t>(e.team)).name +
+                      kitText("setupStation", {{"n", std::to_string(e.n)}}) +
                       (st.title.empty() ? "" : " (" + st.title + ")"));
     }
     rows.push_back({where, joined(lines, "\n")});

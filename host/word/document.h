@@ -71,9 +71,10 @@ bool needsKeyCards(const Keys &keys);
 std::string stationPage(const Station &station);
 void stationPage(std::string &out, const Station &station);
 void stationPage(std::string &out, const Station &station, const Show &show, std::string_view team, bool compact);
-// With `media`, the station's picture and a drawn puzzle's figure in their places.
+// With `media`, the station's picture and a drawn puzzle's figure in their places; `of`, the
+// number of stations, for "station n of m" on top (0: the station's number alone).
 void stationPage(std::string &out, const Station &station, const Show &show, std::string_view team, bool compact,
-                 Media *media);
+                 Media *media, size_t of);
 
 // The empty lock that stands in place of the answer line on a lock station's page, at `percent`
 // of its full size, and its rough height in twips.

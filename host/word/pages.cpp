@@ -332,15 +332,19 @@ int lockHeight(const Lock &lock, int percent, Media *media) {
 }
 
 void stationPage(std::string &out, const Station &st, const Show &show, std::string_view team, bool compact) {
-  stationPage(out, st, show, team, compact, nullptr);
+  stationPage(out, st, show, team, compact, nullptr, 0);
 }
 
 void stationPage(std::string &out, const Station &st, const Show &show, std::string_view team, bool compact,
-                 Media *media) {
+                 Media *media, size_t of) {
   // Full size, every number as it always was; a compact page scales sizes and spaces alike.
   const auto z = [&](int v) { return compact ? scaled(v, kCompact) : v; };
   teamMark(out, team, z(20));
-  paragraph(out, z(40), kCenter, "תחנה " + std::to_string(st.n), z(22), true, kGold);
+  const std::string number = std::to_string(st.n);
+  paragraph(out, z(40), kCenter,
+            of > 0 ? kitText("ribbon", {{"n", number}, {"of", std::to_string(of)}})
+                   : kitText("station", {{"n", number}}),
+            z(22), true, kGold);
   paragraph(out, z(160), kCenter, st.title, z(40), true, kDarkBlue);
   paragraph(out, z(200), kCenter, st.icon + " " + st.typeName, z(24), false, kGold);
   paragraph(out, z(120), kStart, st.how, z(22), false, kInk);
@@ -416,7 +420,7 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
     const Show &show = *set.shows[i];
     if (!two) {
       out += kPageBreak;
-      stationPage(out, st, show, set.name, false, media);
+      stationPage(out, st, show, set.name, false, media, kit.stations.size());
       continue;
     }
     const bool second = i % 2 == 1;
@@ -428,7 +432,7 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
     if (second) out += kCutEdge;
     out += "<w:vAlign w:val=\"top\"/></w:tcPr>";
     std::string half;
-    stationPage(half, st, show, set.name, true, media);
+    stationPage(half, st, show, set.name, true, media, kit.stations.size());
     withTableWidths(half);
     out += half;
     out += kHalfEnd;
@@ -440,7 +444,8 @@ void puzzlePagesSection(std::string &out, const Kit &kit, const TeamSet &set, bo
     teamMark(out, set.name);
     heading(out, kitText("final"));
     body(out, kitText("finalHow"));
-    if (!kit.final->clue.empty()) paragraph(out, 200, kCenter, "רמז: " + kit.final->clue, 26, true, kDarkBlue);
+    if (!kit.final->clue.empty())
+      paragraph(out, 200, kCenter, kitText("clue", {{"clue", kit.final->clue}}), 26, true, kDarkBlue);
     // A box for each letter, in the words of the final word when they hold exactly its letters. The
     // boxes hold a no-break space: an empty cell would be only as tall as a default line, too small
     // to write a letter in.

@@ -103,7 +103,7 @@ test('drawn puzzles and key cards reach the Word file as PNGs that LibreOffice s
     assert.equal(pages(787, 236).length, 1, listed);
     const text = (p) => execFileSync('pdftotext', ['-f', String(p), '-l', String(p), pdf, '-'], { encoding: 'utf8' })
       .replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '');
-    assert.match(text(pages(630, 315)[0]), /תחנה 2/);
+    assert.match(text(pages(630, 315)[0]), /^תחנה\s*2/);
     assert.match(text(pages(787, 236)[0]), /כרטיסי מפתח/);
     // the pages to look at, in colour and in grey
     const shots = shotDir('word-figures');

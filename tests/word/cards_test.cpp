@@ -47,27 +47,30 @@ std::vector<std::string> numbers(std::vector<int> values) {
 
 TEST(KeyCards, OnlyAtbash) {
   const auto list = keyCards({.atbash = true});
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"כרטיסי מפתח", "צופן אתב\"ש", "[table]", ""}));
-  const Table &t = list[2].table;
+  EXPECT_EQ(outline(list), (std::vector<std::string>{"כרטיסי מפתח", "גוזרים ושמים במעטפה של התחנה שצריכה אותם",
+                                                     "צופן אתב\"ש", "[table]", ""}));
+  const Table &t = list[3].table;
   EXPECT_EQ(t.widths, std::vector<int>(11, 900));
   const std::vector<std::string> partners = {"ת", "ש", "ר", "ק", "צ", "פ", "ע", "ס", "נ", "מ", "ל"};
   EXPECT_EQ(t.cells, (Cells{kFirst, std::vector<std::string>(11, "↕"), partners}));
   EXPECT_EQ(sizes(t.xml)[0], 30);
-  EXPECT_EQ(spacingAfter(list[3]), "200");
+  EXPECT_EQ(spacingAfter(list[4]), "200");
 }
 
 TEST(KeyCards, AllThreeKeys) {
   const auto list = keyCards({.atbash = true, .numbers = true, .gematria = true});
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"כרטיסי מפתח", "צופן אתב\"ש", "[table]", "", "צופן מספרים",
-                                                     "[table]", "", "גימטריה", "[table]"}));
-  EXPECT_EQ(list[5].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), kSecond,
+  EXPECT_EQ(outline(list),
+            (std::vector<std::string>{"כרטיסי מפתח", "גוזרים ושמים במעטפה של התחנה שצריכה אותם", "צופן אתב\"ש",
+                                      "[table]", "", "צופן מספרים", "[table]", "", "גימטריה", "[table]"}));
+  EXPECT_EQ(list[6].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), kSecond,
                                         numbers({12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22})}));
-  EXPECT_EQ(list[8].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}), kSecond,
+  EXPECT_EQ(list[9].table.cells, (Cells{kFirst, numbers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20}), kSecond,
                                         numbers({30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400})}));
-  EXPECT_EQ(sizes(list[5].table.xml)[0], 26);
-  EXPECT_EQ(sizes(list[8].table.xml)[0], 26);
+  EXPECT_EQ(sizes(list[6].table.xml)[0], 26);
+  EXPECT_EQ(sizes(list[9].table.xml)[0], 26);
   EXPECT_EQ(outline(keyCards({.numbers = true})),
-            (std::vector<std::string>{"כרטיסי מפתח", "צופן מספרים", "[table]", ""}));
+            (std::vector<std::string>{"כרטיסי מפתח", "גוזרים ושמים במעטפה של התחנה שצריכה אותם", "צופן מספרים",
+                                      "[table]", ""}));
 }
 
 TEST(HintCards, TwoToARow) {
@@ -76,7 +79,8 @@ TEST(HintCards, TwoToARow) {
   kit.stations[2].hints = {"שלישי"};
   auto list = section(kit, word::hintCardsSection);
   EXPECT_EQ(outline(list),
-            (std::vector<std::string>{"כרטיסי רמזים", "גוזרים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה.", "[table]"}));
+            (std::vector<std::string>{"כרטיסי רמזים", "גוזרים לאורך הקווים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה",
+                                      "[table]"}));
   const Table &t = list[2].table;
   EXPECT_EQ(t.widths, (std::vector<int>{4953, 4953}));
   EXPECT_EQ(t.cells, (Cells{{"תחנה 1 · רמז 1\nראשון", "תחנה 1 · רמז 2\nשני"}, {"תחנה 3 · רמז 1\nשלישי", ""}}));
@@ -92,8 +96,9 @@ TEST(HintCards, TwoToARow) {
 
 TEST(Labels, EnvelopeLabels) {
   const auto list = section(kitWith(5), word::labelsSection);
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"תוויות למעטפות", "[table]"})); // no final word
-  const Table &t = list[1].table;
+  EXPECT_EQ(outline(list), (std::vector<std::string>{"תוויות למעטפות", "מדביקים על המעטפה או הקופסה של כל תחנה",
+                                                     "[table]"})); // no final word
+  const Table &t = list[2].table;
   EXPECT_EQ(t.widths, (std::vector<int>{4953, 4953}));
   ASSERT_EQ(t.cells.size(), 3u);
   EXPECT_EQ(t.cells[0][0], "תחנה 1\nתחנה מספר 1\nפותחים בהתחלה");
@@ -108,13 +113,18 @@ TEST(Labels, SecretLetterCards) {
   for (size_t i = 0; i < 6; ++i) kit.stations[i].piece = pieces[i];
   kit.final = Final{{"נ", "ס", "ג", "ד", "ו", "ל"}, "נס גדול", ""};
   const auto list = section(kit, word::labelsSection);
-  EXPECT_EQ(outline(list), (std::vector<std::string>{"תוויות למעטפות", "[table]", "",
-                                                     "כרטיסי האותיות הסודיות (אחד בכל מעטפה)", "[table]"}));
-  EXPECT_EQ(spacingAfter(list[2]), "200");
-  const Table &t = list[4].table;
+  EXPECT_EQ(outline(list),
+            (std::vector<std::string>{"תוויות למעטפות", "מדביקים על המעטפה או הקופסה של כל תחנה", "[table]", "",
+                                      "כרטיסי האותיות הסודיות", "שמים בכל מעטפה את הכרטיס שלה", "[table]"}));
+  EXPECT_EQ(spacingAfter(list[3]), "200");
+  const Table &t = list[6].table;
   EXPECT_EQ(t.widths, std::vector<int>(4, 2476));
-  EXPECT_EQ(t.cells, (Cells{{"תחנה 1\nנ", "תחנה 2\nס ג", "תחנה 4\nד", "תחנה 5\nו"}, {"תחנה 6\nל", "", "", ""}}));
-  EXPECT_EQ(sizes(t.xml)[0], 40);
+  EXPECT_EQ(t.cells, (Cells{{"תחנה 1 · אות סודית\nנ", "תחנה 2 · אות סודית\nס ג", "תחנה 4 · אות סודית\nד",
+                             "תחנה 5 · אות סודית\nו"},
+                            {"תחנה 6 · אות סודית\nל", "", "", ""}}));
+  EXPECT_EQ(sizes(t.xml)[0], 18); // the label small, the letters large
+  EXPECT_EQ(sizes(t.xml)[1], 40);
+  EXPECT_EQ(count(t.xml, "<w:b/>"), 5u);
 }
 
 TEST(Diploma, EightCentredParagraphs) {

@@ -53,7 +53,7 @@ std::vector<std::string> paragraphs(const std::string &xml) {
 // The station numbers of the station pages of a document, in order ("תחנה n" over each page; in
 // halves the pages sit inside the cells of a table, so every paragraph is looked at).
 std::vector<int> stationOrder(const std::string &xml) {
-  static const std::regex kicker(R"(<w:t xml:space="preserve">תחנה (\d+)</w:t>)");
+  static const std::regex kicker(R"(<w:t xml:space="preserve">תחנה (\d+) מתוך \d+</w:t>)");
   std::vector<int> out;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), kicker); it != std::sregex_iterator(); ++it)
     out.push_back(std::stoi((*it)[1]));
@@ -92,23 +92,25 @@ TEST(Unchanged, KitsWithoutTheNewMembersGiveTheSameDocument) {
   // limits since: the mirror-writing note went from the players' page to the guide, and a scramble
   // or final word of 13 letters or more keeps to one row of smaller boxes; every kit since: the
   // envelope labels say as the printed ones do when an envelope is opened, and the guide's table
-  // heads are the printed guide's)
+  // heads are the printed guide's; since: the guide's level, table heading, final line and hint
+  // lines, the notes of the key, hint and label sheets, the letter cards and "station n of m" as
+  // printed, and the letter's column only with a final word)
   const Kit plain = loadKit("plain.json");
   EXPECT_EQ(word::documentXML(plain, sections("all")), readFixture("plain.document.xml"));
   const struct {
     const char *kit, *options;
     uint64_t hash;
   } cases[] = {
-      {"plain.json", "all", 0x4f141866ce00cad4ull},     {"plain.json", "guide", 0x4a8627ff39828cf4ull},
-      {"plain.json", "pages", 0xea797658bd0021faull},   {"plain.json", "labels", 0x76b3362972eab087ull},
-      {"plain.json", "hints", 0x886852d8392fd28cull},   {"sample.json", "all", 0x0c60cb8e14c06bceull},
-      {"sample.json", "guide", 0xc3257bdb36adadc3ull},  {"sample.json", "pages", 0x862c50d6bbaffb5full},
-      {"sample.json", "labels", 0x57f1b30538718b75ull}, {"sample.json", "hints", 0x1db7979d4fe3c043ull},
-      {"full.json", "all", 0x14e9e1dbf85f5efdull},      {"full.json", "guide", 0x34619b00c870c0dfull},
-      {"full.json", "pages", 0x5750d3dc69ff077cull},    {"full.json", "labels", 0x39c95fb27ea0bf43ull},
-      {"full.json", "hints", 0xbc35aa7b7a619bcfull},    {"limits.json", "all", 0x8f2e61cfacc06422ull},
-      {"limits.json", "guide", 0xe11f5039ce7e2681ull},  {"limits.json", "pages", 0x6b97556e018fc7ebull},
-      {"limits.json", "labels", 0x64e4e92fc68611a4ull}, {"limits.json", "hints", 0x84893893193b99a9ull},
+      {"plain.json", "all", 0x458c0b7e2a9beb7aull},     {"plain.json", "guide", 0xb8c0cf4f7797a499ull},
+      {"plain.json", "pages", 0x8ee14ac5294145aeull},   {"plain.json", "labels", 0xacb583a3f3c0195full},
+      {"plain.json", "hints", 0x98628f727f71b563ull},   {"sample.json", "all", 0x04a0588dbc0fc0d1ull},
+      {"sample.json", "guide", 0x85caa4c4daf175e2ull},  {"sample.json", "pages", 0x2483da297868ce3full},
+      {"sample.json", "labels", 0x942db9fe0ad94ee3ull}, {"sample.json", "hints", 0xb27d0052e239bfb0ull},
+      {"full.json", "all", 0x46b3643b1ec1d295ull},      {"full.json", "guide", 0x7cf8c09bb790cb96ull},
+      {"full.json", "pages", 0xda9cd315e598f26cull},    {"full.json", "labels", 0xd2688b632a851280ull},
+      {"full.json", "hints", 0x3cf95aade63180beull},    {"limits.json", "all", 0x119527d857780f8bull},
+      {"limits.json", "guide", 0xabee805b97f1be6cull},  {"limits.json", "pages", 0xb556889ff074d043ull},
+      {"limits.json", "labels", 0x65e1deaafde7bf04ull}, {"limits.json", "hints", 0x2d01b36b3ece9548ull},
   };
   for (const auto &c : cases) {
     const Kit kit = loadKit(c.kit);

@@ -128,25 +128,28 @@ TEST(Guide, SummaryAndClosing) {
   ASSERT_GE(text.size(), 12u);
   EXPECT_EQ(text[0], "חדר קטן");
   EXPECT_EQ(text[1], "מדריך למארגן · לא להראות למשתתפים!");
-  EXPECT_EQ(text[2], "3 תחנות · 30 דקות"); // no players: the line ends with the minutes
+  // no players: the minutes, then the level (none given: its name is left empty, as printed)
+  EXPECT_EQ(text[2], "3 תחנות · 30 דקות · רמת קושי: ");
   EXPECT_EQ(text[3], "איך מכינים");
-  EXPECT_EQ(text[10], "[table]");
-  EXPECT_EQ(text[11], "רמזים לפי תחנה"); // no final word: no spacer and no final-word paragraph
+  EXPECT_EQ(text[10], "התחנות והתשובות");
+  EXPECT_EQ(text[11], "[table]");
+  EXPECT_EQ(text[12], "רמזים, למקרה שנתקעים"); // no final word: no spacer and no final-word paragraph
   EXPECT_EQ(text[text.size() - 2], "בסוף");
   EXPECT_EQ(text.back(), "כל הכבוד!");
 
   kit.players = "כיתה ה'2";
+  kit.level = "hard";
   kit.final = Final{{"נ", "ס"}, "נס", ""};
   list = items(guide(kit));
-  EXPECT_EQ(list[2].text, "3 תחנות · 30 דקות · כיתה ה'2");
-  EXPECT_EQ(outline({list.begin() + 11, list.begin() + 15}),
+  EXPECT_EQ(list[2].text, "3 תחנות · 30 דקות · כיתה ה'2 · רמת קושי: קשה");
+  EXPECT_EQ(outline({list.begin() + 12, list.begin() + 16}),
             (std::vector<std::string>{"", "החידה האחרונה",
-                                      "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: נס",
-                                      "רמזים לפי תחנה"}));
-  EXPECT_EQ(spacingAfter(list[11]), "120");
+                                      "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: \"נס\".",
+                                      "רמזים, למקרה שנתקעים"}));
+  EXPECT_EQ(spacingAfter(list[12]), "120");
   kit.final->clue = "מה קרה?";
-  EXPECT_EQ(items(guide(kit))[13].text,
-            "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: נס (רמז: מה קרה?)");
+  EXPECT_EQ(items(guide(kit))[14].text,
+            "מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: \"נס\" (רמז: מה קרה?).");
 }
 
 // The same six steps as the printed guide: the letter cards and the key cards only when the kit has
@@ -203,11 +206,11 @@ TEST(Guide, StationsTable) {
   kit.stations[1].hide = "מתחת לשטיח";
   kit.stations[2].answer = "A&B <\"c\">";
   kit.stations[2].title = "ה'\"שלישית\"";
-  const Table t = items(guide(kit))[10].table;
+  kit.final = Final{{"נ", "ס"}, "נס", ""};
+  const Table t = items(guide(kit))[11].table;
   EXPECT_EQ(t.widths, (std::vector<int>{2200, 1700, 1900, 700, 3406}));
   ASSERT_EQ(t.cells.size(), 4u);
-  EXPECT_EQ(t.cells[0],
-            (std::vector<std::string>{"תחנה", "סוג החידה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"}));
+  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"תחנה", "סוג החידה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"}));
   EXPECT_EQ(t.cells[1], (std::vector<std::string>{"1. ראשונה", "שאלה או חידה", "10", "נ ס", "נותנים בהתחלה"}));
   EXPECT_EQ(t.cells[2], (std::vector<std::string>{"2. שנייה", "שאלה או חידה", "20", "", "מתחת לשטיח"}));
   EXPECT_EQ(t.cells[3], (std::vector<std::string>{"3. ה'\"שלישית\"", "שאלה או חידה", "A&B <\"c\">", "", "—"}));
@@ -220,23 +223,28 @@ TEST(Guide, StationsTable) {
   EXPECT_EQ(sizes(t.xml), std::vector<int>(20, 20));
 
   kit.stations[0].hide = "ביד";
-  EXPECT_EQ(items(guide(kit))[10].table.cells[1][4], "נותנים בהתחלה (ביד)");
+  EXPECT_EQ(items(guide(kit))[11].table.cells[1][4], "נותנים בהתחלה (ביד)");
+
+  // without a final word, no letter column: the hiding place takes its width
+  kit.final.reset();
+  const Table plain = items(guide(kit))[11].table;
+  EXPECT_EQ(plain.widths, (std::vector<int>{2200, 1700, 1900, 4106}));
+  EXPECT_EQ(plain.cells[0], (std::vector<std::string>{"תחנה", "סוג החידה", "התשובה / הקוד", "איפה מחביאים אותה"}));
+  EXPECT_EQ(plain.cells[1], (std::vector<std::string>{"1. ראשונה", "שאלה או חידה", "10", "נותנים בהתחלה (ביד)"}));
 }
 
-TEST(Guide, HintsByStation) {
+// One line a hint, as on the printed guide: the station and the hint's number in bold, then the hint.
+TEST(Guide, HintsOneLineEach) {
   Kit kit = smallKit();
   kit.stations[0].hints = {"רמז א", "רמז ב"};
   kit.stations[2].hints = {"רמז & ג"};
   const auto list = items(guide(kit));
   const auto text = outline(list);
-  const auto from = std::find(text.begin(), text.end(), "רמזים לפי תחנה") + 1;
+  const auto from = std::find(text.begin(), text.end(), "רמזים, למקרה שנתקעים") + 1;
   EXPECT_EQ(std::vector<std::string>(from, text.end() - 2),
-            (std::vector<std::string>{"תחנה 1 · ראשונה", "רמז 1: רמז א", "רמז 2: רמז ב", "תחנה 2 · שנייה",
-                                      "תחנה 3 · שלישית", "רמז 1: רמז & ג"}));
-  const Item &title = list[from - text.begin()];
-  EXPECT_EQ(spacingAfter(title), "40");
-  EXPECT_EQ(sizes(title.xml), (std::vector<int>{22}));
-  EXPECT_EQ(count(title.xml, "<w:b/>"), 1u);
-  EXPECT_EQ(count(title.xml, "0B1D49"), 1u);
-  EXPECT_EQ(sizes(list[from - text.begin() + 1].xml), (std::vector<int>{18})); // small
+            (std::vector<std::string>{"תחנה 1, רמז 1: רמז א", "תחנה 1, רמז 2: רמז ב", "תחנה 3, רמז 1: רמז & ג"}));
+  const Item &line = list[from - text.begin()];
+  EXPECT_EQ(sizes(line.xml), (std::vector<int>{18, 18}));
+  EXPECT_EQ(count(line.xml, "<w:b/>"), 1u); // the label alone
+  EXPECT_EQ(count(line.xml, "0B1D49"), 1u);
 }

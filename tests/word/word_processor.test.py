@@ -40,7 +40,7 @@ ALL = [GUIDE, PAGES, KEYS, HINTS, LABELS, DIPLOMA]
 CASES = [
     ("sample.json", "all", ALL + ["החידה האחרונה", "כרטיסי האותיות הסודיות"], [], 5 + 7 + 1),
     ("sample.json", "none", ["Orvalim"], ALL, 1),
-    ("sample.json", "guide", [GUIDE, "רמזים לפי תחנה"], [PAGES, KEYS, HINTS, LABELS, DIPLOMA], 1),
+    ("sample.json", "guide", [GUIDE, "למקרה שנתקעים", "התחנות והתשובות"], [PAGES, KEYS, HINTS, LABELS, DIPLOMA], 1),
     ("sample.json", "pages", [PAGES, "החידה האחרונה", "המשבצות:"], [GUIDE, KEYS, HINTS, LABELS, DIPLOMA], 8),
     ("sample.json", "keys", [KEYS, "צופן מספרים", "גימטריה"], [GUIDE, PAGES, HINTS, LABELS, DIPLOMA], 1),
     ("sample.json", "hints", [HINTS, "יהודה היה אחד מהם."], [GUIDE, PAGES, KEYS, LABELS, DIPLOMA], 1),
@@ -180,7 +180,8 @@ class WordProcessorTest(unittest.TestCase):
             self.assertEqual(len(d.paragraphs) + len(d.tables), 0)
         if options == "all" or options.startswith("guide"):
             header = [c.text for c in d.tables[0].rows[0].cells]
-            self.assertEqual(header, ["תחנה", "סוג החידה", "התשובה / הקוד", "אות", "איפה מחביאים אותה"])
+            letter = ["אות"] if kit.get("final") else []  # the letter's column only with a final word
+            self.assertEqual(header, ["תחנה", "סוג החידה", "התשובה / הקוד"] + letter + ["איפה מחביאים אותה"])
             self.assertEqual(len(d.tables[0].rows), len(kit["stations"]) + 1)
 
     def convert(self, path, name):
@@ -295,9 +296,9 @@ class WordProcessorTest(unittest.TestCase):
         # every station page, the picture's and the figures' too, stays one page
         firsts = []
         for page in range(1, pdf_pages(pdf) + 1):
-            text = pdf_text_of(pdf, page)
-            firsts.append(text.split()[:2])
-        starts = [firsts.index(["תחנה", str(n)]) for n in range(1, 7)]
+            number = re.match(r"תחנה\s*(\d+)", pdf_text_of(pdf, page))
+            firsts.append(int(number.group(1)) if number else None)
+        starts = [firsts.index(n) for n in range(1, 7)]
         self.assertEqual(starts, list(range(starts[0], starts[0] + 6)), firsts)
 
 

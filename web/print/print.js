@@ -45,7 +45,6 @@
   var keysOf = obj(kit.keys);
   var title = str(kit.title);
   var minutes = str(kit.minutes);
-  var LEVELS = { easy: "קלה", medium: "בינונית", hard: "קשה" };
   var KEY_KINDS = EZR.keyKinds();
   // the kit's texts, which the Word kit reads from the same table (EZ.TEXTS)
   var say = EZ.say;
@@ -151,7 +150,7 @@
     if (typeof colors[k] === "string" && colors[k]) root.style.setProperty("--" + k, colors[k]);
   });
   if (typeof colors.b === "string" && colors.b) root.style.setProperty("--ink", colors.b);
-  document.title = title + " - ערכה";
+  document.title = title + say("titleSuffix");
 
   // Text in a theme colour must read on white and on the soft shade, on a black-and-white printer
   // too (4.5:1 at least): a and c become darker where they would not (the light golds of c always
@@ -265,7 +264,7 @@
 
     var info = say("summary", { stations: stations.length, minutes: minutes });
     if (str(kit.players)) info += " · " + str(kit.players);
-    info += " · רמת קושי: " + (Object.prototype.hasOwnProperty.call(LEVELS, kit.level) ? LEVELS[kit.level] : "");
+    info += " · " + say("level", { level: typeof kit.level === "string" ? say("levelNames." + kit.level) : "" });
     add(s, "p", "info", info);
     if (gm) add(s, "p", "gm", say("gmLong", { gm: gm }));
 
@@ -291,7 +290,7 @@
       add(steps, "li", "", t);
     });
 
-    add(s, "h2", "section", "התחנות והתשובות");
+    add(s, "h2", "section", say("stationsHeading"));
     var table = add(s, "table", "guide-table");
     var headRow = add(add(table, "thead"), "tr");
     EZ.TEXTS.kit.guideHead
@@ -329,19 +328,15 @@
         s,
         "p",
         "",
-        'מכל תחנה המשתתפים מקבלים אות. בסוף מסדרים את כל האותיות למילה: "' +
-          str(fin.word) +
-          '"' +
-          (clue ? " (רמז: " + clue + ")" : "") +
-          "."
+        say("finalLine", { word: str(fin.word) }) + (clue ? say("finalClue", { clue: clue }) : "") + "."
       );
     }
 
-    add(s, "h2", "section", "רמזים, למקרה שנתקעים");
+    add(s, "h2", "section", say("hintsHeading"));
     var hints = add(s, "ul", "hints");
     hintList().forEach(function (h) {
       var li = add(hints, "li");
-      add(li, "b", "", "תחנה " + str(h.n) + ", רמז " + h.k + ": ");
+      add(li, "b", "", say("hintLine", { n: str(h.n), k: h.k }));
       li.appendChild(document.createTextNode(h.text));
     });
 
@@ -450,7 +445,7 @@
           var line = add(cell, "div", "env");
           add(line, "span", "tick", "☐");
           teamChip(line, it.team);
-          line.appendChild(document.createTextNode(" · תחנה " + it.n + (it.title ? " (" + it.title + ")" : "")));
+          line.appendChild(document.createTextNode(say("setupStation", { n: it.n }) + (it.title ? " (" + it.title + ")" : "")));
         });
     }
     row(say("setupAtStart"), atStart);
@@ -538,7 +533,7 @@
     var s = sheet("deco", "sheet--station");
     teamMark(s, set);
     picture(s, true);
-    add(s, "div", "ribbon", "תחנה " + str(st.n) + " מתוך " + stations.length);
+    add(s, "div", "ribbon", say("ribbon", { n: str(st.n), of: stations.length }));
     add(s, "h1", "sheet-title", str(st.title));
     add(s, "div", "tag", str(st.icon) + " " + str(st.typeName));
     add(s, "p", "how", str(st.how));
@@ -591,7 +586,7 @@
     picture(s, false);
     add(s, "h1", "sheet-title", say("final"));
     add(s, "p", "how", say("finalHow"));
-    if (str(fin.clue)) clueBox(s, "רמז: " + str(fin.clue));
+    if (str(fin.clue)) clueBox(s, say("clue", { clue: str(fin.clue) }));
     var slots = add(s, "div", "slots");
     var groups = wordLengths(str(fin.word), list(fin.letters).length);
     slots.style.setProperty("--long", String(Math.max.apply(null, groups.concat([1]))));
@@ -608,7 +603,7 @@
     var s = sheet("deco", "sheet--keys");
     teamMark(s, set);
     add(s, "h1", "sheet-title", say("keysTitle"));
-    add(s, "div", "tag", "גוזרים ושמים במעטפה של התחנה שצריכה אותם");
+    add(s, "div", "tag", say("keysTag"));
     var keys = add(s, "div", "keys");
     neededKeys.forEach(function (kind) {
       keys.appendChild(EZR.key(kind));
@@ -638,10 +633,10 @@
       hintList(set.order),
       12,
       say("hintsTitle"),
-      "גוזרים לאורך הקווים, ונותנים כרטיס כשהמשתתפים מבקשים עזרה",
+      say("hintsTag"),
       "sheet--hints",
       function (card, h) {
-        add(card, "b", "card-label", "תחנה " + str(h.n) + " · רמז " + h.k);
+        add(card, "b", "card-label", say("hintCard", { n: str(h.n), k: h.k }));
         add(card, "div", "card-text", h.text);
         cardTeam(card, set);
       },
@@ -680,7 +675,7 @@
       set.order,
       12,
       say("labelsTitle"),
-      "מדביקים על המעטפה או הקופסה של כל תחנה",
+      say("labelsTag"),
       "sheet--labels",
       function (card, st) {
         var n = Number(st.n);
@@ -706,11 +701,11 @@
     cardSheets(
       holders,
       24,
-      "כרטיסי האותיות הסודיות",
-      "שמים בכל מעטפה את הכרטיס שלה",
+      say("lettersTitle"),
+      say("lettersTag"),
       "sheet--letters",
       function (card, st) {
-        add(card, "b", "card-label", "תחנה " + str(st.n) + " · אות סודית");
+        add(card, "b", "card-label", say("letterCard", { n: str(st.n) }));
         add(card, "div", "secret-letters", pieceOf(st).join(" "));
         cardTeam(card, set);
       },
