@@ -10,7 +10,7 @@
 #   BENCH_WINDOWS=0         skips the Windows build (its size is then not measured)
 #   BENCH_WINDOWS_EXE=file, BENCH_BEFORE_WINDOWS_EXE=file   Windows executables built elsewhere,
 #                           measured as they are (BENCH_BEFORE_WINDOWS_HOW says how the second was made)
-#   BENCH_STEPS="word host" runs only those steps (keystroke look word pdf host api engine); RESULTS.md
+#   BENCH_STEPS="word host" runs only those steps (keystroke print look word pdf host api engine); RESULTS.md
 #                           lists the others as not run
 #
 # The program listens on the fixed port 127.0.0.1:47823: the steps that start it take the port lock
@@ -95,9 +95,9 @@ mkdir -p "$BENCH_OUT"
 
 # Samples per step: full, or quick.
 if [ "${BENCH_QUICK:-}" = 1 ]; then
-  KEYS=5 WORDREPS=5 PYRUNS=3 FIRSTS=5 PDFWARM=2 PDFCOLD=1 STARTS=5 WRKRUNS=1 PRINTS=10 BUILDS=300
+  KEYS=5 PRINTLOADS=2 WORDREPS=5 PYRUNS=3 FIRSTS=5 PDFWARM=2 PDFCOLD=1 STARTS=5 WRKRUNS=1 PRINTS=10 BUILDS=300
 else
-  KEYS=30 WORDREPS=20 PYRUNS=9 FIRSTS=20 PDFWARM=5 PDFCOLD=3 STARTS=30 WRKRUNS=3 PRINTS=40 BUILDS=2000
+  KEYS=30 PRINTLOADS=5 WORDREPS=20 PYRUNS=9 FIRSTS=20 PDFWARM=5 PDFCOLD=3 STARTS=30 WRKRUNS=3 PRINTS=40 BUILDS=2000
 fi
 
 node -e '
@@ -135,6 +135,7 @@ step() { # name, command...: runs one benchmark; a failure is noted in the resul
 }
 
 step keystroke node bench/pages/keystroke.mjs "$KEYS"
+step print node bench/pages/print.mjs "$PRINTLOADS"
 [ -n "${BENCH_BEFORE_BUILD:-}" ] && step look node bench/pages/look.mjs
 step word node bench/host/word.mjs "$WORDREPS" "$PYRUNS" "$FIRSTS"
 step pdf node bench/pdf/pdf.mjs "$PDFWARM" "$PDFCOLD"

@@ -21,13 +21,15 @@
 //   node bench/pages/keystroke.mjs [rounds]
 import fs from "node:fs";
 import path from "node:path";
-import { BEFORE, EXE, releasePort, startHost, fullRoom, figure, beforeFigure, stats, fmt, writeGroup, OUT, sleep } from "../host/lib.mjs";
+import { BEFORE, EXE, releasePort, startHost, fullRoom, classRoom, figure, beforeFigure, stats, fmt, writeGroup, OUT, sleep } from "../host/lib.mjs";
 
 const rounds = Number(process.argv[2]) || 30; // in-page samples per station and figure
 const keysPerStation = 8; // traced keystrokes per station
 
 const { launchBrowser } = await import("../../tests/pages/harness.mjs");
 const room = await fullRoom();
+// The heaviest room: 20 stations for 8 teams, every text at its limit, with every option.
+const bigRoom = await classRoom(20, 8);
 const traceCategories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"];
 
 // Latency as the page sees it: from the key's own timestamp (when the browser took the key) to the
@@ -155,6 +157,43 @@ async function measure(exe) {
     await page.emulateMedia({ reducedMotion: "reduce" }); // the theme pictures stand still
     const still = await typeTraced("still");
 
+    // The heaviest room, typing in its longest clue (a text area of the open station).
+    await page.emulateMedia({ reducedMotion: "no-preference" });
+    const bigOpen = await page.evaluate((r) => {
+      ED.setRoom(r, "");
+      const S = ED.st;
+      let best = 0;
+      S.room.stations.forEach((st, i) => {
+        if (String(st.clue || "").length > String(S.room.stations[best].clue || "").length) best = i;
+      });
+      S.open = best;
+      ED.drawStations();
+      ED.refresh();
+      return { stations: S.kit.stations.length, teams: (S.room.teams || []).length, problems: S.kit.problems, station: best + 1, clue: String(S.room.stations[best].clue).length };
+    }, bigRoom);
+    if (bigOpen.stations !== 20 || bigOpen.teams !== 8 || bigOpen.problems !== 0) throw new Error("the 20 × 8 room did not load: " + JSON.stringify(bigOpen));
+    const bigFile = path.join(OUT, `keystroke-trace-big${tag}.json`);
+    await page.evaluate(() => (window.__latency.length = window.__previewLatency.length = 0));
+    await browser.startTracing(page, { path: bigFile, categories: traceCategories });
+    for (let round = 0; round < 20; round++) {
+      await page.evaluate(() => {
+        const f = document.querySelector('#stations .card.open .card-body textarea[data-key="clue"]');
+        f.focus();
+        f.setSelectionRange(f.value.length, f.value.length);
+      });
+      await sleep(120);
+      for (let k = 0; k < keysPerStation; k++) {
+        await page.keyboard.press(k % 2 ? "Backspace" : "KeyA");
+        await sleep(60);
+      }
+      await sleep(100);
+    }
+    await browser.stopTracing();
+    const bigLat = await page.evaluate(() => ({ latency: window.__latency.slice(), previewLatency: window.__previewLatency.slice() }));
+    const bigTrace = JSON.parse(fs.readFileSync(bigFile, "utf8"));
+    const big = { ...keystrokesFromTrace(bigTrace), whole: keystrokesFromTrace(bigTrace, 2), ...bigLat, open: bigOpen };
+    traced.whole = keystrokesFromTrace(JSON.parse(fs.readFileSync(path.join(OUT, `keystroke-trace-animated${tag}.json`), "utf8")), 2);
+
     // The browser's own floor: the same keys in a bare text field on an empty page.
     const bare = await browser.newPage({ viewport: { width: 1280, height: 860 } });
     await bare.setContent('<!doctype html><meta charset="utf-8"><input id="f" type="text" value="תחנה מספר 1">');
@@ -168,7 +207,7 @@ async function measure(exe) {
     }
     await browser.stopTracing();
     const floor = { ...keystrokesFromTrace(JSON.parse(fs.readFileSync(bareFile, "utf8"))), latency: await bare.evaluate(() => window.__latency.slice()) };
-    return { inPage, traced, still, floor };
+    return { inPage, traced, still, floor, big };
   } finally {
     if (browser) await browser.close();
     await host.stop();
@@ -197,6 +236,11 @@ function keyFigures(m) {
     figure("keystroke: real key to the frame that shows the preview changed, latency", "ms", m.traced.previewLatency, {
       detail: `${m.traced.previewLatency.length} keys; ${fmt(over(m.traced.previewLatency))} % over ${FRAME} ms; from the key's timestamp to the end of the first frame after the preview paper changed`,
     }),
+    figure("keystroke: the whole key, until the editor's follow-up is painted, main-thread CPU (trace)", "ms", m.traced.whole.perKeyCpu, {
+      below: 8,
+      detail: `${m.traced.whole.perKeyCpu.length} keys; from the key's dispatch to the end of the frame that paints the editor's follow-up (kit, preview, marks): the letter's frame, the follow-up and its frame`,
+    }),
+    ...bigFigures(m.big),
     figure("keystroke: real key to its painted frame, main-thread wall time (trace)", "ms", m.traced.perKey, {
       detail: "the same tasks' wall time: dispatch, handler, style, layout, paint, commit",
     }),
@@ -205,6 +249,25 @@ function keyFigures(m) {
     }),
     figure("keystroke: station field input event + style and layout (in page)", "ms", m.inPage.input, {
       detail: "the field's own handler, then layout; every station open in turn",
+    }),
+  ];
+}
+
+// The heaviest room's figures: typing in its longest clue.
+function bigFigures(b) {
+  const where = `the 20 × 8 room (classRoom(20, 8)), station ${b.open.station}'s clue of ${b.open.clue} characters`;
+  const share = over(b.latency);
+  const shareFig = { ...figure(`keystroke, 20 × 8 room: share of keys over ${FRAME} ms (one frame)`, "%", [share]), n: b.latency.length, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "≤ 5 %", ok: b.latency.length ? share <= 5 : false, detail: `${where}; from the key's timestamp to the end of the first frame after the field changed` };
+  const previewShare = over(b.previewLatency);
+  return [
+    figure("keystroke, 20 × 8 room: the whole key, until the editor's follow-up is painted, main-thread CPU (trace)", "ms", b.whole.perKeyCpu, {
+      below: 8,
+      detail: `${b.whole.perKeyCpu.length} keys in ${where}; the letter's frame, the follow-up (kit, preview, marks) and its frame`,
+    }),
+    figure("keystroke, 20 × 8 room: real key to its painted frame, main-thread CPU (trace)", "ms", b.perKeyCpu, { detail: `${b.perKeyCpu.length} keys in ${where}` }),
+    shareFig,
+    figure("keystroke, 20 × 8 room: real key to the frame that shows the preview changed, latency", "ms", b.previewLatency, {
+      detail: `${b.previewLatency.length} keys; ${fmt(previewShare)} % over ${FRAME} ms: the whole key as the user sees it`,
     }),
   ];
 }
@@ -246,6 +309,7 @@ writeGroup("pages.json", {
     "Full 20-station room (the engine benchmark's room: every secret at its limit, 30-letter final word), loaded with ED.setRoom; each station open in turn.",
     ...(process.env.BENCH_EDITOR_CSS ? [`EXPERIMENT: extra style rules on the editor page: ${process.env.BENCH_EDITOR_CSS}`] : []),
     ...(process.env.BENCH_EDITOR_JS ? [`EXPERIMENT: script ${process.env.BENCH_EDITOR_JS} run on the editor page`] : []),
+    `The 20 × 8 room: classRoom(20, 8) of bench/host/lib.mjs (20 stations for 8 teams, every text at its limit, every option), loaded with ED.setRoom; ${m.big.perKeyCpu.length} real keys in the longest clue of the open station, 8 at a time after a click's focus, as above.`,
     "In-page timings use performance.now(), which Chromium rounds to 0.1 ms on a page that is not cross-origin isolated.",
     `Trace: ${m.traced.perKey.length} real key presses (a letter, then Backspace), 60 ms apart, 8 in each station's title field; per key the renderer main thread's top-level tasks from the task that dispatches the key to the end of the first frame that paints after it. CPU is those tasks' thread time; latency is measured in the page on the same keys (see its row) and includes waiting for the main thread and for the frame.`,
     ...(before ? [`"(before)" rows: the program built from ${BEFORE.ref}, measured in this run the same way.`] : []),
@@ -253,10 +317,11 @@ writeGroup("pages.json", {
   ],
 });
 // Per keystroke, the renderer main thread's top-level tasks from the one that dispatches the key
-// to the end of the first frame after it (the first task that paints), as wall time and as the
+// to the end of the first frame after it (the first task that paints; with frames 2, the second:
+// the frame after the editor's follow-up), as wall time and as the
 // thread's own CPU time; the breakdown by event name is CPU time (nested events overlap:
 // FunctionCall runs inside EventDispatch; an event nested in one of the same name is not counted).
-function keystrokesFromTrace(trace) {
+function keystrokesFromTrace(trace, frames = 1) {
   const events = Array.isArray(trace) ? trace : trace.traceEvents;
   const keydowns = events.filter((e) => e.name === "EventDispatch" && e.args && e.args.data && e.args.data.type === "keydown");
   if (!keydowns.length) return { perKey: [], perKeyCpu: [], breakdown: {} };
@@ -277,7 +342,10 @@ function keystrokesFromTrace(trace) {
     const first = top.findIndex((t) => t.ts <= k0 && t.ts + t.dur >= k0);
     if (first < 0) continue;
     let last = first;
-    while (last < top.length && !paintsIn(top[last])) last++;
+    for (let f = 0; f < frames && last < top.length; f++) {
+      if (f > 0) last++;
+      while (last < top.length && !paintsIn(top[last])) last++;
+    }
     if (last >= top.length) continue;
     let wall = 0;
     let cpu = 0;

@@ -94,6 +94,8 @@ for (const [what, makeRoom, more] of cases) {
     try {
       await p.goto(BASE + res.json.url.replace('&auto=1', ''), { timeout: 90000 });
       await p.evaluate(() => document.fonts.ready);
+      // the texts as printed: on screen a sheet out of sight is not laid out, and has no innerText
+      await p.emulateMedia({ media: 'print' });
       const printed = await p.evaluate(() => document.getElementById('sheets').innerText);
       const docx = await host.api('/api/docx', req);
       assert.equal(docx.status, 200, docx.text);

@@ -769,14 +769,16 @@
   // A decorated sheet whose content is taller than the printed page would spill its last lines
   // onto a page of their own. While the sheets are fitted (the class "fitting" on the sheets' box)
   // decorated sheets are as tall as their content and flowing sheets are not laid out at all, so
-  // that each pass, which reads all sheets and then writes, costs only a layout of the former.
+  // that each pass, which reads the sheets it fits and then writes, costs only a layout of those.
   function height(s) {
     return s.getBoundingClientRect().height;
   }
 
   // First a puzzle sheet's puzzle is drawn smaller, down to half size.
-  function fitPuzzles(limit) {
-    var sheets = Array.prototype.slice.call(host.querySelectorAll(".sheet--station"));
+  function fitPuzzles(sheets, limit) {
+    sheets = sheets.filter(function (s) {
+      return s.classList.contains("sheet--station");
+    });
     for (var pass = 0; pass < 4 && sheets.length; pass++) {
       var changes = [];
       sheets.forEach(function (s) {
@@ -802,9 +804,8 @@
   // scaled down together, as little as will do, never below a quarter. The content's height goes
   // with a power of the scale (between 1 for pictures and 2 for text that rewraps), so each pass
   // aims with the power seen between the last two tries; the largest scale that fitted stays.
-  function fitContent(limit) {
-    var jobs = Array.prototype.slice
-      .call(host.querySelectorAll(".sheet--deco, .sheet--fit"))
+  function fitContent(sheets, limit) {
+    var jobs = sheets
       .map(function (s) {
         return { sheet: s, h: height(s) };
       })
@@ -845,11 +846,42 @@
     }
   }
 
-  var PAGE_LIMIT = 275 * PX_MM + 0.5;
-  host.classList.add("fitting");
-  if (on("pages")) fitPuzzles(PAGE_LIMIT);
-  fitContent(PAGE_LIMIT);
-  host.classList.remove("fitting");
+  function fit(sheets, limit) {
+    if (on("pages")) fitPuzzles(sheets, limit);
+    fitContent(sheets, limit);
+  }
+
+  // Each team's set repeats the organizer's sheets with the team's own draws: a sheet whose text
+  // and shape are those of one fitted before is most likely as tall, so only the first of such
+  // twins is fitted, the others take its sizes and are then measured once, all together. A twin
+  // that turns out not as tall as its first is fitted on its own.
+  function twinKey(s) {
+    return (
+      s.className +
+      Array.prototype.map
+        .call(s.children, function (c) {
+          if (c.classList.contains("team-name")) return "|t";
+          if (c.classList.contains("pz-area")) return "|pz" + c.getElementsByTagName("*").length + ":" + c.textContent.length;
+          return "|" + c.tagName + "." + c.className + ":" + c.textContent;
+        })
+        .join("")
+    );
+  }
+  function takeSizes(twin, first) {
+    var from = first.children;
+    Array.prototype.forEach.call(twin.children, function (c, i) {
+      c.style.zoom = from[i].style.zoom;
+    });
+    var a = twin.querySelector(".pz-area");
+    if (a) a.style.fontSize = first.querySelector(".pz-area").style.fontSize;
+  }
+  function unsized(s) {
+    Array.prototype.forEach.call(s.children, function (c) {
+      c.style.zoom = "";
+    });
+    var a = s.querySelector(".pz-area");
+    if (a) a.style.fontSize = "";
+  }
 
   // ---------------------------------------------------------------- dashed frames
 
@@ -859,11 +891,15 @@
   // such border is drawn instead as one dashed outline of its own in the border's place, in the
   // border's colour and width as laid out (a border is a whole number of pixels wide), with dashes
   // three widths long spread evenly around, as the browser spreads a border's. The border keeps its
-  // width, so nothing moves, but is not drawn.
-  function dashFrames() {
-    var SVG = "http://www.w3.org/2000/svg";
-    var frames = Array.prototype.slice
-      .call(host.querySelectorAll(".clue, .keycard"))
+  // width, so nothing moves, but is not drawn. The outlines of the sheets being fitted are placed
+  // before their last measure, so that their lengths are read in the same layout.
+  var SVG = "http://www.w3.org/2000/svg";
+  function placeFrames(sheets) {
+    var boxes = [];
+    sheets.forEach(function (s) {
+      Array.prototype.push.apply(boxes, s.querySelectorAll(".clue, .keycard"));
+    });
+    var frames = boxes
       .map(function (box) {
         var cs = getComputedStyle(box);
         var w = cs.borderTopStyle === "dashed" ? parseFloat(cs.borderTopWidth) : 0;
@@ -890,10 +926,14 @@
       f.box.appendChild(svg);
       f.outline = outline;
     });
-    // every outline placed, then every length read (one layout), then every pattern set
+    return frames;
+  }
+  function measureFrames(frames) {
     frames.forEach(function (f) {
       f.length = f.outline.getTotalLength();
     });
+  }
+  function dashFrames(frames) {
     frames.forEach(function (f) {
       var n = Math.round(f.length / (5 * f.w)); // dash and gap together: five widths or near it
       var gap = n >= 1 ? f.length / n - 3 * f.w : 2 * f.w;
@@ -902,7 +942,73 @@
       f.outline.setAttribute("stroke-dashoffset", 1.5 * f.w);
     });
   }
-  dashFrames();
+
+  // ---------------------------------------------------------------- fitting, in order
+
+  var PAGE_LIMIT = 275 * PX_MM + 0.5;
+  var fitted = Array.prototype.slice.call(host.querySelectorAll(".sheet--deco, .sheet--fit"));
+  var firsts = [];
+  var twins = [];
+  var byKey = {};
+  fitted.forEach(function (s) {
+    var k = twinKey(s);
+    if (byKey[k]) twins.push([s, byKey[k]]);
+    else firsts.push((byKey[k] = s));
+  });
+  // The sheets not measured yet are kept out of layout by a style of their own: a style rule
+  // would have the browser style all their content first.
+  var waiting = Array.prototype.filter.call(host.children, function (s) {
+    return fitted.indexOf(s) < 0;
+  });
+  function hide(s) {
+    s.style.display = "none";
+  }
+  function unhide(s) {
+    s.style.display = "";
+    if (!s.getAttribute("style")) s.removeAttribute("style");
+  }
+  waiting.forEach(hide);
+  twins.forEach(function (t) {
+    hide(t[0]);
+  });
+  host.classList.add("fitting");
+  fit(firsts, PAGE_LIMIT);
+  twins.forEach(function (t) {
+    takeSizes(t[0], t[1]);
+    unhide(t[0]);
+  });
+  var frames = placeFrames(fitted);
+  var apart = twins
+    .map(function (t) {
+      return [t[0], height(t[0]), height(t[1])];
+    })
+    .filter(function (t) {
+      return Math.abs(t[1] - t[2]) > 0.01;
+    })
+    .map(function (t) {
+      unsized(t[0]);
+      return t[0];
+    });
+  measureFrames(frames);
+  if (apart.length) {
+    fit(apart, PAGE_LIMIT);
+    measureFrames(
+      frames.filter(function (f) {
+        return apart.some(function (s) {
+          return s.contains(f.box);
+        });
+      })
+    );
+  }
+  dashFrames(frames);
+  host.classList.remove("fitting");
+  waiting.forEach(unhide);
+  var later = placeFrames(waiting);
+  measureFrames(later);
+  dashFrames(later);
+  // Every sheet is one page now: on screen, a sheet out of sight is laid out only when it comes
+  // near (printing lays out every sheet all the same).
+  host.classList.add("fitted");
 
   // ---------------------------------------------------------------- several pages to a sheet
 
