@@ -9,8 +9,8 @@
 //   EZ.TYPES[key]  = { name, icon, desc, label, how }   label: the secret field's label, or null
 //                    A type may also carry its own rules, so that a kind is one entry of the table:
 //                      show(st, ctx)   the station's drawing { kind, ... } as plain JSON; ctx is
-//                                      { secret: the secret's words, level, seed, n, rng }, rng a
-//                                      generator of the station's own, so that a kind never moves
+//                                      { secret: the secret's words, level, seed, n, theme, rng },
+//                                      rng a generator of the station's own, so that a kind never moves
 //                                      what other stations draw
 //                      check(st, secretWords)           "" or what to fix, after the common checks
 //                      hint(st, secretWords, answer)    the type's automatic hint, or ""
@@ -955,7 +955,7 @@
   }
 
   // The drawing of a type that carries its own rules, from a generator of the station's own.
-  function ownShow(type, st, level, seed, n) {
+  function ownShow(type, st, level, seed, n, theme) {
     var row = TYPES[type];
     if (typeof row.show !== "function") return { kind: "none" };
     var ctx = {
@@ -963,6 +963,7 @@
       level: level,
       seed: seed,
       n: n,
+      theme: theme,
       rng: rng(((toSeed(seed) || 1) ^ 0x2545f491) + Math.imul(n, 0x85ebca6b)),
     };
     var out = row.show(st, ctx);
@@ -1018,7 +1019,7 @@
       var show = !own(TYPES, type)
         ? { kind: "none" }
         : typeof row.show === "function"
-          ? ownShow(type, st, level, room.seed, n)
+          ? ownShow(type, st, level, room.seed, n, own(THEMES, room.theme) ? room.theme : "chanukah")
           : drawShow(type, st.secret, gridBase, next);
       var locked = lockOf(st);
       if (locked) answer = locked.answer;
@@ -1738,6 +1739,389 @@
     out.code = s;
     return out;
   }
+
+  // ---------------------------------------------------------------- the maze
+
+  // A perfect maze (between any two cells exactly one way) of size x size cells, grown from the
+  // station's own generator. Each cell's open sides are a bit mask: up 1, right 2, down 4, left 8.
+  // Its one way from the entry to the exit either passes the answer's letters, one after another,
+  // among decoy letters on the cells off the way, or, with a direction lock, runs in straight
+  // stretches whose directions are the lock's combination (the step in through the entry and the
+  // step out through the exit belong to the first and the last stretch). The show never holds
+  // the way itself: players find it.
+  var MAZE = { easy: 7, medium: 10, hard: 13, max: 16, letters: 20, budget: 6000 };
+  var STEP = { u: [-1, 0, 1], r: [0, 1, 2], d: [1, 0, 4], l: [0, -1, 8] };
+  var BACK = { u: "d", d: "u", r: "l", l: "r" };
+  var SIDES = ["u", "r", "d", "l"];
+  var MAZE_LOCKS = ["text", "number", "direction", "word"];
+
+  function mazeBase(level) {
+    return level === "easy" ? MAZE.easy : level === "hard" ? MAZE.hard : MAZE.medium;
+  }
+
+  function table(size, v) {
+    var out = [];
+    for (var r = 0; r < size; r++) {
+      var row = [];
+      for (var c = 0; c < size; c++) row.push(v);
+      out.push(row);
+    }
+    return out;
+  }
+
+  function inside(size, r, c) {
+    return r >= 0 && c >= 0 && r < size && c < size;
+  }
+
+  function join(open, r, c, side) {
+    var s = STEP[side];
+    open[r][c] |= s[2];
+    open[r + s[0]][c + s[1]] |= STEP[BACK[side]][2];
+  }
+
+  // Grows the tree from the cells already taken (seen) into every other cell, depth first, so that
+  // the corridors run long and branch into dead ends; it never opens a wall between two taken
+  // cells, so a way laid out before stays the only one.
+  function growMaze(open, seen, starts, next) {
+    var size = open.length;
+    var stack = shuffle(starts, next);
+    while (stack.length) {
+      var at = stack[stack.length - 1];
+      var free = SIDES.filter(function (side) {
+        var s = STEP[side];
+        return inside(size, at[0] + s[0], at[1] + s[1]) && !seen[at[0] + s[0]][at[1] + s[1]];
+      });
+      if (!free.length) {
+        stack.pop();
+        continue;
+      }
+      var side = free[Math.floor(next() * free.length)];
+      var s = STEP[side];
+      var to = [at[0] + s[0], at[1] + s[1]];
+      join(open, at[0], at[1], side);
+      seen[to[0]][to[1]] = true;
+      stack.push(to);
+    }
+  }
+
+  // The cells of the one way from one cell to another in a perfect maze, both ends included.
+  function mazeWay(open, from, to) {
+    var size = open.length;
+    var prev = table(size, null);
+    prev[from[0]][from[1]] = from;
+    var queue = [from];
+    for (var q = 0; q < queue.length; q++) {
+      var at = queue[q];
+      SIDES.forEach(function (side) {
+        var s = STEP[side];
+        var r = at[0] + s[0];
+        var c = at[1] + s[1];
+        if (open[at[0]][at[1]] & s[2] && inside(size, r, c) && !prev[r][c]) {
+          prev[r][c] = at;
+          queue.push([r, c]);
+        }
+      });
+    }
+    if (!prev[to[0]][to[1]]) return [];
+    var way = [to];
+    while (way[0][0] !== from[0] || way[0][1] !== from[1]) way.unshift(prev[way[0][0]][way[0][1]]);
+    return way;
+  }
+
+  // A way whose straight stretches go in the directions of `dirs`, from an entry on the side the
+  // first stretch walks away from to an exit on the side the last one walks to; every stretch
+  // takes at least one step inside the maze. A depth-first search over the stretches' lengths,
+  // short ones tried first more often, within a budget of steps; null when none was found.
+  function turnsWay(dirs, size, next, budget) {
+    var left = budget;
+    var seen = table(size, false);
+    var way = [];
+    function walk(r, c, k) {
+      if (--left < 0) return false;
+      var s = STEP[dirs[k]];
+      var room = 0;
+      while (inside(size, r + s[0] * (room + 1), c + s[1] * (room + 1)) && !seen[r + s[0] * (room + 1)][c + s[1] * (room + 1)]) room++;
+      var edge = 0;
+      while (inside(size, r + s[0] * (edge + 1), c + s[1] * (edge + 1))) edge++;
+      var lengths = [];
+      if (k === dirs.length - 1) {
+        if (edge < 1 || room < edge) return false;
+        lengths = [edge];
+      } else {
+        var cap = Math.max(1, Math.ceil(size / Math.max(1, (dirs.length - k) / 2)));
+        var short = [];
+        var long = [];
+        for (var n = 1; n <= room; n++) (n <= cap ? short : long).push(n);
+        lengths = shuffle(short, next).concat(shuffle(long, next));
+      }
+      for (var i = 0; i < lengths.length; i++) {
+        var len = lengths[i];
+        for (var j = 1; j <= len; j++) {
+          seen[r + s[0] * j][c + s[1] * j] = true;
+          way.push([r + s[0] * j, c + s[1] * j]);
+        }
+        if (k === dirs.length - 1 || walk(r + s[0] * len, c + s[1] * len, k + 1)) return true;
+        for (j = 1; j <= len; j++) seen[r + s[0] * j][c + s[1] * j] = false;
+        way.length -= len;
+        if (left < 0) return false;
+      }
+      return false;
+    }
+    var starts = [];
+    for (var t = 0; t < size; t++) {
+      var side = BACK[dirs[0]];
+      if (side === "u") starts.push([0, t]);
+      else if (side === "d") starts.push([size - 1, t]);
+      else if (side === "l") starts.push([t, 0]);
+      else starts.push([t, size - 1]);
+    }
+    starts = shuffle(starts, next);
+    for (var k = 0; k < starts.length && left > 0; k++) {
+      var at = starts[k];
+      seen[at[0]][at[1]] = true;
+      way = [at];
+      if (walk(at[0], at[1], 0)) return way;
+      seen[at[0]][at[1]] = false;
+    }
+    return null;
+  }
+
+  // The moves of a combination, when it can be a maze's stretches: every move turns aside from the
+  // one before (two moves the same way are one stretch, and a way never doubles back on itself).
+  function mazeDirs(st) {
+    var keys = comboKeys(st.combo);
+    for (var i = 0; i < keys.length; i++) if (!own(STEP, keys[i])) return null;
+    return keys;
+  }
+
+  function turnsAside(dirs) {
+    for (var i = 1; i < dirs.length; i++) {
+      var a = STEP[dirs[i - 1]];
+      var b = STEP[dirs[i]];
+      if (a[0] === 0 ? b[0] === 0 : b[1] === 0) return false;
+    }
+    return true;
+  }
+
+  // The canonical way of a combination (the first generator, the largest maze): what the station
+  // check tries, and what the maze falls back on, so that a station called ready always draws.
+  function canonicalTurns(dirs) {
+    return turnsWay(dirs, MAZE.max, rng(1), MAZE.budget);
+  }
+
+  // What a maze writes on its way: the answer's letters and digits, in the comparison form.
+  function mazeChars(st) {
+    return Array.from(normalize(answerOf(st)));
+  }
+
+  function mazeCheck(st) {
+    var kind = lockKind(st);
+    if (MAZE_LOCKS.indexOf(kind) < 0) return "במבוך עונים בהקלדה, במנעול ספרות, או במנעול כיוונים שהצירוף שלו הוא הפניות של הדרך";
+    if (kind === "direction") {
+      var dirs = mazeDirs(st);
+      if (!dirs || dirs.length < LIMITS.moves.min || dirs.length > LIMITS.moves.max) return ""; // the lock's own check says what to fix
+      if (!turnsAside(dirs))
+        return "במבוך כל חץ בצירוף פונה הצידה מהחץ שלפניו: אחרי ↑ או ↓ בא ← או →, ואחרי ← או → בא ↑ או ↓";
+      if (!canonicalTurns(dirs)) return "דרך שפונה לפי הצירוף הזה הייתה חוצה את עצמה: נסו צירוף אחר, בלי להסתובב סביב עצמו";
+      return "";
+    }
+    var chars = mazeChars(st);
+    if (!chars.length) return "";
+    if (chars.some(function (ch) {
+      return LETTERS.indexOf(ch) < 0 && !(ch >= "0" && ch <= "9");
+    }))
+      return "על הדרך במבוך כותבים רק אותיות עבריות וספרות: כתבו כך את התשובה";
+    if (chars.length > MAZE.letters) return "על הדרך במבוך אפשר לכתוב עד " + MAZE.letters + " אותיות";
+    return "";
+  }
+
+  function mazeShow(st, ctx) {
+    var next = ctx.rng;
+    var base = mazeBase(ctx.level);
+    if (lockKind(st) === "direction") return turnsMaze(mazeDirs(st) || [], base, next);
+    return lettersMaze(mazeChars(st).slice(0, MAZE.letters), base, next);
+  }
+
+  function mazeOut(size, open, entry, exit, way) {
+    return { kind: "maze", way: way, size: size, open: open, entry: entry, exit: exit };
+  }
+
+  function turnsMaze(dirs, base, next) {
+    var ok = dirs.length >= 2 && turnsAside(dirs);
+    var size = base;
+    var way = null;
+    for (; ok && !way && size <= MAZE.max; size++) {
+      for (var tries = 0; tries < 3 && !way; tries++) way = turnsWay(dirs, size, next, MAZE.budget);
+      if (way) break;
+    }
+    if (ok && !way) {
+      way = canonicalTurns(dirs);
+      size = MAZE.max;
+    }
+    if (!way) {
+      // a combination no maze can follow (the station says so): a maze of plain corridors
+      size = base;
+      dirs = ["r", "r"];
+      way = [[0, 0]];
+      for (var c = 1; c < size; c++) way.push([0, c]);
+    }
+    var open = table(size, 0);
+    var seen = table(size, false);
+    way.forEach(function (at, i) {
+      seen[at[0]][at[1]] = true;
+      if (i > 0) {
+        var prev = way[i - 1];
+        var side = at[0] < prev[0] ? "u" : at[0] > prev[0] ? "d" : at[1] > prev[1] ? "r" : "l";
+        join(open, prev[0], prev[1], side);
+      }
+    });
+    growMaze(open, seen, way, next);
+    var first = way[0];
+    var last = way[way.length - 1];
+    var entry = { r: first[0], c: first[1], side: BACK[dirs[0]] };
+    var exit = { r: last[0], c: last[1], side: dirs[dirs.length - 1] };
+    return mazeOut(size, open, entry, exit, "turns");
+  }
+
+  // A maze of depth-first corridors with the entry on the right edge and the exit on the left, its
+  // way at least twice as long as the word (and as the maze is wide); the answer's characters on
+  // cells spread along the way, and decoys at the same density on the cells off it.
+  function lettersMaze(chars, base, next) {
+    var L = chars.length;
+    var best = null;
+    for (var size = base; size <= MAZE.max && !best; size++) {
+      var need = Math.max(2 * L, 2 * size);
+      for (var tries = 0; tries < 4; tries++) {
+        var open = table(size, 0);
+        var seen = table(size, false);
+        var start = [Math.floor(next() * size), Math.floor(next() * size)];
+        seen[start[0]][start[1]] = true;
+        growMaze(open, seen, [start], next);
+        var from = [Math.floor(next() * size), size - 1];
+        var to = [Math.floor(next() * size), 0];
+        var way = mazeWay(open, from, to);
+        if (!best || way.length > best.way.length) best = { size: size, open: open, way: way };
+        if (way.length >= need) break;
+      }
+      if (best.way.length < need && size < MAZE.max) best = null;
+    }
+    var n = best.size;
+    var out = mazeOut(n, best.open, { r: best.way[0][0], c: n - 1, side: "r" }, { r: best.way[best.way.length - 1][0], c: 0, side: "l" }, "letters");
+    var letters = table(n, "");
+    var P = best.way.length;
+    var onWay = table(n, false);
+    best.way.forEach(function (at) {
+      onWay[at[0]][at[1]] = true;
+    });
+    for (var i = 0; i < L && P >= L; i++) {
+      var lo = Math.floor((i * P) / L);
+      var hi = Math.floor(((i + 1) * P) / L);
+      var at = best.way[lo + Math.floor(next() * (hi - lo))];
+      letters[at[0]][at[1]] = chars[i];
+    }
+    var pool = chars.slice();
+    if (chars.some(function (ch) {
+      return LETTERS.indexOf(ch) >= 0;
+    }))
+      pool = pool.concat(LETTERS.split(""));
+    if (chars.some(function (ch) {
+      return ch >= "0" && ch <= "9";
+    }))
+      pool = pool.concat("0123456789".split(""));
+    var off = [];
+    for (var r = 0; r < n; r++) for (var c = 0; c < n; c++) if (!onWay[r][c]) off.push([r, c]);
+    var decoys = P > 0 ? Math.round((off.length * L) / P) : 0;
+    shuffle(off, next)
+      .slice(0, decoys)
+      .forEach(function (cell) {
+        letters[cell[0]][cell[1]] = pool[Math.floor(next() * pool.length)];
+      });
+    out.letters = letters;
+    return out;
+  }
+
+  TYPES.maze = {
+    name: "מבוך",
+    icon: "🌀",
+    desc: "מבוך מודפס שיש בו דרך אחת בלבד מהכניסה ליציאה. על הדרך כתובות אותיות התשובה, או שהפניות שלה הן הצירוף של מנעול כיוונים.",
+    label: null,
+    how: "מצאו את הדרך היחידה מהכניסה ליציאה, בלי לעבור דרך קיר.",
+    show: mazeShow,
+    check: mazeCheck,
+    hint: function () {
+      return "התחילו דווקא מהיציאה וחזרו אחורה אל הכניסה: כך קל לראות לאן הדרך מובילה.";
+    },
+  };
+  TYPE_ORDER.push("maze");
+
+  // ---------------------------------------------------------------- the jigsaw
+
+  // A picture with the answer written across it, cut into 6, 9 or 12 pieces. The picture is the
+  // station's own (`picture`, { id, w, h }) unless the organizer chose one of the theme pictures
+  // (`art`); without either it is the room theme's. `order[k]` is the piece that lies at place k
+  // (places and pieces counted row by row from the top, each row from the right as the page reads),
+  // a permutation from the station's own generator that never starts whole.
+  var JIGSAW = { pieces: [6, 9, 12], text: 40 };
+
+  function jigsawPieces(st) {
+    var n = Number(st.pieces);
+    return JIGSAW.pieces.indexOf(n) >= 0 ? n : 9;
+  }
+
+  function stationPicture(st) {
+    var p = st.picture;
+    if (!p || typeof p !== "object" || typeof p.id !== "string" || !/^[0-9a-f]{64}$/.test(p.id)) return null;
+    var w = Number(p.w);
+    var h = Number(p.h);
+    return w > 0 && h > 0 ? { id: p.id, w: w, h: h } : null;
+  }
+
+  // What is written on the picture: the answer as players read it (a lock's arrows, colours or option).
+  function jigsawText(st) {
+    var locked = lockOf(st);
+    return trimmed(locked ? locked.answer : answerOf(st));
+  }
+
+  function jigsawShow(st, ctx) {
+    var n = jigsawPieces(st);
+    var picture = own(THEMES, st.art) ? null : stationPicture(st);
+    var tall = picture && picture.h > picture.w;
+    var long = n === 6 ? 3 : n === 9 ? 3 : 4;
+    var cols = tall ? n / long : long;
+    var rows = n / cols;
+    var places = [];
+    for (var i = 0; i < n; i++) places.push(i);
+    var order = shuffle(places, ctx.rng);
+    if (order.every(function (p, k) {
+      return p === k;
+    }))
+      order.push(order.shift());
+    var out = { kind: "jigsaw", cols: cols, rows: rows, order: order, text: jigsawText(st) };
+    if (picture) out.picture = picture;
+    else out.art = own(THEMES, st.art) ? st.art : ctx.theme;
+    return out;
+  }
+
+  function jigsawCheck(st) {
+    if (st.pieces !== undefined && JIGSAW.pieces.indexOf(Number(st.pieces)) < 0) return "בחרו לפאזל 6, 9 או 12 חלקים";
+    if (st.art !== undefined && !own(THEMES, st.art)) return "בחרו תמונה לפאזל";
+    if (chars(jigsawText(st)) > JIGSAW.text) return "על התמונה אפשר לכתוב עד " + JIGSAW.text + " תווים: קצרו את התשובה";
+    return "";
+  }
+
+  TYPES.jigsaw = {
+    name: "פאזל תמונה",
+    icon: "🧩",
+    desc: "תמונה שהתשובה כתובה עליה, גזורה ל-6, 9 או 12 חלקים. מרכיבים את התמונה, וקוראים מה כתוב בה.",
+    label: null,
+    how: "הרכיבו את התמונה מהחלקים, וקראו את מה שכתוב עליה. זו התשובה.",
+    show: jigsawShow,
+    check: jigsawCheck,
+    hint: function () {
+      return "התחילו מהפינות ומהשוליים של התמונה, ואחר כך השלימו את האמצע.";
+    },
+  };
+  TYPE_ORDER.push("jigsaw");
 
   // ---------------------------------------------------------------- the sample room
 
