@@ -195,6 +195,292 @@
     return card;
   }
 
+  // ---------------------------------------------------------------- the maze and the jigsaw
+
+  // Both are drawn as one self-contained <svg> (no outside reference but a picture's own address),
+  // black lines on white, so that they print the same in ink saving and in black and white, and
+  // the Word kit can take each as a picture.
+  var SVG_NS = "http://www.w3.org/2000/svg";
+  var SERIF = 'David, "David CLM", "Frank Ruhl Libre", "Frank Ruehl CLM", serif';
+  var uidCount = 0;
+
+  function svgEl(tag, attrs, text) {
+    var node = document.createElementNS(SVG_NS, tag);
+    for (var k in attrs) if (Object.prototype.hasOwnProperty.call(attrs, k)) node.setAttribute(k, String(attrs[k]));
+    if (text !== undefined && text !== null) node.textContent = String(text);
+    return node;
+  }
+
+  function num(v, min, max, fallback) {
+    var n = Math.floor(Number(v));
+    return n >= min && n <= max ? n : fallback;
+  }
+
+  var MAZE_WORDS = {
+    entry: "כניסה",
+    exit: "יציאה",
+    letters: "אספו לפי הסדר את האותיות שעל הדרך, מהכניסה עד היציאה.",
+    turns: "כל קטע ישר בדרך הוא חץ אחד (↑ ↓ ← →): רשמו את החצים לפי הסדר מהכניסה.",
+  };
+  var MAZE_CELL = 10;
+  var MAZE_SIDE = 22; // room beside the maze for the entry's and the exit's arrow and word
+  var SIDE_STEP = { u: [0, -1], r: [1, 0], d: [0, 1], l: [-1, 0] };
+
+  // The middle of a cell's side in the drawing's units, and the outward step from it.
+  function mazeDoor(door, size) {
+    var r = num(door && door.r, 0, size - 1, 0);
+    var c = num(door && door.c, 0, size - 1, 0);
+    var side = door && SIDE_STEP[door.side] ? door.side : "l";
+    var x = MAZE_SIDE + (c + 0.5) * MAZE_CELL + SIDE_STEP[side][0] * MAZE_CELL * 0.5;
+    var y = MAZE_SIDE + (r + 0.5) * MAZE_CELL + SIDE_STEP[side][1] * MAZE_CELL * 0.5;
+    return { r: r, c: c, side: side, x: x, y: y, dx: SIDE_STEP[side][0], dy: SIDE_STEP[side][1] };
+  }
+
+  // An arrow outside a door, into the maze (the entry) or out of it (the exit), and its word.
+  function mazeSign(svg, door, word, inward) {
+    var a = 4; // gap from the wall
+    var len = 9;
+    var x1 = door.x + door.dx * (a + len);
+    var y1 = door.y + door.dy * (a + len);
+    var x2 = door.x + door.dx * a;
+    var y2 = door.y + door.dy * a;
+    var from = inward ? [x1, y1] : [x2, y2];
+    var to = inward ? [x2, y2] : [x1, y1];
+    var ux = (to[0] - from[0]) / len;
+    var uy = (to[1] - from[1]) / len;
+    svg.appendChild(svgEl("line", { x1: from[0], y1: from[1], x2: to[0] - ux * 2.5, y2: to[1] - uy * 2.5, stroke: "#000", "stroke-width": 1.2 }));
+    var head = [to[0], to[1], to[0] - ux * 3.2 - uy * 2.2, to[1] - uy * 3.2 + ux * 2.2, to[0] - ux * 3.2 + uy * 2.2, to[1] - uy * 3.2 - ux * 2.2];
+    svg.appendChild(svgEl("polygon", { points: head.join(" "), fill: "#000" }));
+    var tx = door.x + door.dx * (a + len + 2);
+    var ty = door.y + door.dy * (a + len + 2);
+    var anchor = door.dx > 0 ? "end" : door.dx < 0 ? "start" : "middle";
+    if (door.dy !== 0) ty += door.dy > 0 ? 3.5 : -1;
+    else ty += 1.4;
+    svg.appendChild(
+      svgEl("text", { x: tx, y: ty, "font-size": 4, "font-weight": "bold", "font-family": SERIF, "text-anchor": anchor, direction: "rtl", fill: "#000" }, word)
+    );
+  }
+
+  function drawMaze(box, s) {
+    var size = num(s.size, 2, 30, 0);
+    var open = list(s.open);
+    if (!size) return;
+    var cell = MAZE_CELL;
+    var full = size * cell;
+    var caption = s.way === "turns" ? MAZE_WORDS.turns : MAZE_WORDS.letters;
+    var W = full + 2 * MAZE_SIDE;
+    var H = full + 2 * MAZE_SIDE + 4;
+    var svg = svgEl("svg", {
+      xmlns: SVG_NS,
+      class: "pz-maze",
+      viewBox: "0 0 " + W + " " + H,
+      "data-cell": cell,
+      "data-margin": MAZE_SIDE,
+      width: Math.round(W * 0.72) + "mm",
+      height: Math.round(H * 0.72) + "mm",
+      role: "img",
+      "aria-label": "מבוך של " + size + " על " + size + " משבצות. " + caption,
+    });
+    svg.appendChild(svgEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
+    var entry = mazeDoor(s.entry, size);
+    var exit = mazeDoor(s.exit, size);
+    var letters = list(s.letters);
+    var texts = svgEl("g", { "font-family": SERIF, "font-weight": "bold", "font-size": cell * 0.62, "text-anchor": "middle", fill: "#000" });
+    var d = "";
+    function isDoor(door, r, c, side) {
+      return door.r === r && door.c === c && door.side === side;
+    }
+    function shut(r, c, side) {
+      var bits = { u: 1, r: 2, d: 4, l: 8 }[side];
+      var row = list(open[r]);
+      return !(Number(row[c]) & bits) && !isDoor(entry, r, c, side) && !isDoor(exit, r, c, side);
+    }
+    for (var r = 0; r < size; r++) {
+      for (var c = 0; c < size; c++) {
+        var x = MAZE_SIDE + c * cell;
+        var y = MAZE_SIDE + r * cell;
+        if (shut(r, c, "u")) d += "M" + x + " " + y + "h" + cell;
+        if (shut(r, c, "l")) d += "M" + x + " " + y + "v" + cell;
+        if (r === size - 1 && shut(r, c, "d")) d += "M" + x + " " + (y + cell) + "h" + cell;
+        if (c === size - 1 && shut(r, c, "r")) d += "M" + (x + cell) + " " + y + "v" + cell;
+        var ch = str(list(letters[r])[c]);
+        if (ch) texts.appendChild(svgEl("text", { x: x + cell / 2, y: y + cell * 0.71 }, ch));
+      }
+    }
+    svg.appendChild(svgEl("g", { class: "mz-trace" }));
+    svg.appendChild(svgEl("path", { class: "mz-walls", d: d, fill: "none", stroke: "#000", "stroke-width": 1.1, "stroke-linecap": "square" }));
+    svg.appendChild(texts);
+    mazeSign(svg, entry, MAZE_WORDS.entry, true);
+    mazeSign(svg, exit, MAZE_WORDS.exit, false);
+    var fit = Math.min(4.2, (W * 0.94) / (Array.from(caption).length * 0.5));
+    svg.appendChild(
+      svgEl("text", { x: W / 2, y: H - 3, "font-size": fit.toFixed(2), "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, caption)
+    );
+    box.appendChild(svg);
+  }
+
+  // ---- the jigsaw
+
+  var JIG_LONG = 240; // the picture's long side, in the drawing's units
+
+  // The picture's size in the drawing's units: a theme picture is 4:3, a station's picture keeps
+  // its own proportions.
+  function jigsawSize(s) {
+    var p = s.picture && typeof s.picture === "object" ? s.picture : null;
+    var w = p ? Number(p.w) : 4;
+    var h = p ? Number(p.h) : 3;
+    if (!(w > 0 && h > 0)) {
+      w = 4;
+      h = 3;
+    }
+    return w >= h ? { w: JIG_LONG, h: Math.round((JIG_LONG * h) / w) } : { w: Math.round((JIG_LONG * w) / h), h: JIG_LONG };
+  }
+
+  // Where a station's picture is read from: the address the page was given for it (a game file
+  // carries it as a data: address), else the program's own.
+  function pictureHref(p) {
+    var own = globalThis.EZR_PICTURES;
+    if (own && typeof own === "object" && typeof own[p.id] === "string") return own[p.id];
+    if (typeof p.src === "string" && /^data:image\/(jpeg|png|webp);base64,/.test(p.src)) return p.src;
+    return "/api/pictures/" + encodeURIComponent(str(p.id));
+  }
+
+  // The answer's lines: one, or two broken at the space nearest the middle when it is long.
+  function jigsawLines(text) {
+    var t = str(text).trim();
+    var n = Array.from(t).length;
+    if (n <= 14 || t.indexOf(" ") < 0) return [t];
+    var best = -1;
+    for (var i = 0; i < t.length; i++) if (t[i] === " " && (best < 0 || Math.abs(i - t.length / 2) < Math.abs(best - t.length / 2))) best = i;
+    return [t.slice(0, best).trim(), t.slice(best + 1).trim()];
+  }
+
+  // The whole picture with the answer across it, as an <svg> of size.w x size.h units.
+  function jigsawPicture(s, size) {
+    var pic = svgEl("svg", { x: 0, y: 0, width: size.w, height: size.h, viewBox: "0 0 " + size.w + " " + size.h, overflow: "hidden" });
+    pic.appendChild(svgEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "#fff" }));
+    if (s.picture && typeof s.picture === "object") {
+      pic.appendChild(svgEl("image", { href: pictureHref(s.picture), x: 0, y: 0, width: size.w, height: size.h, preserveAspectRatio: "xMidYMid slice" }));
+    } else if (typeof globalThis.artSVG === "function") {
+      var markup = globalThis.artSVG(str(s.art));
+      if (markup) {
+        var doc = new DOMParser().parseFromString(markup, "image/svg+xml");
+        var art = document.importNode(doc.documentElement, true);
+        art.setAttribute("width", String(size.w));
+        art.setAttribute("height", String(size.h));
+        art.setAttribute("preserveAspectRatio", "xMidYMid slice");
+        pic.appendChild(art);
+      }
+    }
+    var lines = jigsawLines(s.text);
+    var longest = Math.max.apply(
+      null,
+      lines.map(function (l) {
+        return Array.from(l).length;
+      }).concat([1])
+    );
+    var fs = Math.min(size.h * (lines.length > 1 ? 0.22 : 0.3), (size.w * 0.86) / (longest * 0.56));
+    var g = svgEl("g", { transform: "rotate(-8 " + size.w / 2 + " " + size.h / 2 + ")" });
+    lines.forEach(function (line, i) {
+      var y = size.h / 2 + (i - (lines.length - 1) / 2) * fs * 1.1 + fs * 0.35;
+      g.appendChild(
+        svgEl(
+          "text",
+          {
+            x: size.w / 2,
+            y: y.toFixed(2),
+            "font-size": fs.toFixed(2),
+            "font-family": SERIF,
+            "font-weight": "bold",
+            "text-anchor": "middle",
+            direction: "rtl",
+            fill: "#000",
+            stroke: "#fff",
+            "stroke-width": (fs * 0.14).toFixed(2),
+            "stroke-linejoin": "round",
+            "paint-order": "stroke",
+          },
+          line
+        )
+      );
+    });
+    pic.appendChild(g);
+    return pic;
+  }
+
+  // The shape of a jigsaw show: columns, rows and the order of its pieces (a permutation).
+  function jigsawGrid(s) {
+    var cols = num(s.cols, 1, 6, 3);
+    var rows = num(s.rows, 1, 6, 3);
+    var n = cols * rows;
+    var order = list(s.order).map(Number);
+    var ok =
+      order.length === n &&
+      order.every(function (p, k) {
+        return p >= 0 && p < n && Math.floor(p) === p && order.indexOf(p) === k;
+      });
+    if (!ok) {
+      order = [];
+      for (var i = 0; i < n; i++) order.push(i);
+    }
+    return { cols: cols, rows: rows, n: n, order: order };
+  }
+
+  // One piece: the part of the picture at place p (row by row from the top, each row from the
+  // right), as an <svg> of its own.
+  function jigsawPiece(s, size, grid, p, attrs) {
+    var pw = size.w / grid.cols;
+    var ph = size.h / grid.rows;
+    var col = grid.cols - 1 - (p % grid.cols);
+    var row = Math.floor(p / grid.cols);
+    var piece = svgEl("svg", Object.assign({ viewBox: [col * pw, row * ph, pw, ph].map(function (v) {
+      return v.toFixed(3);
+    }).join(" ") }, attrs || {}));
+    piece.appendChild(jigsawPicture(s, size));
+    return piece;
+  }
+
+  // Printed: the pieces in their mixed order, with dashed lines to cut along.
+  function drawJigsaw(box, s) {
+    var size = jigsawSize(s);
+    var grid = jigsawGrid(s);
+    var pw = size.w / grid.cols;
+    var ph = size.h / grid.rows;
+    var pad = 4;
+    var W = size.w + 2 * pad;
+    var H = size.h + 2 * pad + 8;
+    var svg = svgEl("svg", {
+      xmlns: SVG_NS,
+      class: "pz-jigsaw",
+      viewBox: "0 0 " + W + " " + H,
+      width: Math.round(W * 0.6) + "mm",
+      height: Math.round(H * 0.6) + "mm",
+      role: "img",
+      "aria-label": "פאזל של " + grid.n + " חלקים מעורבבים",
+    });
+    svg.appendChild(svgEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
+    grid.order.forEach(function (piece, place) {
+      var col = grid.cols - 1 - (place % grid.cols);
+      var row = Math.floor(place / grid.cols);
+      svg.appendChild(
+        jigsawPiece(s, size, grid, piece, { class: "jg-piece", "data-piece": piece, x: (pad + col * pw).toFixed(3), y: (pad + row * ph).toFixed(3), width: pw.toFixed(3), height: ph.toFixed(3) })
+      );
+    });
+    var d = "M" + pad + " " + pad + "h" + size.w + "v" + size.h + "h" + -size.w + "z";
+    for (var c = 1; c < grid.cols; c++) d += "M" + (pad + c * pw).toFixed(3) + " " + pad + "v" + size.h;
+    for (var r = 1; r < grid.rows; r++) d += "M" + pad + " " + (pad + r * ph).toFixed(3) + "h" + size.w;
+    svg.appendChild(svgEl("path", { d: d, fill: "none", stroke: "#fff", "stroke-width": 1.6 }));
+    svg.appendChild(svgEl("path", { d: d, fill: "none", stroke: "#000", "stroke-width": 0.8, "stroke-dasharray": "3 2" }));
+    svg.appendChild(
+      svgEl("text", { x: W - pad, y: H - 2.5, "font-size": 5, "font-family": SERIF, "text-anchor": "start", direction: "rtl", fill: "#000" }, "✂ " + "גוזרים לאורך הקווים ומרכיבים את התמונה")
+    );
+    box.appendChild(svg);
+  }
+
+  SHOWS.maze = drawMaze;
+  SHOWS.jigsaw = drawJigsaw;
+  FIGURES.push("maze", "jigsaw");
+
   var ARROW_SIGNS = "↑ ↓ → ←";
 
   // The six colours of a colour lock, as the engine names them (every page loads the engine first).
