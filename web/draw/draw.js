@@ -223,7 +223,7 @@
     turns: "כל קטע ישר בדרך הוא חץ אחד (↑ ↓ ← →): רשמו את החצים לפי הסדר מהכניסה.",
   };
   var MAZE_CELL = 10;
-  var MAZE_SIDE = 22; // room beside the maze for the entry's and the exit's arrow and word
+  var MAZE_SIDE = 19; // room beside the maze for the entry's and the exit's arrow and word
   var SIDE_STEP = { u: [0, -1], r: [1, 0], d: [0, 1], l: [-1, 0] };
 
   // The middle of a cell's side in the drawing's units, and the outward step from it.
@@ -251,13 +251,11 @@
     svg.appendChild(svgEl("line", { x1: from[0], y1: from[1], x2: to[0] - ux * 2.5, y2: to[1] - uy * 2.5, stroke: "#000", "stroke-width": 1.2 }));
     var head = [to[0], to[1], to[0] - ux * 3.2 - uy * 2.2, to[1] - uy * 3.2 + ux * 2.2, to[0] - ux * 3.2 + uy * 2.2, to[1] - uy * 3.2 - ux * 2.2];
     svg.appendChild(svgEl("polygon", { points: head.join(" "), fill: "#000" }));
-    var tx = door.x + door.dx * (a + len + 2);
-    var ty = door.y + door.dy * (a + len + 2);
-    var anchor = door.dx > 0 ? "end" : door.dx < 0 ? "start" : "middle";
-    if (door.dy !== 0) ty += door.dy > 0 ? 3.5 : -1;
-    else ty += 1.4;
+    // the word above an arrow at a side door, beyond one at a top or bottom door
+    var tx = door.dy === 0 ? door.x + door.dx * (a + len / 2) : door.x;
+    var ty = door.dy === 0 ? door.y - 3 : door.y + door.dy * (a + len + 1.5) + (door.dy > 0 ? 3.4 : 0);
     svg.appendChild(
-      svgEl("text", { x: tx, y: ty, "font-size": 4, "font-weight": "bold", "font-family": SERIF, "text-anchor": anchor, direction: "rtl", fill: "#000" }, word)
+      svgEl("text", { x: tx, y: ty, "font-size": 4, "font-weight": "bold", "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, word)
     );
   }
 
@@ -269,7 +267,7 @@
     var full = size * cell;
     var caption = s.way === "turns" ? MAZE_WORDS.turns : MAZE_WORDS.letters;
     var W = full + 2 * MAZE_SIDE;
-    var H = full + 2 * MAZE_SIDE + 4;
+    var H = full + 2 * MAZE_SIDE + 7;
     var svg = svgEl("svg", {
       xmlns: SVG_NS,
       class: "pz-maze",
@@ -314,7 +312,7 @@
     mazeSign(svg, exit, MAZE_WORDS.exit, false);
     var fit = Math.min(4.2, (W * 0.94) / (Array.from(caption).length * 0.5));
     svg.appendChild(
-      svgEl("text", { x: W / 2, y: H - 3, "font-size": fit.toFixed(2), "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, caption)
+      svgEl("text", { x: W / 2, y: H - 2, "font-size": fit.toFixed(2), "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, caption)
     );
     box.appendChild(svg);
   }
@@ -362,6 +360,14 @@
     if (s.picture && typeof s.picture === "object") {
       pic.appendChild(svgEl("image", { href: pictureHref(s.picture), x: 0, y: 0, width: size.w, height: size.h, preserveAspectRatio: "xMidYMid slice" }));
     } else if (typeof globalThis.artSVG === "function") {
+      // a theme picture stands on its theme's night sky, as on the printed pages
+      var theme = globalThis.EZ && EZ.THEMES && Object.prototype.hasOwnProperty.call(EZ.THEMES, str(s.art)) ? EZ.THEMES[str(s.art)] : {};
+      var id = "jg-sky-" + ++uidCount;
+      var sky = svgEl("linearGradient", { id: id, x1: 0, y1: 0, x2: 0, y2: 1 });
+      sky.appendChild(svgEl("stop", { offset: 0, "stop-color": theme.a || "#1d4fb8" }));
+      sky.appendChild(svgEl("stop", { offset: 1, "stop-color": theme.b || "#0b1d49" }));
+      pic.appendChild(svgEl("defs", {})).appendChild(sky);
+      pic.appendChild(svgEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "url(#" + id + ")" }));
       var markup = globalThis.artSVG(str(s.art));
       if (markup) {
         var doc = new DOMParser().parseFromString(markup, "image/svg+xml");
@@ -394,9 +400,9 @@
             "font-weight": "bold",
             "text-anchor": "middle",
             direction: "rtl",
-            fill: "#000",
-            stroke: "#fff",
-            "stroke-width": (fs * 0.14).toFixed(2),
+            fill: "#fff",
+            stroke: "#000",
+            "stroke-width": (fs * 0.16).toFixed(2),
             "stroke-linejoin": "round",
             "paint-order": "stroke",
           },

@@ -74,6 +74,7 @@
       const hints = Array.isArray(one.hints) ? one.hints : [];
       st.hints = [asText(hints[0]), asText(hints[1])];
       cleanAnswerWay(one, st);
+      cleanKindChoices(one, st);
       if (Array.isArray(one.hides)) st.hides = one.hides.slice(0, EZ.LIMITS.teams).map(asText);
       // a shift cipher's own number, kept only where the organizer wrote one
       if (st.type === "shift" && one.shift !== undefined && one.shift !== null && asText(one.shift).trim()) st.shift = asText(one.shift);
@@ -106,6 +107,13 @@
       const right = one.right;
       if (Number.isInteger(right) && right >= 0 && right < list.length) st.right = right;
     }
+  }
+
+  // The choices of a jigsaw station (its number of pieces and its theme picture), copied only
+  // when it has them.
+  function cleanKindChoices(one, st) {
+    if ([6, 9, 12].indexOf(one.pieces) >= 0) st.pieces = one.pieces;
+    if (typeof one.art === "string" && Object.prototype.hasOwnProperty.call(EZ.THEMES, one.art)) st.art = one.art;
   }
 
   function setRoom(src, id) {

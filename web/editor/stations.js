@@ -283,6 +283,7 @@
       picker.append(b);
     });
     body.append(picker, el("p", "type-desc", row.desc));
+    if (KIND_BOX[st.type]) body.append(KIND_BOX[st.type](st));
 
     const max = EZ.LIMITS.station;
     const pair = el("div", "row");
@@ -323,7 +324,7 @@
       gem.append(el("b", "", gemText(st)));
       body.append(gem);
     } else if (typed) {
-      const label = isQuestion ? "התשובה" : "התשובה (אם ריק, התשובה היא " + row.label + ")";
+      const label = ANSWER_LABEL[st.type] || (isQuestion || !row.label ? "התשובה" : "התשובה (אם ריק, התשובה היא " + row.label + ")");
       const note = lock === "number" ? "במנעול ספרות התשובה היא ספרות בלבד: 1 עד " + EZ.LIMITS.digits + " ספרות." : "";
       body.append(field(st, "answer", label, max.answer, isQuestion ? "למשל: 8" : "", false, note));
     }
@@ -351,6 +352,72 @@
     input.inputMode = "numeric";
     return box;
   }
+
+  // ---------------------------------------------------------------- the maze's and the jigsaw's choices
+
+  const ANSWER_LABEL = { maze: "המילה שעל הדרך (התשובה)", jigsaw: "מה שכתוב על התמונה (התשובה)" };
+
+  // A row of buttons of which one is pressed: the choices of a puzzle kind's own.
+  function choiceRow(label, items, now, pick) {
+    const wrap = el("div", "way kind-choice");
+    const lab = el("span", "lbl", label);
+    lab.id = "kind-lbl-" + S.open + "-" + Math.random().toString(36).slice(2, 8);
+    const row = el("div", "locks");
+    row.setAttribute("role", "group");
+    row.setAttribute("aria-labelledby", lab.id);
+    items.forEach((it) => {
+      const b = el("button", "type lock", it.name);
+      b.type = "button";
+      b.dataset.choice = String(it.key);
+      b.setAttribute("aria-pressed", it.key === now ? "true" : "false");
+      if (it.disabled) b.disabled = true;
+      b.addEventListener("click", () => {
+        if (it.key === now) return;
+        pick(it.key);
+        redrawFocus(S.open, '.kind-choice [data-choice="' + it.key + '"]');
+        ED.changed();
+      });
+      row.append(b);
+    });
+    wrap.append(lab, row);
+    return wrap;
+  }
+
+  // The maze spells its answer with the letters on its way, or its turns are a direction lock's
+  // combination: the second is the direction lock itself, so the choice moves the station's lock.
+  function mazeBox(st) {
+    const now = lockOf(st) === "direction" ? "turns" : "letters";
+    const box = choiceRow("מה הדרך במבוך מגלה", [
+      { key: "letters", name: "אותיות על הדרך" },
+      { key: "turns", name: "הפניות: צירוף למנעול כיוונים" },
+    ], now, (key) => setLock(st, key === "turns" ? "direction" : "text"));
+    box.append(el("p", "lock-desc", now === "turns"
+      ? "כל קטע ישר בדרך הוא חץ אחד של הצירוף. כתבו למטה את הצירוף, והמבוך ייבנה לפיו."
+      : "אותיות התשובה כתובות לפי הסדר על המשבצות של הדרך, ועל שאר המשבצות יש אותיות מטעות."));
+    return box;
+  }
+
+  // The jigsaw's pieces and picture: the station's own picture when it has one, or a theme's.
+  function jigsawBox(st) {
+    const box = el("div", "kind-box");
+    const pieces = [6, 9, 12].indexOf(st.pieces) >= 0 ? st.pieces : 9;
+    box.append(choiceRow("מספר החלקים", [6, 9, 12].map((n) => ({ key: n, name: n + " חלקים" })), pieces, (n) => {
+      st.pieces = n;
+    }));
+    const own = st.picture && typeof st.picture === "object";
+    const art = Object.prototype.hasOwnProperty.call(EZ.THEMES, st.art) ? st.art : own ? "own" : S.room.theme;
+    const items = [{ key: "own", name: "התמונה של התחנה", disabled: !own }].concat(
+      Object.keys(EZ.THEMES).map((k) => ({ key: k, name: EZ.THEMES[k].icon + " " + EZ.THEMES[k].name }))
+    );
+    box.append(choiceRow("התמונה של הפאזל", items, art, (key) => {
+      if (key === "own") delete st.art;
+      else st.art = key;
+    }));
+    if (!own) box.append(el("p", "lock-desc", "אפשר גם להוסיף לתחנה תמונה משלכם, ולגזור אותה."));
+    return box;
+  }
+
+  const KIND_BOX = { maze: mazeBox, jigsaw: jigsawBox };
 
   // ---------------------------------------------------------------- a place for every team
 

@@ -29,11 +29,13 @@
     board.setAttribute("aria-label", "פאזל של " + n + " חלקים: בחרו חלק ואחר כך חלק אחר כדי להחליף ביניהם");
     board.style.setProperty("--cols", String(cols));
     var ratio = printed.viewBox && printed.viewBox.baseVal ? printed.viewBox.baseVal : null;
-    var live = EZR.el("p", "jg-say");
+    var live = EZR.el("p", "jg-say sr-only");
     live.setAttribute("aria-live", "polite");
 
-    function say(text) {
-      if (api && typeof api.say === "function") api.say(text);
+    // Each pick and swap is said in a line of the board's own, for screen readers; the whole
+    // picture also in the station's message line.
+    function say(text, loud) {
+      if (loud && api && typeof api.say === "function") api.say(text);
       live.textContent = text;
     }
 
@@ -93,11 +95,8 @@
       at[b] = t;
       picked = -1;
       drawAll();
-      say(
-        whole()
-          ? "התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה."
-          : "החלקים במקומות " + where(a) + " ו" + where(b) + " הוחלפו."
-      );
+      if (whole()) say("התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה.", true);
+      else say("החלקים במקומות " + where(a) + " ו" + where(b) + " הוחלפו.");
     }
 
     function choose(k) {

@@ -41,7 +41,7 @@
     var exit = cellOf(show.exit, size);
     var trace = [entry];
     var layer = svg.querySelector(".mz-trace") || svg.appendChild(svgEl("g", { class: "mz-trace" }));
-    var live = el("p", "mz-say");
+    var live = el("p", "mz-say sr-only");
     live.setAttribute("aria-live", "polite");
     var status = EZR.el("p", "mz-status");
 
@@ -49,8 +49,10 @@
       return EZR.el(tag, cls, text);
     }
 
-    function say(text) {
-      if (api && typeof api.say === "function") api.say(text);
+    // Each step is said in a line of the maze's own, for screen readers; reaching the exit also in
+    // the station's message line.
+    function say(text, loud) {
+      if (loud && api && typeof api.say === "function") api.say(text);
       live.textContent = text;
     }
 
@@ -137,7 +139,9 @@
 
     function tell(side) {
       var ch = letterAt(head());
-      say((side ? NAMES[side] : "המשבצת") + (ch ? ", " + ch : "") + arrived());
+      var end = arrived();
+      if (end) say(end.trim(), true);
+      live.textContent = (side ? NAMES[side] : "המשבצת") + (ch ? ", " + ch : "");
     }
 
     function cellAt(e) {
@@ -182,7 +186,7 @@
     function stop() {
       if (!dragging) return;
       dragging = false;
-      if (arrived()) say(arrived().trim());
+      if (arrived()) say(arrived().trim(), true);
     }
     svg.addEventListener("pointerup", stop);
     svg.addEventListener("pointercancel", stop);
