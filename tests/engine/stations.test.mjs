@@ -120,12 +120,14 @@ test("answerOf: the trimmed answer, else the secret's words; gematria always com
 test("the type and theme tables hold every row the editor lists, in order", () => {
   assert.deepEqual(plain(EZ.TYPE_ORDER), [
     "question", "scramble", "atbash", "numbers", "gematria", "grid", "mirror", "morse", "braille", "shift", "symbols",
+    "maze", "jigsaw",
   ]);
   assert.deepEqual(Object.keys(EZ.TYPES), plain(EZ.TYPE_ORDER));
   for (const key of EZ.TYPE_ORDER) {
     const row = EZ.TYPES[key];
     for (const m of ["name", "icon", "desc", "how"]) assert.ok(typeof row[m] === "string" && row[m], `${key}.${m}`);
-    assert.equal(row.label === null, key === "question", `${key} has a secret label`);
+    // the maze and the jigsaw show the answer itself
+    assert.equal(row.label === null, ["question", "maze", "jigsaw"].includes(key), `${key} has a secret label`);
   }
   assert.equal(EZ.TYPES.atbash.name, "צופן אתב\"ש");
   assert.deepEqual(Object.keys(EZ.THEMES), ["chanukah", "detective", "treasure", "time", "space"]);

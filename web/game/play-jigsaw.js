@@ -59,7 +59,7 @@
       node.setAttribute("aria-hidden", "true");
       node.setAttribute("focusable", "false");
       node.setAttribute("preserveAspectRatio", "none");
-      b.appendChild(node);
+      b.append(node, EZR.el("span", "sr-only"));
       b.addEventListener("click", function () {
         choose(k);
       });
@@ -72,7 +72,7 @@
 
     function label(k) {
       var b = buttons[k];
-      b.setAttribute("aria-label", "חלק " + (at[k] + 1) + ", במקום " + where(k));
+      b.lastChild.textContent = "חלק " + (at[k] + 1) + ", במקום " + where(k);
       b.setAttribute("aria-pressed", picked === k ? "true" : "false");
       b.classList.toggle("jg-picked", picked === k);
       b.tabIndex = k === focusAt ? 0 : -1;
@@ -88,8 +88,8 @@
     function swap(a, b) {
       var na = buttons[a].firstChild;
       var nb = buttons[b].firstChild;
-      buttons[a].appendChild(nb);
-      buttons[b].appendChild(na);
+      buttons[a].prepend(nb);
+      buttons[b].prepend(na);
       var t = at[a];
       at[a] = at[b];
       at[b] = t;
