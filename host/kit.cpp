@@ -170,6 +170,7 @@ constexpr size_t kFinalLetters = 30, kFinalWord = 60, kFinalClue = 200;
 constexpr size_t kAlts = 5, kTeams = 8, kTeamName = 40;
 constexpr size_t kNextLine = kHide + 100; // "the next envelope: " and a hiding place
 constexpr int64_t kDigits = 8, kMovesMin = 2, kMovesMax = 12, kColorsMin = 2, kColorsMax = 8;
+constexpr int64_t kDotsMin = 4, kDotsMax = 9, kWordMin = 3, kWordMax = 6;
 constexpr int64_t kChoicesMin = 2, kChoicesMax = 6, kGmMin = 4, kGmMax = 8;
 // A figure is drawn at about 200 dpi of its printed size, which stays within the page's text area
 // (A4 less the Word kit's margins); its PNG is at most 2 MiB and 4096 pixels a side.
@@ -231,6 +232,12 @@ Error lockError(const Lock &lock, size_t n) {
   } else if (lock.kind == "color") {
     if (!within(lock.size, kColorsMin, kColorsMax))
       return invalid("במנעול הצבעים" + of + " צריכים להיות " + range(kColorsMin, kColorsMax) + " צבעים");
+  } else if (lock.kind == "pattern") {
+    if (!within(lock.size, kDotsMin, kDotsMax))
+      return invalid("במנעול התבנית" + of + " צריכות להיות " + range(kDotsMin, kDotsMax) + " נקודות");
+  } else if (lock.kind == "word") {
+    if (!within(lock.size, kWordMin, kWordMax))
+      return invalid("במנעול המילה" + of + " צריכות להיות " + range(kWordMin, kWordMax) + " אותיות");
   } else if (lock.kind == "choice") {
     if (!within(static_cast<int64_t>(lock.options.size()), kChoicesMin, kChoicesMax))
       return invalid("בבחירה" + of + " צריכות להיות " + range(kChoicesMin, kChoicesMax) + " אפשרויות");

@@ -41,10 +41,10 @@ struct Show {
   std::optional<Figure> figure; // the drawing as a picture, for puzzles drawn rather than written
 };
 
-// How the players answer a station when it is not a typed answer: a lock of `size` digits, moves
-// or colours, or one of the `options` to choose from.
+// How the players answer a station when it is not a typed answer: a lock of `size` digits, moves,
+// colours, dots of a 3 x 3 pattern or letters of a word, or one of the `options` to choose from.
 struct Lock {
-  std::string kind; // "number", "direction", "color", "choice" ("text" means a typed answer)
+  std::string kind; // "number", "direction", "color", "choice", "pattern", "word" ("text": a typed answer)
   int64_t size = 0;
   std::vector<std::string> options;
   std::optional<Figure> figure; // the empty lock as a picture, for locks drawn rather than written
@@ -68,7 +68,7 @@ struct Station {
   std::vector<std::string> piece; // letters of the final word dealt to this station
   std::vector<std::string> alts;  // more accepted answers, typed-answer stations only
   std::optional<Lock> lock;       // absent for a typed answer
-  std::string code;               // a lock's combination in key form ("4719", "udlr", "rgb", "2")
+  std::string code;               // a lock's combination in key form ("4719", "udlr", "rgb", "2", "12369", "שלומ")
   std::string next;               // the next station's hiding place, when next-envelope cards are on
   std::string nextLine;           // its next-envelope card's line as the engine wrote it, kits without teams
   std::optional<PictureRef> picture;

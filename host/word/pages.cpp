@@ -275,6 +275,24 @@ int imageHeight(const Placed &p, int height) {
 // at most half of it), and at least the smaller height when the page is full.
 constexpr int kPictureMax = 4535, kPictureMin = 1400; // 80 mm, about 25 mm
 
+// A pattern lock's 3 x 3 dots to draw the line on, each with its number as on a phone's keypad
+// (1 at the top left). A right-to-left paragraph lays out its first run on the right, so each row
+// is written from its last dot to its first.
+void patternDots(std::string &out, int percent) {
+  for (int row = 0; row < 3; ++row) {
+    openParagraph(out, scaled(row == 2 ? 200 : 160, percent), kCenter);
+    for (int col = 2; col >= 0; --col) {
+      run(out, col == 2 ? "●" : "        ●", scaled(64, percent), false, kDarkBlue);
+      run(out, std::to_string(row * 3 + col + 1), scaled(18, percent), false, kGrey);
+    }
+    closeParagraph(out);
+  }
+}
+
+int patternDotsHeight(int percent) {
+  return 3 * lineHeight(scaled(64, percent)) + scaled(160, percent) * 2 + scaled(200, percent);
+}
+
 } // namespace
 
 void lockBlock(std::string &out, const Lock &lock, int percent) { lockBlock(out, lock, percent, nullptr); }
@@ -306,6 +324,11 @@ void lockBlock(std::string &out, const Lock &lock, int percent, Media *media) {
     for (size_t i = 0; i < lock.options.size(); ++i)
       paragraph(out, 100, kStart, "□  " + std::to_string(i + 1) + ". " + lock.options[i], scaled(26, percent), false,
                 kDarkBlue);
+  } else if (lock.kind == "pattern") {
+    patternDots(out, percent);
+  } else if (lock.kind == "word") {
+    // a box for each letter, the first on the right as the word reads
+    boxRows(out, {Row(size, "\u00A0")}, scaled(kBox, percent), scaled(kGap, percent), scaled(56, percent), 120);
   }
 }
 
@@ -327,6 +350,11 @@ int lockHeight(const Lock &lock, int percent, Media *media) {
     height += textHeight(std::string(size * 3, 'o'), scaled(64, percent), 120) + lineHeight(scaled(32, percent)) + 120;
   } else if (lock.kind == "choice") {
     for (const auto &option : lock.options) height += textHeight("□  1. " + option, scaled(26, percent), 100);
+  } else if (lock.kind == "pattern") {
+    height += patternDotsHeight(percent);
+  } else if (lock.kind == "word") {
+    const auto lines = static_cast<int>(boxLines({Row(size, "\u00A0")}, scaled(kBox, percent), scaled(kGap, percent)));
+    height += lines * (lineHeight(scaled(56, percent)) + 120 + 120);
   }
   return height;
 }

@@ -145,7 +145,7 @@ test("lockKey gives the canonical combination, whatever form the lock's value ca
 test("the lock, arrow and colour tables the pages list", () => {
   assert.deepEqual(plain(EZ.LOCKS).map((r) => [r.key, r.name]), [
     ["text", "הקלדת תשובה"], ["number", "מנעול ספרות"], ["direction", "מנעול כיוונים"], ["color", "מנעול צבעים"],
-    ["choice", "בחירה מכמה אפשרויות"],
+    ["choice", "בחירה מכמה אפשרויות"], ["pattern", "מנעול תבנית"], ["word", "מנעול מילה"],
   ]);
   assert.deepEqual(plain(EZ.ARROWS).map((r) => r.key + r.sign + r.name), ["u↑למעלה", "d↓למטה", "r→ימינה", "l←שמאלה"]);
   assert.deepEqual(plain(EZ.COLORS).map((r) => r.key + r.name + r.hex), [

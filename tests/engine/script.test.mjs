@@ -18,7 +18,7 @@ test("it defines the one global EZ with exactly the engine's members", () => {
   assert.deepEqual(Object.keys(context), ["EZ"]);
   assert.deepEqual(Object.keys(context.EZ).sort(), [
     "ARROWS", "CIPHERS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "TEXTS", "THEMES", "TYPES", "TYPE_ORDER",
-    "accepts", "answerOf", "atbash", "build", "chars", "check", "choicesOf", "game", "gematria", "grid", "hash", "lockKey",
+    "accepts", "answerOf", "atbash", "between", "build", "chars", "check", "choicesOf", "game", "gematria", "grid", "hash", "lockKey",
     "matches",
     "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
     "routeOf", "sample", "say", "scramble", "showOf", "slowCheck", "slowCheckAsync", "slowMatches", "teamColor", "teamName", "unhide", "withFinals", "words",

@@ -137,6 +137,11 @@ TEST(Locks, StandInPlaceOfTheAnswerLine) {
       {locked(6, "choice", 0, {"המכבים", "היוונים & <הרומאים>"}),
        {"סמנו את התשובה הנכונה:", "□  1. המכבים", "□  2. היוונים & <הרומאים>"},
        0},
+      // the dots of each row from the right, so that 1 stands at the top left as on a phone
+      {locked(7, "pattern", 5),
+       {"הקו למנעול התבנית:", "●3        ●2        ●1", "●6        ●5        ●4", "●9        ●8        ●7"},
+       0},
+      {locked(8, "word", 5), {"הקוד למנעול המילה:", "[table]", ""}, 5},
   };
   for (const auto &c : cases) {
     const auto list = items(word::stationPage(c.station));

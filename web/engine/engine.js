@@ -81,6 +81,8 @@
     digits: 8,
     moves: { min: 2, max: 12 },
     colors: { min: 2, max: 8 },
+    dots: { min: 4, max: 9 },
+    wordLetters: { min: 3, max: 6 },
     teams: 8,
     teamName: 40,
     gm: { min: 4, max: 8 },
@@ -585,6 +587,8 @@
     { key: "direction", name: say("lockNames.direction") },
     { key: "color", name: say("lockNames.color") },
     { key: "choice", name: say("lockNames.choice") },
+    { key: "pattern", name: say("lockNames.pattern") },
+    { key: "word", name: say("lockNames.word") },
   ];
 
   var ARROWS = [
@@ -658,7 +662,79 @@
 
   // A lock whose combination is not the typed answer.
   function ownCombo(kind) {
-    return kind === "direction" || kind === "color" || kind === "choice";
+    return kind === "direction" || kind === "color" || kind === "choice" || kind === "pattern";
+  }
+
+  // ---------------------------------------------------------------- the pattern lock
+
+  // A path through 3 x 3 dots, as on a phone's lock screen. The dots are numbered as a phone's
+  // keypad is, 1 at the top left to 9 at the bottom right, whatever the page's direction; a path is
+  // the numbers of its dots in order ("15963"). As on a phone, a straight line over a dot not yet
+  // taken takes that dot in on the way, so a path never jumps over a free dot: the pads add the dot
+  // between, the editor refuses a stored path that skips one, and the game reads a jump as the
+  // path with the dot in between.
+  // The dot halfway between dots a and b when a straight line from one to the other passes over
+  // it (1 to 3, 1 to 9, 2 to 8, ...), else 0.
+  function between(a, b) {
+    var ra = Math.floor((a - 1) / 3), ca = (a - 1) % 3;
+    var rb = Math.floor((b - 1) / 3), cb = (b - 1) % 3;
+    if ((ra + rb) % 2 || (ca + cb) % 2) return 0;
+    var m = ((ra + rb) / 2) * 3 + (ca + cb) / 2 + 1;
+    return m === a || m === b ? 0 : m;
+  }
+
+  // The dots of a path as it was kept ("1-5-9", "159", [1, 5, 9]), as one-character keys.
+  function patternKeys(v) {
+    var s = Array.isArray(v) ? v.map(text).join("") : text(v);
+    return Array.from(s.replace(/[\s,\-\u2013>\u2192]+/g, ""));
+  }
+
+  // A path as the lock takes it: its dots 1 to 9, each once, with every dot a line passes over
+  // taken in on the way.
+  function patternPath(v) {
+    var out = [];
+    patternKeys(v).forEach(function (k) {
+      if (!/^[1-9]$/.test(k)) return;
+      var d = Number(k);
+      if (out.indexOf(d) >= 0) return;
+      var m = out.length ? between(out[out.length - 1], d) : 0;
+      if (m && out.indexOf(m) < 0) out.push(m);
+      out.push(d);
+    });
+    return out.join("");
+  }
+
+  // What is wrong with a pattern lock's path as the organizer set it, "" when nothing is.
+  function patternCheck(v) {
+    var keys = patternKeys(v);
+    var lim = LIMITS.dots;
+    var seen = [];
+    for (var i = 0; i < keys.length; i++) {
+      if (!/^[1-9]$/.test(keys[i])) return "במנעול התבנית יש רק תשע נקודות, ממוספרות 1 עד 9";
+      var d = Number(keys[i]);
+      if (seen.indexOf(d) >= 0) return "הקו עובר בנקודה " + d + " פעמיים: בכל נקודה עוברים רק פעם אחת";
+      var m = seen.length ? between(seen[seen.length - 1], d) : 0;
+      if (m && seen.indexOf(m) < 0)
+        return "הקו מנקודה " + seen[seen.length - 1] + " לנקודה " + d + " עובר מעל נקודה " + m + ", שנאספת בדרך: הוסיפו אותה ביניהן";
+      seen.push(d);
+    }
+    if (seen.length < lim.min || seen.length > lim.max)
+      return "ציירו למנעול התבנית קו של " + lim.min + " עד " + lim.max + " נקודות";
+    return "";
+  }
+
+  // ---------------------------------------------------------------- the word lock
+
+  // One wheel of the 22 letters for each letter of a Hebrew word; a final form is the letter
+  // itself on a wheel (ם is מ), so the combination is the word in its regular letters.
+  function wordCheck(answer) {
+    var raw = stripMarks(trimmed(answer));
+    var lim = LIMITS.wordLetters;
+    if (/\s/.test(raw)) return "למנעול מילה כתבו מילה אחת, בלי רווחים";
+    if (/[^\u05D0-\u05EA]/.test(raw)) return "במנעול מילה יש רק אותיות עבריות: כתבו את התשובה באותיות עבריות בלבד";
+    var n = Array.from(raw).length;
+    if (n < lim.min || n > lim.max) return "למנעול מילה כתבו מילה של " + lim.min + " עד " + lim.max + " אותיות";
+    return "";
   }
 
   // The moves or colours of a combination as keys, however it was kept: "udlr", "u d l r", ["u", "d"].
@@ -690,6 +766,15 @@
       var options = choicesOf(st);
       var right = rightOf(st, options);
       return { lock: { kind: kind, options: options }, code: right < 0 ? "" : String(right + 1), answer: right < 0 ? "" : options[right] };
+    }
+    if (kind === "pattern") {
+      var path = patternPath(st.combo);
+      return { lock: { kind: kind, size: path.length }, code: path, answer: Array.from(path).join("-") };
+    }
+    if (kind === "word") {
+      var word = words(answerOf(st)).join(" ");
+      var letters = regular(word.replace(/\s+/g, ""));
+      return { lock: { kind: kind, size: letters.length }, code: letters, answer: word };
     }
     var rows = kind === "direction" ? ARROWS : COLORS;
     var keys = comboKeys(st.combo).filter(function (k) {
@@ -747,6 +832,8 @@
       if (rightOf(st, options) < 0) return "סמנו את האפשרות הנכונה";
       return "";
     }
+    if (kind === "pattern") return patternCheck(st.combo);
+    if (kind === "word") return wordCheck(answerOf(st));
     var direction = kind === "direction";
     var keys = comboKeys(st.combo);
     var bad = keys.some(function (k) {
@@ -892,7 +979,9 @@
     var first = chars[0] || "";
     var secret = words(st.secret);
     var whole = chars.length <= 1;
-    if (type === "scramble") {
+    if (type === "scramble" && kind === "word") {
+      // the word lock's own hint says how the word begins
+    } else if (type === "scramble") {
       var letter = secret.length ? base(secret[0][0]) : withFinals(first);
       if (secret.join("").length > 1 && !whole) add("המילה מתחילה באות " + letter + ".");
       else if (letter) add("המילה היא אות אחת בלבד.");
@@ -921,6 +1010,12 @@
             : "הצבע הראשון הוא " + row(rows, keys[0]).name + ", ויש בצירוף " + keys.length + " צבעים."
         );
       }
+    } else if (kind === "pattern") {
+      var path = patternPath(st.combo);
+      if (path.length >= 2) add("הקו מתחיל בנקודה " + path[0] + ", ועובר ב-" + path.length + " נקודות.");
+    } else if (kind === "word") {
+      var word = regular(words(answer).join(""));
+      if (word.length >= 2) add("המילה מתחילה באות " + word[0] + ", ויש בה " + word.length + " אותיות.");
     } else if (kind === "choice") {
       var options = lock && Array.isArray(lock.options) ? lock.options : [];
       var wrong = options.filter(function (o) {
@@ -1273,8 +1368,11 @@
 
   // The canonical form of what a player entered on a lock, to match against the station's check:
   // number: its digits; direction and colour: their keys (the arrows' signs are read too);
-  // choice: the 1-based number of the chosen option (value is its 0-based index).
+  // choice: the 1-based number of the chosen option (value is its 0-based index); pattern: the
+  // path's dots, a line over a free dot taking it in; word: the letters, finals as their letters.
   function lockKey(kind, value) {
+    if (kind === "pattern") return patternPath(value);
+    if (kind === "word") return regular(words(Array.isArray(value) ? value.map(text).join("") : value).join(""));
     if (kind === "choice") {
       var i = typeof value === "number" || (typeof value === "string" && /^[0-9]+$/.test(value)) ? Number(value) : -1;
       return Math.floor(i) === i && i >= 0 ? String(i + 1) : "";
@@ -2188,6 +2286,7 @@
     ARROWS: freeze(ARROWS),
     COLORS: freeze(COLORS),
     CIPHERS: freeze(CIPHERS),
+    between: between,
     normalize: normalize,
     words: words,
     withFinals: withFinals,
