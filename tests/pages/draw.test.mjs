@@ -49,6 +49,8 @@ test('the page scripts define only EZ, EZR, ART, artSVG and ALIVE, and raise no 
     'key',
     'keyKinds',
     'lock',
+    'patternFigure',
+    'patternPad',
     'show',
   ]);
   assert.deepEqual(errors, []);

@@ -15,8 +15,12 @@
 //                           the puzzle, key-card and lock kinds drawn as one self-contained <svg>
 //                           that the Word kit takes as a picture, since it cannot write them itself
 //   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
-//                           wheels, arrow boxes, colour circles with the colours' legend, or the
-//                           options with a box to tick); null for a typed answer
+//                           wheels, arrow boxes, colour circles with the colours' legend, the
+//                           options with a box to tick, the 3 x 3 dots of a pattern, or letter
+//                           wheels); null for a typed answer
+//   EZR.patternFigure(path) the 3 x 3 dots as one self-contained <svg>, with the line of `path`
+//                           ("12369") drawn through them when given
+//   EZR.patternPad(opts)    the 3 x 3 dots to draw a line on by drag (mouse, pen, touch) or keys
 //   EZR.color               the theme colours' arithmetic that the print and game pages share:
 //                           rgb, hex, mix, alpha, contrast and legible (see below)
 // It works from the station alone and keeps its own copy of the 22 letters and their gematria values,
@@ -133,7 +137,7 @@
   var KEYS = {};
   var FIGURES = [];
   var KEY_FIGURES = [];
-  var LOCK_FIGURES = [];
+  var LOCK_FIGURES = ["pattern"];
   var OLD_KEYS = ["atbash", "numbers", "gematria"];
 
   function registered(table, kind) {
@@ -507,6 +511,279 @@
     return row;
   }
 
+  // ---------------------------------------------------------------- the pattern lock
+
+  var SVG_NS = "http://www.w3.org/2000/svg";
+  var PATTERN_INK = "#1f2937";
+
+  function svg(tag, attrs) {
+    var node = document.createElementNS(SVG_NS, tag);
+    for (var k in attrs) node.setAttribute(k, String(attrs[k]));
+    return node;
+  }
+
+  // The centre of dot k (1 to 9) in a 120-unit square: numbered as a phone's keypad, 1 at the top
+  // left, whatever the page's direction.
+  function dotAt(k) {
+    return [20 + ((k - 1) % 3) * 40, 20 + Math.floor((k - 1) / 3) * 40];
+  }
+
+  function pathDots(path) {
+    return Array.from(str(path)).filter(function (k) {
+      return /^[1-9]$/.test(k);
+    }).map(Number);
+  }
+
+  // The 3 x 3 dots, each with its number beside it, as one <svg> that needs nothing outside it (the
+  // Word kit takes it as a picture). With a path, its line runs through the dots it takes, from a
+  // ring around its first dot, so that where it starts shows without colour.
+  function patternFigure(path) {
+    var dots = pathDots(path);
+    var box = svg("svg", { xmlns: SVG_NS, viewBox: "0 0 120 120", width: "44mm", height: "44mm", class: "lk-dots" });
+    box.appendChild(svg("rect", { x: 0, y: 0, width: 120, height: 120, fill: "#ffffff" }));
+    if (dots.length) {
+      var first = dotAt(dots[0]);
+      box.appendChild(svg("circle", { cx: first[0], cy: first[1], r: 11, fill: "none", stroke: PATTERN_INK, "stroke-width": 2.5 }));
+      if (dots.length > 1) {
+        var points = dots.map(function (k) {
+          return dotAt(k).join(",");
+        });
+        box.appendChild(
+          svg("polyline", {
+            points: points.join(" "),
+            fill: "none",
+            stroke: PATTERN_INK,
+            "stroke-width": 4,
+            "stroke-linecap": "round",
+            "stroke-linejoin": "round",
+          })
+        );
+      }
+    }
+    for (var k = 1; k <= 9; k++) {
+      var c = dotAt(k);
+      box.appendChild(svg("circle", { cx: c[0], cy: c[1], r: 6, fill: PATTERN_INK }));
+      var n = svg("text", {
+        x: c[0] + 9,
+        y: c[1] + 15,
+        "font-size": 9,
+        "font-family": "Arial, Liberation Sans, sans-serif",
+        fill: "#4b5563",
+      });
+      n.textContent = String(k);
+      box.appendChild(n);
+    }
+    return box;
+  }
+
+  // The dots to draw a line on, as on a phone's lock screen: a press starts a new line, and the
+  // line takes each dot the pointer comes near, at most once; a straight stretch over a dot not yet
+  // taken takes it on the way. From the keyboard the arrows move between the dots and Enter or Space
+  // takes the one under the focus. Each dot is a button named by its number, and a polite live
+  // line says the line so far. opts: { label, path (the line to start with), onChange(path) }; it
+  // answers { node, path(), set(path), undo(), clear(), focus() }.
+  function patternPad(opts) {
+    opts = opts || {};
+    var path = [];
+    pathDots(opts.path).forEach(function (k) {
+      if (path.indexOf(k) < 0) path.push(k);
+    });
+    var box = el("div", "pp");
+    box.setAttribute("role", "group");
+    if (opts.label) box.setAttribute("aria-label", str(opts.label));
+    var field = el("div", "pp-field");
+    field.dir = "ltr";
+    var drawing = svg("svg", { viewBox: "0 0 120 120", class: "pp-lines", "aria-hidden": "true", focusable: "false" });
+    var line = svg("polyline", { class: "pp-line", points: "" });
+    var tail = svg("line", { class: "pp-tail", x1: 0, y1: 0, x2: 0, y2: 0 });
+    drawing.appendChild(line);
+    drawing.appendChild(tail);
+    field.appendChild(drawing);
+    var spoken = el("p", "sr-only");
+    spoken.setAttribute("aria-live", "polite");
+    var dots = [];
+    var focusAt = 5;
+    for (var k = 1; k <= 9; k++) {
+      (function (k) {
+        var b = el("button", "pp-dot");
+        b.type = "button";
+        b.dataset.dot = String(k);
+        b.tabIndex = k === focusAt ? 0 : -1;
+        b.setAttribute("aria-label", "נקודה " + k);
+        b.appendChild(el("span", "pp-n", k)).setAttribute("aria-hidden", "true");
+        var c = dotAt(k);
+        b.style.left = (c[0] / 120) * 100 + "%";
+        b.style.top = (c[1] / 120) * 100 + "%";
+        // a click that no pointer made (Enter, Space, a screen reader) takes the dot
+        b.addEventListener("click", function (e) {
+          if (e.detail === 0) take(k);
+        });
+        b.addEventListener("focus", function () {
+          focusAt = k;
+          dots.forEach(function (d, i) {
+            d.tabIndex = i + 1 === k ? 0 : -1;
+          });
+        });
+        dots.push(b);
+        field.appendChild(b);
+      })(k);
+    }
+    box.append(field, spoken);
+
+    function draw(said) {
+      line.setAttribute(
+        "points",
+        path
+          .map(function (k) {
+            return dotAt(k).join(",");
+          })
+          .join(" ")
+      );
+      dots.forEach(function (b, i) {
+        var at = path.indexOf(i + 1);
+        b.classList.toggle("on", at >= 0);
+        b.classList.toggle("first", at === 0);
+        b.setAttribute("aria-pressed", at >= 0 ? "true" : "false");
+        b.setAttribute("aria-label", "נקודה " + (i + 1) + (at >= 0 ? ", מקום " + (at + 1) + " בקו" : ""));
+      });
+      if (said) spoken.textContent = path.length ? "בקו " + path.length + " נקודות: " + path.join(", ") : "הקו נמחק";
+    }
+
+    function changed() {
+      draw(true);
+      if (typeof opts.onChange === "function") opts.onChange(path.join(""));
+    }
+
+    function take(k) {
+      if (path.indexOf(k) >= 0) return false;
+      var between = path.length && globalThis.EZ ? globalThis.EZ.between(path[path.length - 1], k) : 0;
+      if (between && path.indexOf(between) < 0) path.push(between);
+      path.push(k);
+      changed();
+      return true;
+    }
+
+    // the dot within reach of a point of the field, in the field's 120 units
+    function dotNear(e) {
+      var r = field.getBoundingClientRect();
+      if (!r.width || !r.height) return 0;
+      var x = ((e.clientX - r.left) / r.width) * 120;
+      var y = ((e.clientY - r.top) / r.height) * 120;
+      for (var k = 1; k <= 9; k++) {
+        var c = dotAt(k);
+        if (Math.abs(c[0] - x) <= 14 && Math.abs(c[1] - y) <= 14) return k;
+      }
+      return 0;
+    }
+
+    function pointAt(e) {
+      var r = field.getBoundingClientRect();
+      return [((e.clientX - r.left) / r.width) * 120, ((e.clientY - r.top) / r.height) * 120];
+    }
+
+    var drag = null;
+    function showTail(e) {
+      if (!path.length || !drag) return tail.setAttribute("visibility", "hidden");
+      var from = dotAt(path[path.length - 1]);
+      var to = pointAt(e);
+      tail.setAttribute("x1", from[0]);
+      tail.setAttribute("y1", from[1]);
+      tail.setAttribute("x2", to[0]);
+      tail.setAttribute("y2", to[1]);
+      tail.setAttribute("visibility", "visible");
+    }
+
+    field.addEventListener("pointerdown", function (e) {
+      if (e.button !== undefined && e.button > 0) return;
+      e.preventDefault();
+      drag = e.pointerId;
+      if (field.setPointerCapture) {
+        try {
+          field.setPointerCapture(e.pointerId);
+        } catch (err) {
+          // a pointer the page cannot hold is followed as far as it goes
+        }
+      }
+      path = [];
+      var k = dotNear(e);
+      if (k) {
+        take(k);
+        if (dots[k - 1] !== document.activeElement) dots[k - 1].focus({ preventScroll: true });
+      } else changed();
+      showTail(e);
+    });
+    field.addEventListener("pointermove", function (e) {
+      if (drag !== e.pointerId) return;
+      var k = dotNear(e);
+      if (k) take(k);
+      showTail(e);
+    });
+    function end(e) {
+      if (drag !== e.pointerId) return;
+      drag = null;
+      tail.setAttribute("visibility", "hidden");
+    }
+    field.addEventListener("pointerup", end);
+    field.addEventListener("pointercancel", end);
+    field.addEventListener("lostpointercapture", end);
+
+    // the arrows move on the dots as they stand on the screen, left to right
+    field.addEventListener("keydown", function (e) {
+      if (e.altKey || e.ctrlKey || e.metaKey) return;
+      var k = focusAt;
+      var row = Math.floor((k - 1) / 3);
+      var col = (k - 1) % 3;
+      if (e.key === "ArrowLeft") col = Math.max(0, col - 1);
+      else if (e.key === "ArrowRight") col = Math.min(2, col + 1);
+      else if (e.key === "ArrowUp") row = Math.max(0, row - 1);
+      else if (e.key === "ArrowDown") row = Math.min(2, row + 1);
+      else if (e.key === "Home") {
+        row = 0;
+        col = 0;
+      } else if (e.key === "End") {
+        row = 2;
+        col = 2;
+      } else if (e.key === "Backspace") {
+        e.preventDefault();
+        if (path.length) {
+          path.pop();
+          changed();
+        }
+        return;
+      } else return;
+      e.preventDefault();
+      dots[row * 3 + col].focus();
+    });
+    tail.setAttribute("visibility", "hidden");
+    draw(false);
+
+    return {
+      node: box,
+      path: function () {
+        return path.join("");
+      },
+      set: function (v) {
+        path = [];
+        pathDots(v).forEach(function (k) {
+          if (path.indexOf(k) < 0) path.push(k);
+        });
+        changed();
+      },
+      clear: function () {
+        path = [];
+        changed();
+      },
+      undo: function () {
+        if (!path.length) return;
+        path.pop();
+        changed();
+      },
+      focus: function () {
+        dots[focusAt - 1].focus();
+      },
+    };
+  }
+
   function lock(shape) {
     var kind = shape && typeof shape.kind === "string" ? shape.kind : "";
     var size = Math.max(0, Math.min(12, Math.floor(Number(shape && shape.size)) || 0));
@@ -538,6 +815,21 @@
         legend.appendChild(item);
       });
       box.appendChild(legend);
+    } else if (kind === "pattern") {
+      box.appendChild(patternFigure(""));
+    } else if (kind === "word") {
+      // a word reads right to left: its first wheel stands on the right, as the page reads
+      var letters = el("div", "lk-row");
+      letters.dir = "rtl";
+      for (var w = 0; w < Math.min(size, 6); w++) {
+        var ring = el("span", "lk-wheel lk-wheel--letter");
+        ring.appendChild(el("span", "lk-mark", "▲"));
+        ring.appendChild(el("span", "lk-digit"));
+        ring.appendChild(el("span", "lk-mark", "▼"));
+        letters.appendChild(ring);
+      }
+      box.appendChild(letters);
+      box.appendChild(el("div", "lk-legend lk-abc", LETTERS.split("").join(" ")));
     } else if (kind === "choice") {
       var options = el("ol", "lk-choices");
       list(shape.options).forEach(function (text, i) {
@@ -1044,6 +1336,8 @@
     show: show,
     key: key,
     lock: lock,
+    patternFigure: patternFigure,
+    patternPad: patternPad,
     keyKinds: keyKinds,
     SHOWS: SHOWS,
     KEYS: KEYS,

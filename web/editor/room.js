@@ -98,7 +98,7 @@
       st.alts = one.alts.slice(0, EZ.LIMITS.alts).map(asText);
     if (!lock) return;
     st.lock = lock;
-    if (lock === "direction" || lock === "color") st.combo = asText(one.combo);
+    if (lock === "direction" || lock === "color" || lock === "pattern") st.combo = asText(one.combo);
     if (lock === "choice") {
       const list = Array.isArray(one.choices) ? one.choices.slice(0, EZ.LIMITS.choices.max).map(asText) : [];
       while (list.length < EZ.LIMITS.choices.min) list.push("");

@@ -82,6 +82,7 @@
         .join(lock === "direction" ? " " : ", ");
     }
     if (lock === "choice") return Array.isArray(st.choices) ? asTrim(st.choices[st.right]) : "";
+    if (lock === "pattern") return Array.from(EZ.lockKey("pattern", st.combo)).join("-");
     return EZ.answerOf(st);
   }
 
@@ -318,19 +319,27 @@
     if (st.type === "shift") body.append(shiftField(st));
     body.append(lockPicker(st));
     const lock = lockOf(st);
-    const typed = lock === "text" || lock === "number";
+    const typed = lock === "text" || lock === "number" || lock === "word";
     if (typed && st.type === "gematria") {
       const gem = el("div", "gem", "הקוד (הגימטריה) מחושב לבד: ");
       gem.append(el("b", "", gemText(st)));
       body.append(gem);
     } else if (typed) {
       const label = ANSWER_LABEL[st.type] || (isQuestion || !row.label ? "התשובה" : "התשובה (אם ריק, התשובה היא " + row.label + ")");
-      const note = lock === "number" ? "במנעול ספרות התשובה היא ספרות בלבד: 1 עד " + EZ.LIMITS.digits + " ספרות." : "";
+      const letters = EZ.LIMITS.wordLetters;
+      const note =
+        lock === "number"
+          ? "במנעול ספרות התשובה היא ספרות בלבד: 1 עד " + EZ.LIMITS.digits + " ספרות."
+          : lock === "word"
+            ? "במנעול מילה התשובה היא מילה אחת של " + letters.min + " עד " + letters.max +
+              " אותיות עבריות, גלגל לכל אות. אות סופית היא האות עצמה על הגלגל (ם כמו מ)."
+            : "";
       body.append(field(st, "answer", label, max.answer, isQuestion ? "למשל: 8" : "", false, note));
     }
     if (lock === "text") body.append(altsBox(st));
     else if (lock === "direction" || lock === "color") body.append(comboBox(st, lock));
     else if (lock === "choice") body.append(choiceBox(st));
+    else if (lock === "pattern") body.append(patternBox(st));
     const way = el("p", "way-warn");
     way.setAttribute("aria-live", "polite");
     body.append(way);
@@ -473,6 +482,8 @@
     direction: "השחקנים לוחצים על חצים לפי הסדר, כמו במנעול כיוונים.",
     color: "השחקנים בוחרים צבעים לפי הסדר, מתוך שישה צבעים.",
     choice: "השחקנים בוחרים את התשובה הנכונה מתוך כמה אפשרויות.",
+    pattern: "השחקנים מציירים קו בין תשע נקודות, כמו בנעילת המסך של טלפון.",
+    word: "השחקנים מגלגלים גלגל אותיות לכל אות של מילה, כמו במנעול מילים.",
   };
 
   // Texts and answers kept for this page's life when the organizer moves to another lock and back.
@@ -497,7 +508,7 @@
       return;
     }
     st.lock = kind;
-    if (kind === "direction" || kind === "color") st.combo = box[kind] || "";
+    if (kind === "direction" || kind === "color" || kind === "pattern") st.combo = box[kind] || "";
     if (kind === "choice") {
       // the right option is marked by the organizer; until then the station is not ready
       st.choices = box.choices ? box.choices.list : ["", ""];
@@ -676,6 +687,54 @@
       ? "אפשר גם להקיש על מקשי החצים במקלדת כשאחד החצים נבחר. " + lim.min + " עד " + lim.max + " חצים."
       : "כל צבע כתוב גם בשמו, כדי שאפשר יהיה להדפיס בשחור-לבן. " + lim.min + " עד " + lim.max + " צבעים.";
     box.append(head, pad, seq, tools, el("p", "note", note));
+    drawSeq();
+    return box;
+  }
+
+  // The line of a pattern lock, drawn on the lock's own dots by drag (mouse or finger) or with the
+  // keys; the line so far shows beside them as the dots' numbers.
+  function patternBox(st) {
+    const lim = EZ.LIMITS.dots;
+    const box = el("div", "combo pattern");
+    const head = el("span", "lbl", "הקו: ציירו אותו על הנקודות");
+    head.id = "pattern-lbl-" + S.open;
+    const seq = el("div", "seq");
+    seq.setAttribute("aria-hidden", "true");
+    const pad = EZR.patternPad({
+      label: "הנקודות של מנעול התבנית",
+      path: asTrim(st.combo),
+      onChange: (path) => {
+        st.combo = path;
+        keep(st);
+        drawSeq();
+        ED.changed();
+        updateHead();
+      },
+    });
+    pad.node.setAttribute("aria-labelledby", head.id);
+    const undo = smallButton("↶ מחיקת האחרונה", "undo", "", () => {
+      pad.undo();
+      pad.focus();
+    });
+    const clear = smallButton("ניקוי", "clear", "ניקוי הקו", () => {
+      pad.clear();
+      pad.focus();
+    });
+
+    function drawSeq() {
+      const dots = Array.from(asTrim(st.combo));
+      if (dots.length) seq.replaceChildren(...dots.map((k) => el("span", "chip", k)));
+      else seq.replaceChildren(el("span", "seq-empty", "עוד לא צויר קו (" + lim.min + " עד " + lim.max + " נקודות)"));
+      undo.disabled = !dots.length;
+      clear.disabled = !dots.length;
+    }
+
+    const tools = el("div", "seq-tools");
+    tools.append(undo, clear);
+    const note =
+      "מציירים בעכבר או באצבע, או עוברים בין הנקודות בחיצים ובוחרים נקודה ב-Enter. " +
+      lim.min + " עד " + lim.max + " נקודות, כל נקודה פעם אחת; קו שעובר מעל נקודה אוסף אותה בדרך, כמו בטלפון.";
+    box.append(head, pad.node, seq, tools, el("p", "note", note));
     drawSeq();
     return box;
   }

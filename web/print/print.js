@@ -361,6 +361,18 @@
       .join(", ");
   }
 
+  // A pattern lock's line drawn small beside its dots' numbers, as the organizer compares it with
+  // the one the players drew.
+  function drawnPattern(cell, st) {
+    var code = str(st.code);
+    if (!/^[1-9]{2,9}$/.test(code)) return;
+    var figure = EZR.patternFigure(code);
+    figure.setAttribute("class", "lk-dots ans-dots");
+    figure.setAttribute("role", "img");
+    figure.setAttribute("aria-label", str(st.answer));
+    cell.appendChild(figure);
+  }
+
   function answerCell(cell, st) {
     var alts = altsOf(st);
     var lock = lockOf(st);
@@ -368,6 +380,7 @@
       var line = LOCK_NAMES[lock.kind];
       if (lock.kind === "choice" && str(st.code)) line += say("choiceNumber", { code: choiceNumbers(st) });
       add(cell, "div", "ans-more", line);
+      if (lock.kind === "pattern") drawnPattern(cell, st);
     } else if (alts.length) {
       add(cell, "div", "ans-more", say("moreAnswers", { alts: alts.join(" · ") }));
     }
