@@ -282,7 +282,7 @@ void patternDots(std::string &out, int percent) {
   for (int row = 0; row < 3; ++row) {
     openParagraph(out, scaled(row == 2 ? 200 : 160, percent), kCenter);
     for (int col = 2; col >= 0; --col) {
-      run(out, col == 2 ? "●" : "        ●", scaled(64, percent), false, kDarkBlue);
+      run(out, col == 2 ? "●" : "      ●", scaled(44, percent), false, kDarkBlue);
       run(out, std::to_string(row * 3 + col + 1), scaled(18, percent), false, kGrey);
     }
     closeParagraph(out);
@@ -290,7 +290,7 @@ void patternDots(std::string &out, int percent) {
 }
 
 int patternDotsHeight(int percent) {
-  return 3 * lineHeight(scaled(64, percent)) + scaled(160, percent) * 2 + scaled(200, percent);
+  return 3 * lineHeight(scaled(44, percent)) + scaled(160, percent) * 2 + scaled(200, percent);
 }
 
 } // namespace

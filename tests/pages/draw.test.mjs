@@ -317,6 +317,42 @@ test('empty locks: wheels, numbered boxes and circles, the named colours, the op
   assert.deepEqual(r.none, [null, null, null]);
 });
 
+test('the pattern lock is one self-contained drawing of the 3 x 3 dots, listed for the Word kit; the word lock a letter wheel a letter', async () => {
+  const r = await page.evaluate(() => {
+    const pattern = EZR.lock({ kind: 'pattern', size: 5 });
+    const svg = pattern.querySelector('svg');
+    const dots = [...svg.querySelectorAll('circle')].map((c) => [c.getAttribute('cx'), c.getAttribute('cy')].join(','));
+    const drawn = EZR.patternFigure('3-5-7-8');
+    const word = EZR.lock({ kind: 'word', size: 5 });
+    return {
+      figures: [...EZR.LOCK_FIGURES],
+      children: pattern.children.length,
+      outside: [...svg.querySelectorAll('*')].filter((n) => n.hasAttribute('href') || n.hasAttribute('xlink:href') || n.tagName === 'foreignObject').length,
+      ns: svg.getAttribute('xmlns'),
+      dots,
+      numbers: [...svg.querySelectorAll('text')].map((t) => t.textContent).join(''),
+      line: drawn.querySelector('polyline').getAttribute('points'),
+      ring: [...drawn.querySelectorAll('circle[fill="none"]')].map((c) => c.getAttribute('cx') + ',' + c.getAttribute('cy')),
+      // it stands alone as a picture: serialized, it loads as an image of its own
+      alone: new XMLSerializer().serializeToString(svg).startsWith('<svg xmlns="http://www.w3.org/2000/svg"'),
+      word: [...word.querySelectorAll('.lk-row')].map((row) => [row.dir, row.children.length, row.children[0].className]),
+      longest: EZR.lock({ kind: 'word', size: 40 }).querySelectorAll('.lk-wheel').length,
+    };
+  });
+  assert.deepEqual(r.figures, ['pattern']);
+  assert.equal(r.children, 1);
+  assert.equal(r.outside, 0);
+  assert.equal(r.ns, 'http://www.w3.org/2000/svg');
+  // a white ground, then 1 at the top left to 9 at the bottom right, row by row
+  assert.deepEqual(r.dots, ['20,20', '60,20', '100,20', '20,60', '60,60', '100,60', '20,100', '60,100', '100,100']);
+  assert.equal(r.numbers, '123456789');
+  assert.equal(r.line, '100,20 60,60 20,100 60,100');
+  assert.deepEqual(r.ring, ['100,20'], 'the start is marked by a ring, not by a colour');
+  assert.ok(r.alone);
+  assert.deepEqual(r.word, [['rtl', 5, 'lk-wheel lk-wheel--letter']]);
+  assert.equal(r.longest, 6);
+});
+
 test('key cards: Atbash pairs, numbers 1 to 22, gematria to 400, and any other kind is gematria', async () => {
   const r = await page.evaluate(() => {
     const card = (k) => {

@@ -193,6 +193,52 @@ test('a room with every lock kind: the empty lock in place of the answer line, t
   await p.close();
 });
 
+test('pattern and word locks: their empty locks on the station pages, the line drawn in the guide and on the answer sheet', async () => {
+  const r = room([
+    station('question', { title: 'הטלפון', clue: 'איך פותחים את הטלפון של המורה?', lock: 'pattern', combo: '75369', hide: 'בתיק' }),
+    station('scramble', { title: 'המילה', secret: 'שלום', lock: 'word', hide: 'מתחת לכיסא' }),
+  ]);
+  for (const ink of [false, true]) {
+    const req = await kitRequest(r, { guide: true, pages: true, answers: true, ...(ink ? { ink: true } : {}) });
+    assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+    const p = await openPrint(req);
+    const pages = await p.$$eval('.sheet--station', (all) => all.map((s) => {
+      const lk = s.querySelector('.answer .lk');
+      const svg = lk.querySelector('svg');
+      return {
+        line: s.querySelector('.answer').firstChild.textContent,
+        kind: lk.className,
+        dots: svg ? [...svg.querySelectorAll('text')].map((t) => t.textContent).join('') : '',
+        lines: svg ? svg.querySelectorAll('polyline').length : 0,
+        wheels: [...lk.querySelectorAll('.lk-wheel--letter')].map((w) => Math.round(w.getBoundingClientRect().x)),
+        legend: [...lk.querySelectorAll('.lk-legend')].map((x) => x.textContent.replace(/ /g, '')),
+      };
+    }));
+    assert.equal(pages.length, 2);
+    assert.deepEqual(pages[0], { line: 'הקו למנעול התבנית:', kind: 'lk lk--pattern', dots: '123456789', lines: 0, wheels: [], legend: [] });
+    assert.deepEqual([pages[1].line, pages[1].kind, pages[1].dots, pages[1].wheels.length, pages[1].legend],
+      ['הקוד למנעול המילה:', 'lk lk--word', '', 4, ['אבגדהוזחטיכלמנסעפצקרשת']]);
+    const xs = pages[1].wheels;
+    assert.ok(xs[0] > xs[1] && xs[1] > xs[2] && xs[2] > xs[3], `the first letter's wheel on the right: ${xs}`);
+    // the guide and the answer sheet: the answer as people read it, the lock's name, and the line drawn
+    for (const sheet of ['.sheet--guide', '.sheet--answers']) {
+      const cells = await p.$$eval(`${sheet} .guide-table tbody .ans`, (all) => all.map((c) => ({
+        text: c.firstChild.textContent,
+        more: c.querySelector('.ans-more')?.textContent,
+        line: c.querySelector('.ans-dots polyline')?.getAttribute('points') ?? null,
+        ring: c.querySelector('.ans-dots circle[fill="none"]') ? [c.querySelector('.ans-dots circle[fill="none"]').getAttribute('cx'), c.querySelector('.ans-dots circle[fill="none"]').getAttribute('cy')] : null,
+      })));
+      assert.deepEqual(cells, [
+        { text: '7-5-3-6-9', more: 'מנעול תבנית', line: '20,100 60,60 100,20 100,60 100,100', ring: ['20', '100'] },
+        { text: 'שלום', more: 'מנעול מילה', line: null, ring: null },
+      ], sheet);
+    }
+    assert.deepEqual(p.errors, []);
+    await keep(p, ink ? 'pattern-word-ink' : 'pattern-word', '1-4');
+    await p.close();
+  }
+});
+
 // ------------------------------------------------------------------ teams
 
 const TEAMS = ['הנמרים', '', 'האריות'];

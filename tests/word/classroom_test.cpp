@@ -139,7 +139,7 @@ TEST(Locks, StandInPlaceOfTheAnswerLine) {
        0},
       // the dots of each row from the right, so that 1 stands at the top left as on a phone
       {locked(7, "pattern", 5),
-       {"הקו למנעול התבנית:", "●3        ●2        ●1", "●6        ●5        ●4", "●9        ●8        ●7"},
+       {"הקו למנעול התבנית:", "●3      ●2      ●1", "●6      ●5      ●4", "●9      ●8      ●7"},
        0},
       {locked(8, "word", 5), {"הקוד למנעול המילה:", "[table]", ""}, 5},
   };

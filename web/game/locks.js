@@ -1,7 +1,8 @@
 // Riddlehall game page: the lock-style answer inputs (global GAMELOCK).
 //
 // A station may be opened by a lock instead of a typed answer: digit wheels, a sequence of
-// arrows, a sequence of colours, or one of a few written options. Each input is plain DOM built
+// arrows, a sequence of colours, or one of a few written options (and, from scripts of their own
+// that add themselves here, a pattern of dots and letter wheels). Each input is plain DOM built
 // with EZR.el and answers `value()` with what EZ.lockKey takes for its kind (the digits, the
 // arrow keys, the colour keys, or the chosen option's 0-based index), or null while nothing is
 // set. The game page does the checking, so an input knows nothing of the right combination.
@@ -292,6 +293,10 @@ var GAMELOCK = (function () {
   var MAKERS = { number: numberLock, direction: directionLock, color: colorLock, choice: choiceLock };
 
   return {
+    // Adds the input of a lock kind that a script of its own builds (lock-pattern.js, lock-word.js).
+    add: function (kind, maker) {
+      MAKERS[kind] = maker;
+    },
     // The input for a station's lock, or null when the station is answered by typing.
     make: function (lock) {
       var kind = lock && typeof lock === "object" ? lock.kind : "";
