@@ -6,7 +6,7 @@
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { useProgram, settle, shotDir, axeFindings } from '../fixture/index.mjs';
+import { useProgram, settle, shotDir, axeFindings, until } from '../fixture/index.mjs';
 
 const app = useProgram();
 let host;
@@ -224,9 +224,11 @@ test('by keyboard alone: arrows and Enter on the dots, letters typed on the whee
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, text: key, unmodifiedText: key });
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key });
   };
+  // the game hands a station's lock the focus a moment after showing it: keys go there after that
+  const landed = (name) => until(page, (n) => document.activeElement?.getAttribute('aria-label') === n, name, `the focus on ${name}`);
   try {
     await page.getByRole('group', { name: 'מנעול תבנית' }).waitFor();
-    await tabTo('נקודה 5');
+    await landed('נקודה 5');
     // 5, then 6 and 3: a line that is not the lock's
     for (const key of ['Enter', 'ArrowRight', 'Space', 'ArrowUp', 'Enter']) await page.keyboard.press(key);
     assert.equal(await line(page), '563');
@@ -252,7 +254,7 @@ test('by keyboard alone: arrows and Enter on the dots, letters typed on the whee
 
     // the word: letters typed (the final ם as מ) move from wheel to wheel; arrows turn and move
     await page.getByRole('group', { name: 'מנעול מילה' }).waitFor();
-    await tabTo('אות 1 מתוך 4');
+    await landed('אות 1 מתוך 4');
     for (const letter of 'שלוב') await hebrewKey(letter);
     assert.equal(await letters(page), 'שלוב');
     await tabTo('בדיקה');
