@@ -1,11 +1,15 @@
 // The pattern and word locks in the editor, in real Chromium against the real program: the
 // pattern's line set on the card's dots by the keyboard (arrows and Enter, Backspace) and by a mouse
 // drag, a straight stretch over a free dot taking it in; the word lock's word written in the answer
-// field with the check saying what to fix; both kept through a reload; axe-core on the cards.
+// field with the check saying what to fix; both kept through a reload; axe-core on the cards; and
+// the Word file, where the empty pattern lock is the picture the editor paints of it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { useProgram, caughtUp, until, axeFindings, shotDir, sample, question, withDraft } from '../fixture/index.mjs';
+import { execFileSync } from 'node:child_process';
+import { useProgram, caughtUp, until, axeFindings, shotDir, toastAfter, sample, question, withDraft } from '../fixture/index.mjs';
 
 const app = useProgram({ settings: { accepted: true } });
 
@@ -111,5 +115,49 @@ test('the pattern is set on the dots by keys and by drag, the word by its answer
     assert.deepEqual(kept, [['pattern', '3578', 'קו'], ['word', undefined, 'שלום']]);
     const kit = await page.evaluate(() => EZ.build(ED.st.room).stations.map((s) => [s.lock, s.code, s.answer, s.problem]));
     assert.deepEqual(kit, [[{ kind: 'pattern', size: 4 }, '3578', '3-5-7-8', ''], [{ kind: 'word', size: 4 }, 'שלומ', 'שלום', '']]);
+  });
+});
+
+test("in the Word file the empty pattern lock is the editor's picture of the dots, and the word lock its boxes", async () => {
+  const r = {
+    ...room(),
+    stations: [
+      question('איך נפתח הטלפון?', '', { lock: 'pattern', combo: '7415963' }),
+      question('מה אומרים כשנפגשים?', 'שלום', { lock: 'word' }),
+    ],
+  };
+  await app.editor(withDraft(r), async ({ page, host, calls }) => {
+    const toast = await toastAfter(page, () => page.getByRole('button', { name: 'שמירה כ-Word', exact: true }).click(), /^קובץ ה-Word נשמר: .+\.docx$/);
+    const file = path.join(host.dirs.output, toast.text.slice('קובץ ה-Word נשמר: '.length));
+    const sent = calls.filter((c) => c.route === '/api/docx').at(-1).body.kit;
+    assert.deepEqual(sent.stations[0].lock.figure.mm, [44, 44]);
+    assert.equal(sent.stations[1].lock.figure, undefined, 'the word lock is written as boxes, not painted');
+    // 44 mm at 200 dpi is 346 pixels a side
+    const media = JSON.parse(execFileSync('/usr/bin/python3', ['-c', `
+import json, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps([struct.unpack(">II", z.read(n)[16:24]) for n in z.namelist() if n.startswith("word/media/image")]))`, file], { encoding: 'utf8' }));
+    assert.deepEqual(media, [[346, 346]]);
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'word-locks-'));
+    try {
+      const log = execFileSync('soffice', [`-env:UserInstallation=file://${out}/profile`, '--headless', '--convert-to', 'pdf',
+        '--infilter=MS Word 2007 XML', '--outdir', out, file], { encoding: 'utf8', timeout: 240000 });
+      assert.doesNotMatch(log, /Error:/);
+      const pdf = path.join(out, path.basename(file).replace(/\.docx$/, '.pdf'));
+      const listed = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' });
+      const pages = [...listed.matchAll(/^\s*(\d+)\s+\d+\s+image\s+346\s+346/gm)].map((m) => Number(m[1]));
+      assert.equal(pages.length, 1, listed);
+      const text = (p) => execFileSync('pdftotext', ['-f', String(p), '-l', String(p), pdf, '-'], { encoding: 'utf8' })
+        .replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '');
+      assert.match(text(pages[0]), /הקו למנעול התבנית:/);
+      assert.match(text(pages[0] + 1), /הקוד למנעול המילה:/);
+      const shots = shotDir('editor-locks');
+      for (const p of [pages[0], pages[0] + 1]) {
+        execFileSync('pdftoppm', ['-f', String(p), '-l', String(p), '-r', '60', '-png', '-singlefile', pdf, path.join(shots, `word-page-${p}`)]);
+        execFileSync('pdftoppm', ['-f', String(p), '-l', String(p), '-r', '60', '-gray', '-png', '-singlefile', pdf, path.join(shots, `word-page-${p}-grey`)]);
+      }
+    } finally {
+      fs.rmSync(out, { recursive: true, force: true });
+    }
   });
 });
