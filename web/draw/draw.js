@@ -564,9 +564,9 @@
       var c = dotAt(k);
       box.appendChild(svg("circle", { cx: c[0], cy: c[1], r: 6, fill: PATTERN_INK }));
       var n = svg("text", {
-        x: c[0] + 9,
-        y: c[1] + 15,
-        "font-size": 9,
+        x: c[0] + 8,
+        y: c[1] + 17,
+        "font-size": 12,
         "font-family": "Arial, Liberation Sans, sans-serif",
         fill: "#4b5563",
       });
