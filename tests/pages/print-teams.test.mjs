@@ -198,8 +198,8 @@ test('pattern and word locks: their empty locks on the station pages, the line d
     station('question', { title: 'הטלפון', clue: 'איך פותחים את הטלפון של המורה?', lock: 'pattern', combo: '75369', hide: 'בתיק' }),
     station('scramble', { title: 'המילה', secret: 'שלום', lock: 'word', hide: 'מתחת לכיסא' }),
   ]);
-  for (const ink of [false, true]) {
-    const req = await kitRequest(r, { guide: true, pages: true, answers: true, ...(ink ? { ink: true } : {}) });
+  for (const [name, more] of [['pattern-word', {}], ['pattern-word-ink', { ink: true }], ['pattern-word-two', { two: true }]]) {
+    const req = await kitRequest(r, { guide: true, pages: true, answers: true, ...more });
     assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
     const p = await openPrint(req);
     const pages = await p.$$eval('.sheet--station', (all) => all.map((s) => {
@@ -210,7 +210,7 @@ test('pattern and word locks: their empty locks on the station pages, the line d
         kind: lk.className,
         dots: svg ? [...svg.querySelectorAll('text')].map((t) => t.textContent).join('') : '',
         lines: svg ? svg.querySelectorAll('polyline').length : 0,
-        wheels: [...lk.querySelectorAll('.lk-wheel--letter')].map((w) => Math.round(w.getBoundingClientRect().x)),
+        wheels: [...lk.querySelectorAll('.lk-wheel--letter')].map((w) => w.offsetLeft), // as laid out, before a half-page is turned
         legend: [...lk.querySelectorAll('.lk-legend')].map((x) => x.textContent.replace(/ /g, '')),
       };
     }));
@@ -233,8 +233,11 @@ test('pattern and word locks: their empty locks on the station pages, the line d
         { text: 'שלום', more: 'מנעול מילה', line: null, ring: null },
       ], sheet);
     }
+    if (!(await p.evaluate(() => typeof window.axe === 'object'))) await p.addScriptTag({ path: AXE });
+    const found = await p.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+    assert.deepEqual(found.violations.filter((v) => v.impact === 'serious' || v.impact === 'critical').map((v) => v.id), []);
     assert.deepEqual(p.errors, []);
-    await keep(p, ink ? 'pattern-word-ink' : 'pattern-word', '1-4');
+    await keep(p, name, '1-4');
     await p.close();
   }
 });
@@ -461,6 +464,8 @@ test('locks at their largest, with teams and ink saving: every station page stay
     station('question', { title: 'צבעים', clue: 'קשת', lock: 'color', combo: 'roygbpro' }),
     station('question', { title: 'בחירה', clue: 'מה נכון?', lock: 'choice', choices: [1, 2, 3, 4, 5, 6].map(long), right: 5 }),
     station('grid', { title: 'משבצות', secret: 'השעון הגדול עומד בפינה שלנו' }),
+    station('question', { title: 'תבנית', clue: 'קו', lock: 'pattern', combo: '123654789' }),
+    station('question', { title: 'מילה', clue: 'מה?', answer: 'מכבייה', lock: 'word' }),
   ], { teams: ['צוות עם שם ארוך מאוד שממלא ארבעים תווים', 'ב'], theme: 'space' });
   const req = await kitRequest(r, { pages: true, ink: true });
   assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
@@ -483,7 +488,7 @@ test('locks at their largest, with teams and ink saving: every station page stay
   }, MM);
   assert.deepEqual(r2, { tall: [], outside: [] });
   await p.emulateMedia({ media: 'screen' });
-  assert.equal(pdfPages(await keep(p, 'locks-large', '2-5')), 2 * (1 + 5));
+  assert.equal(pdfPages(await keep(p, 'locks-large', '2-5')), 2 * (1 + 7));
   await p.close();
 });
 
