@@ -54,6 +54,8 @@ const locks = [
   station('numbers', { title: 'מספרים', secret: 'אור גדול' }),
   station('gematria', { title: 'גימטריה', clue: 'החג?', secret: 'חנוכה' }),
   station('grid', { title: 'לוח', secret: 'נס גדול' }),
+  station('question', { title: 'תבנית', clue: 'איך?', lock: 'pattern', combo: '15963' }),
+  station('question', { title: 'מילה', clue: 'מה?', answer: 'שלום', lock: 'word' }),
 ];
 
 const cases = [
