@@ -356,11 +356,22 @@ test('the printed maze and jigsaw are one drawing each, in black lines, shown at
     const drawn = await page.locator('.sheet--station .pz-area').evaluateAll((areas) =>
       areas.map((a) => [a.querySelectorAll(':scope > .pz > svg').length, a.querySelector('svg').getAttribute('class')]));
     assert.deepEqual(drawn, [[1, 'pz-maze'], [1, 'pz-maze'], [1, 'pz-jigsaw']]);
+    // the maze's letters, its doors' words and its rule, and the answer across the jigsaw
+    const words = (i) => page.locator('.sheet--station').nth(i).locator('svg text').allTextContents();
+    const letters = req.kit.stations[0].show.letters.flat().filter(Boolean);
+    const first = await words(0);
+    assert.deepEqual(first.slice(0, letters.length), letters);
+    assert.deepEqual(first.slice(letters.length), ['כניסה', 'יציאה', 'אספו לפי הסדר את האותיות שעל הדרך, מהכניסה עד היציאה.']);
+    assert.deepEqual(await words(1), ['כניסה', 'יציאה', 'כל קטע ישר בדרך הוא חץ אחד (↑ ↓ ← →): רשמו את החצים לפי הסדר מהכניסה.']);
+    const across = await page.locator('.sheet--station').nth(2).locator('svg.jg-piece text').allTextContents();
+    assert.equal(across.length, 12);
+    assert.ok(across.every((t) => t === 'פך שמן'), across.join('|'));
     // each drawing fits its sheet's puzzle area
     const fits = await page.locator('.sheet--station').evaluateAll((sheets) =>
       sheets.map((s) => s.querySelector('.pz-area svg').getBoundingClientRect().width <= s.querySelector('.pz-area').getBoundingClientRect().width + 0.5));
     assert.deepEqual(fits, [true, true, true]);
     await page.addStyleTag({ content: 'html { filter: grayscale(1); }' });
+    await page.evaluate(() => document.fonts.ready);
     const sheets = page.locator('.sheet--station');
     for (let i = 0; i < 3; i++) await sheets.nth(i).screenshot({ path: path.join(dir, `print-grey-${i + 1}.png`) });
   } finally {

@@ -204,12 +204,12 @@
   // Both are drawn as one self-contained <svg> (no outside reference but a picture's own address),
   // black lines on white, so that they print the same in ink saving and in black and white, and
   // the Word kit can take each as a picture.
-  var SVG_NS = "http://www.w3.org/2000/svg";
-  var SERIF = 'David, "David CLM", "Frank Ruhl Libre", "Frank Ruehl CLM", serif';
+  var FIG_NS = "http://www.w3.org/2000/svg";
+  var FIG_SERIF = 'David, "David CLM", "Frank Ruhl Libre", "Frank Ruehl CLM", serif';
   var uidCount = 0;
 
-  function svgEl(tag, attrs, text) {
-    var node = document.createElementNS(SVG_NS, tag);
+  function figEl(tag, attrs, text) {
+    var node = document.createElementNS(FIG_NS, tag);
     for (var k in attrs) if (Object.prototype.hasOwnProperty.call(attrs, k)) node.setAttribute(k, String(attrs[k]));
     if (text !== undefined && text !== null) node.textContent = String(text);
     return node;
@@ -252,14 +252,14 @@
     var to = inward ? [x2, y2] : [x1, y1];
     var ux = (to[0] - from[0]) / len;
     var uy = (to[1] - from[1]) / len;
-    svg.appendChild(svgEl("line", { x1: from[0], y1: from[1], x2: to[0] - ux * 2.5, y2: to[1] - uy * 2.5, stroke: "#000", "stroke-width": 1.2 }));
+    svg.appendChild(figEl("line", { x1: from[0], y1: from[1], x2: to[0] - ux * 2.5, y2: to[1] - uy * 2.5, stroke: "#000", "stroke-width": 1.2 }));
     var head = [to[0], to[1], to[0] - ux * 3.2 - uy * 2.2, to[1] - uy * 3.2 + ux * 2.2, to[0] - ux * 3.2 + uy * 2.2, to[1] - uy * 3.2 - ux * 2.2];
-    svg.appendChild(svgEl("polygon", { points: head.join(" "), fill: "#000" }));
+    svg.appendChild(figEl("polygon", { points: head.join(" "), fill: "#000" }));
     // the word above an arrow at a side door, beyond one at a top or bottom door
     var tx = door.dy === 0 ? door.x + door.dx * (a + len / 2) : door.x;
     var ty = door.dy === 0 ? door.y - 3 : door.y + door.dy * (a + len + 1.5) + (door.dy > 0 ? 3.4 : 0);
     svg.appendChild(
-      svgEl("text", { x: tx, y: ty, "font-size": 4, "font-weight": "bold", "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, word)
+      figEl("text", { x: tx, y: ty, "font-size": 4, "font-weight": "bold", "font-family": FIG_SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, word)
     );
   }
 
@@ -272,8 +272,8 @@
     var caption = s.way === "turns" ? MAZE_WORDS.turns : MAZE_WORDS.letters;
     var W = full + 2 * MAZE_SIDE;
     var H = full + 2 * MAZE_SIDE + 7;
-    var svg = svgEl("svg", {
-      xmlns: SVG_NS,
+    var svg = figEl("svg", {
+      xmlns: FIG_NS,
       class: "pz-maze",
       viewBox: "0 0 " + W + " " + H,
       "data-cell": cell,
@@ -283,11 +283,11 @@
       role: "img",
       "aria-label": "מבוך של " + size + " על " + size + " משבצות. " + caption,
     });
-    svg.appendChild(svgEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
+    svg.appendChild(figEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
     var entry = mazeDoor(s.entry, size);
     var exit = mazeDoor(s.exit, size);
     var letters = list(s.letters);
-    var texts = svgEl("g", { "font-family": SERIF, "font-weight": "bold", "font-size": cell * 0.62, "text-anchor": "middle", fill: "#000" });
+    var texts = figEl("g", { "font-family": FIG_SERIF, "font-weight": "bold", "font-size": cell * 0.62, "text-anchor": "middle", fill: "#000" });
     var d = "";
     function isDoor(door, r, c, side) {
       return door.r === r && door.c === c && door.side === side;
@@ -306,17 +306,17 @@
         if (r === size - 1 && shut(r, c, "d")) d += "M" + x + " " + (y + cell) + "h" + cell;
         if (c === size - 1 && shut(r, c, "r")) d += "M" + (x + cell) + " " + y + "v" + cell;
         var ch = str(list(letters[r])[c]);
-        if (ch) texts.appendChild(svgEl("text", { x: x + cell / 2, y: y + cell * 0.71 }, ch));
+        if (ch) texts.appendChild(figEl("text", { x: x + cell / 2, y: y + cell * 0.71 }, ch));
       }
     }
-    svg.appendChild(svgEl("g", { class: "mz-trace" }));
-    svg.appendChild(svgEl("path", { class: "mz-walls", d: d, fill: "none", stroke: "#000", "stroke-width": 1.1, "stroke-linecap": "square" }));
+    svg.appendChild(figEl("g", { class: "mz-trace" }));
+    svg.appendChild(figEl("path", { class: "mz-walls", d: d, fill: "none", stroke: "#000", "stroke-width": 1.1, "stroke-linecap": "square" }));
     svg.appendChild(texts);
     mazeSign(svg, entry, MAZE_WORDS.entry, true);
     mazeSign(svg, exit, MAZE_WORDS.exit, false);
     var fit = Math.min(4.2, (W * 0.94) / (Array.from(caption).length * 0.5));
     svg.appendChild(
-      svgEl("text", { x: W / 2, y: H - 2, "font-size": fit.toFixed(2), "font-family": SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, caption)
+      figEl("text", { x: W / 2, y: H - 2, "font-size": fit.toFixed(2), "font-family": FIG_SERIF, "text-anchor": "middle", direction: "rtl", fill: "#000" }, caption)
     );
     box.appendChild(svg);
   }
@@ -359,19 +359,19 @@
 
   // The whole picture with the answer across it, as an <svg> of size.w x size.h units.
   function jigsawPicture(s, size) {
-    var pic = svgEl("svg", { x: 0, y: 0, width: size.w, height: size.h, viewBox: "0 0 " + size.w + " " + size.h, overflow: "hidden" });
-    pic.appendChild(svgEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "#fff" }));
+    var pic = figEl("svg", { x: 0, y: 0, width: size.w, height: size.h, viewBox: "0 0 " + size.w + " " + size.h, overflow: "hidden" });
+    pic.appendChild(figEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "#fff" }));
     if (s.picture && typeof s.picture === "object") {
-      pic.appendChild(svgEl("image", { href: pictureHref(s.picture), x: 0, y: 0, width: size.w, height: size.h, preserveAspectRatio: "xMidYMid slice" }));
+      pic.appendChild(figEl("image", { href: pictureHref(s.picture), x: 0, y: 0, width: size.w, height: size.h, preserveAspectRatio: "xMidYMid slice" }));
     } else if (typeof globalThis.artSVG === "function") {
       // a theme picture stands on its theme's night sky, as on the printed pages
       var theme = globalThis.EZ && EZ.THEMES && Object.prototype.hasOwnProperty.call(EZ.THEMES, str(s.art)) ? EZ.THEMES[str(s.art)] : {};
       var id = "jg-sky-" + ++uidCount;
-      var sky = svgEl("linearGradient", { id: id, x1: 0, y1: 0, x2: 0, y2: 1 });
-      sky.appendChild(svgEl("stop", { offset: 0, "stop-color": theme.a || "#1d4fb8" }));
-      sky.appendChild(svgEl("stop", { offset: 1, "stop-color": theme.b || "#0b1d49" }));
-      pic.appendChild(svgEl("defs", {})).appendChild(sky);
-      pic.appendChild(svgEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "url(#" + id + ")" }));
+      var sky = figEl("linearGradient", { id: id, x1: 0, y1: 0, x2: 0, y2: 1 });
+      sky.appendChild(figEl("stop", { offset: 0, "stop-color": theme.a || "#1d4fb8" }));
+      sky.appendChild(figEl("stop", { offset: 1, "stop-color": theme.b || "#0b1d49" }));
+      pic.appendChild(figEl("defs", {})).appendChild(sky);
+      pic.appendChild(figEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "url(#" + id + ")" }));
       var markup = globalThis.artSVG(str(s.art));
       if (markup) {
         var doc = new DOMParser().parseFromString(markup, "image/svg+xml");
@@ -390,17 +390,17 @@
       }).concat([1])
     );
     var fs = Math.min(size.h * (lines.length > 1 ? 0.22 : 0.3), (size.w * 0.86) / (longest * 0.56));
-    var g = svgEl("g", { transform: "rotate(-8 " + size.w / 2 + " " + size.h / 2 + ")" });
+    var g = figEl("g", { transform: "rotate(-8 " + size.w / 2 + " " + size.h / 2 + ")" });
     lines.forEach(function (line, i) {
       var y = size.h / 2 + (i - (lines.length - 1) / 2) * fs * 1.1 + fs * 0.35;
       g.appendChild(
-        svgEl(
+        figEl(
           "text",
           {
             x: size.w / 2,
             y: y.toFixed(2),
             "font-size": fs.toFixed(2),
-            "font-family": SERIF,
+            "font-family": FIG_SERIF,
             "font-weight": "bold",
             "text-anchor": "middle",
             direction: "rtl",
@@ -443,7 +443,7 @@
     var ph = size.h / grid.rows;
     var col = grid.cols - 1 - (p % grid.cols);
     var row = Math.floor(p / grid.cols);
-    var piece = svgEl("svg", Object.assign({ viewBox: [col * pw, row * ph, pw, ph].map(function (v) {
+    var piece = figEl("svg", Object.assign({ viewBox: [col * pw, row * ph, pw, ph].map(function (v) {
       return v.toFixed(3);
     }).join(" ") }, attrs || {}));
     piece.appendChild(jigsawPicture(s, size));
@@ -459,8 +459,8 @@
     var pad = 4;
     var W = size.w + 2 * pad;
     var H = size.h + 2 * pad + 8;
-    var svg = svgEl("svg", {
-      xmlns: SVG_NS,
+    var svg = figEl("svg", {
+      xmlns: FIG_NS,
       class: "pz-jigsaw",
       viewBox: "0 0 " + W + " " + H,
       width: Math.round(W * 0.6) + "mm",
@@ -468,7 +468,7 @@
       role: "img",
       "aria-label": "פאזל של " + grid.n + " חלקים מעורבבים",
     });
-    svg.appendChild(svgEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
+    svg.appendChild(figEl("rect", { x: 0, y: 0, width: W, height: H, fill: "#fff" }));
     grid.order.forEach(function (piece, place) {
       var col = grid.cols - 1 - (place % grid.cols);
       var row = Math.floor(place / grid.cols);
@@ -479,10 +479,10 @@
     var d = "M" + pad + " " + pad + "h" + size.w + "v" + size.h + "h" + -size.w + "z";
     for (var c = 1; c < grid.cols; c++) d += "M" + (pad + c * pw).toFixed(3) + " " + pad + "v" + size.h;
     for (var r = 1; r < grid.rows; r++) d += "M" + pad + " " + (pad + r * ph).toFixed(3) + "h" + size.w;
-    svg.appendChild(svgEl("path", { d: d, fill: "none", stroke: "#fff", "stroke-width": 1.6 }));
-    svg.appendChild(svgEl("path", { d: d, fill: "none", stroke: "#000", "stroke-width": 0.8, "stroke-dasharray": "3 2" }));
+    svg.appendChild(figEl("path", { d: d, fill: "none", stroke: "#fff", "stroke-width": 1.6 }));
+    svg.appendChild(figEl("path", { d: d, fill: "none", stroke: "#000", "stroke-width": 0.8, "stroke-dasharray": "3 2" }));
     svg.appendChild(
-      svgEl("text", { x: W - pad, y: H - 2.5, "font-size": 5, "font-family": SERIF, "text-anchor": "start", direction: "rtl", fill: "#000" }, "✂ " + "גוזרים לאורך הקווים ומרכיבים את התמונה")
+      figEl("text", { x: W - pad, y: H - 2.5, "font-size": 5, "font-family": FIG_SERIF, "text-anchor": "start", direction: "rtl", fill: "#000" }, "✂ " + "גוזרים לאורך הקווים ומרכיבים את התמונה")
     );
     box.appendChild(svg);
   }
