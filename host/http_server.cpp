@@ -94,13 +94,6 @@ bool parseLength(const std::string &text, size_t &out) {
   return true;
 }
 
-// Whether dispatch() would answer this request without reading its body: everything but a POST to
-// the API that passes the Host check and carries the token.
-bool passesGuard(const App &app, const Request &req) {
-  return req.method == "POST" && req.path.rfind("/api/", 0) == 0 && hostAllowed(req.host) &&
-         sameToken(req.token, app.token);
-}
-
 Response answer(App &app, const Request &req) {
   try {
     return dispatch(app, req);
@@ -249,7 +242,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     const bool hasBody =
         parsed.has("Transfer-Encoding") || (parsed.has("Content-Length") && parsed.header("Content-Length") != "0");
 
-    if (!passesGuard(*server.app, req)) {
+    if (!readsBody(*server.app, req)) {
       // Pages and refusals are answered at once; a body they came with is never read, so the
       // connection cannot be used again.
       if (hasBody) keepAlive = false;

@@ -197,6 +197,14 @@ void fillPages(App &app) {
   app.pages.game = fill(app, std::string(assets::gamePage));
 }
 
+int refusal(const App &app, const Request &req) {
+  if (!hostAllowed(req.host) || !sameToken(req.token, app.token)) return 403;
+  if (req.method != "POST") return 405;
+  return 0;
+}
+
+bool readsBody(const App &app, const Request &req) { return req.path.rfind("/api/", 0) == 0 && refusal(app, req) == 0; }
+
 Response dispatch(App &app, const Request &req) {
   Response res;
   if (!hostAllowed(req.host)) {
@@ -209,10 +217,8 @@ Response dispatch(App &app, const Request &req) {
   if (req.path.rfind("/api/pictures/", 0) == 0) return pictures::serve(app, req);
   for (const Route &route : kApi) {
     if (req.path != route.path) continue;
-    if (!sameToken(req.token, app.token)) {
-      errorReply(res, 403, "forbidden");
-    } else if (req.method != "POST") {
-      errorReply(res, 405, "method");
+    if (const int status = refusal(app, req)) {
+      errorReply(res, status, status == 405 ? "method" : "forbidden");
     } else {
       {
         std::lock_guard lock(app.mu);

@@ -15,6 +15,14 @@ std::string fill(const App &app, std::string text);
 // Answers one request: the Host check, the page routes, then the guard and the API routes.
 Response dispatch(App &app, const Request &req);
 
+// The guard of the API routes: 0 when a request may reach its handler, else the status that refuses
+// it: 403 when it names another Host or lacks the run's token, 405 when it is no POST.
+int refusal(const App &app, const Request &req);
+
+// Whether dispatch would hand this request to a handler, which reads its body: a path under /api/
+// that passes the guard. Every other request is answered without its body.
+bool readsBody(const App &app, const Request &req);
+
 // Constant-time comparison of a presented token with the run's token.
 bool sameToken(const std::string &presented, const std::string &token);
 

@@ -92,6 +92,9 @@ TEST(Guard, AnswersInTheFixedOrder) {
     const Response res = dispatch(*app, req);
     EXPECT_EQ(res.status, c.status) << c.what;
     EXPECT_EQ(res.body, c.body) << c.what;
+    // The server reads a body for exactly the API requests that get past the guard.
+    const bool pastGuard = c.path.rfind("/api/", 0) == 0 && c.status != 403 && c.status != 405;
+    EXPECT_EQ(readsBody(*app, req), pastGuard) << c.what;
   }
 }
 
