@@ -5,14 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "product.h"
 #include "settings.h"
-
-inline constexpr int kPort = 47823;
-inline constexpr const char *kListenHost = "127.0.0.1";
-inline constexpr const char *kStartAddress = "http://127.0.0.1:47823/";
-inline constexpr const char *kProductName = "Riddlehall";
-inline constexpr const char *kVersion = "1.0.0";
-inline constexpr const char *kMakerAddress = "https://orvalim.com";
 
 using Clock = std::chrono::steady_clock;
 

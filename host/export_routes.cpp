@@ -28,7 +28,7 @@ std::mutex &pdfTurn() {
 // named by it is never taken for another kit.
 std::string pageOf(uint64_t kitVersion) { return "kit " + std::to_string(kitVersion); }
 
-std::string printAddress(const App &app) { return std::string("http://127.0.0.1:47823/print?k=") + app.token; }
+std::string printAddress(const App &app) { return serverAddress() + "/print?k=" + app.token; }
 
 Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   KitRequest kr;

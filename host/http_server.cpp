@@ -37,7 +37,7 @@ constexpr int kWorkers = 4;                          // the short routes: settin
 constexpr int kExportWorkers = 4;                    // PDFs, which may wait on a browser for a minute
 constexpr int kKeepAliveSeconds = 5;
 // Every reply names the program, so that a second copy can tell it from any other listener.
-constexpr const char *kServerLine = "Server: Riddlehall\r\n";
+const std::string kServerLine = std::string("Server: ") + kProductName + "\r\n";
 constexpr size_t kBigExchange = 64 * 1024; // bodies and replies at least this large leave memory to give back
 
 const char *reason(int status) {

@@ -167,7 +167,7 @@ bool hostAllowed(const std::string &host) {
     return s;
   };
   const std::string h = lower(host);
-  return h == "127.0.0.1:47823" || h == "localhost:47823";
+  return h == withPort(kListenHost) || h == withPort("localhost");
 }
 
 std::string fill(const App &app, std::string text) {

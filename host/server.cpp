@@ -16,9 +16,14 @@
 namespace {
 
 constexpr auto kWindowDelay = std::chrono::milliseconds(150);
-constexpr const char *kPortTaken =
-    "אי אפשר להפעיל את Riddlehall: תוכנה אחרת במחשב כבר משתמשת בכתובת 127.0.0.1:47823 שהיא צריכה. "
-    "סגרו את התוכנה האחרת (או הפעילו את המחשב מחדש) ונסו שוב.";
+
+std::string portTaken() {
+  return std::string("אי אפשר להפעיל את ") + kProductName + ": תוכנה אחרת במחשב כבר משתמשת בכתובת " +
+         withPort(kListenHost) + " שהיא צריכה. סגרו את התוכנה האחרת (או הפעילו את המחשב מחדש) ונסו שוב.";
+}
+
+// The editor's page, which the window opens.
+std::string startAddress() { return serverAddress() + "/"; }
 
 // Ends the process once no page has shown a sign of life for longer than the idle limit.
 void watchdog(App &app) {
@@ -43,10 +48,10 @@ int runProgram() {
   HttpServerPtr server = bindServer(kListenHost, kPort);
   if (!server) {
     if (!copyListens(kListenHost, kPort)) {
-      platform::showMessage(kProductName, kPortTaken);
+      platform::showMessage(kProductName, portTaken());
       return 1;
     }
-    openApp(kStartAddress);
+    openApp(startAddress());
     return 0;
   }
 
@@ -60,7 +65,7 @@ int runProgram() {
   // idle watchdog.
   std::thread([] {
     std::this_thread::sleep_for(kWindowDelay);
-    openApp(kStartAddress);
+    openApp(startAddress());
   }).detach();
   std::thread(watchdog, std::ref(*app)).detach();
 
