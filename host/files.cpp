@@ -27,31 +27,12 @@ std::vector<std::string> codePointList(const std::string &text) {
   return out;
 }
 
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-#else
-constexpr char kSeparator = '/';
-#endif
-
 // The longest a file name may be: 255 UTF-16 units on Windows, 255 bytes here.
 constexpr size_t kNameLimit = 255;
 
-size_t nameLength(std::string_view name) {
-#ifdef _WIN32
-  size_t units = 0;
-  for (const char c : name) {
-    const unsigned char b = static_cast<unsigned char>(c);
-    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1;
-  }
-  return units;
-#else
-  return name.size();
-#endif
-}
-
 // The stem cut at a character boundary so that stem + tail fits the file system's limit.
 std::string fitted(std::string stem, const std::string &tail) {
-  while (!stem.empty() && nameLength(stem) + nameLength(tail) > kNameLimit) {
+  while (!stem.empty() && platform::nameLength(stem) + platform::nameLength(tail) > kNameLimit) {
     stem.pop_back();
     while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
     if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
@@ -136,7 +117,7 @@ Error writeOutput(const std::string &folder, const std::string &stem, const std:
 }
 
 std::string baseName(const std::string &path) {
-  const size_t at = path.find_last_of(kSeparator == '/' ? "/" : "\\/");
+  const size_t at = path.find_last_of(platform::separator() == '/' ? "/" : "\\/");
   return at == std::string::npos ? path : path.substr(at + 1);
 }
 
@@ -173,9 +154,10 @@ std::string cleanPath(const std::string &path, char separator) {
 }
 
 std::string openableTarget(const std::string &requested) {
-  const std::string folder = cleanPath(outputDir(), kSeparator);
-  const std::string target = requested.empty() ? folder : cleanPath(requested, kSeparator);
-  const size_t last = target.rfind(kSeparator);
+  const char sep = platform::separator();
+  const std::string folder = cleanPath(outputDir(), sep);
+  const std::string target = requested.empty() ? folder : cleanPath(requested, sep);
+  const size_t last = target.rfind(sep);
   const std::string parent = last == std::string::npos ? "" : target.substr(0, last);
   if (target != folder && parent != folder) return "";
   // A name in the folder that is a link to somewhere else is not opened there.

@@ -2,9 +2,6 @@
 // request head against its bounds and its deadline, answers the pages, the refusals and the pings
 // itself, and holds the presence streams. A request that passed the guard and may take long (files,
 // Word, PDF: the PDF waits while the browser loads /print from this very loop) goes to a worker.
-#if defined(_WIN32) && !defined(_WIN32_WINNT)
-#define _WIN32_WINNT 0x0A00 // Windows 10
-#endif
 #include "http_server.h"
 
 #include <asio.hpp>

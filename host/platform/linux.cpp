@@ -232,6 +232,10 @@ std::string join(const std::string &a, const std::string &b) {
   return a.back() == '/' ? a + b : a + "/" + b;
 }
 
+char separator() { return '/'; }
+
+size_t nameLength(std::string_view name) { return name.size(); }
+
 std::string parentDir(const std::string &path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";

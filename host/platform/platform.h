@@ -41,6 +41,11 @@ std::string documentsDir();
 
 // Joins path elements with the system's separator.
 std::string join(const std::string &a, const std::string &b);
+// The system's separator of path elements: '\\' on Windows (which takes '/' too), '/' here.
+char separator();
+// The length of a file name as the file system holds it to its limit of 255: UTF-16 units on
+// Windows, bytes here.
+size_t nameLength(std::string_view name);
 // The path without its last element.
 std::string parentDir(const std::string &path);
 

@@ -275,6 +275,17 @@ std::string join(const std::string &a, const std::string &b) {
   return isSeparator(a.back()) ? a + b : a + "\\" + b;
 }
 
+char separator() { return '\\'; }
+
+size_t nameLength(std::string_view name) {
+  size_t units = 0;
+  for (const char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b & 0xC0) != 0x80) units += b >= 0xF0 ? 2 : 1; // four-byte sequences take a surrogate pair
+  }
+  return units;
+}
+
 std::string parentDir(const std::string &path) {
   const size_t at = path.find_last_of("\\/");
   if (at == std::string::npos) return ".";
