@@ -13,7 +13,7 @@
 
 Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page) {
   const std::string browser = edgePath();
-  if (browser.empty()) return Error("no edge");
+  if (browser.empty()) return Error::internal("no edge");
   bool cannotDrive = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, path, deadline, cannotDrive);
@@ -69,12 +69,12 @@ Error printByCommandLine(const std::string &browser, const std::string &address,
     outcome->cv.wait(lock, [&] { return outcome->ended; });
     lock.unlock();
     platform::removeFile(part); // the browser is gone; its half-written file is of no use
-    return Error("timeout");
+    return Error::internal("timeout");
   }
   lock.unlock();
   if (platform::fileSize(part) < 1000) {
     platform::removeFile(part);
-    return Error("no pdf");
+    return Error::internal("no pdf");
   }
   // The name was free when chosen; if a file took it meanwhile, it is not replaced.
   if (Error e = platform::moveNoReplace(part, path)) {

@@ -90,7 +90,7 @@ Error apiOpen(App &, const Request &req, Response &res) {
     }
   }
   const std::string target = openableTarget(requested);
-  if (target.empty()) return Error("forbidden");
+  if (target.empty()) return Error::internal("forbidden");
   (void)platform::makeDirs(outputDir());
   openPath(target);
   reply(res, "true");

@@ -23,3 +23,8 @@ void errorReply(Response &res, int status, const std::string &message) {
   res.headers = {{"X-Content-Type-Options", "nosniff"}};
   res.body = message + "\n";
 }
+
+void errorReply(Response &res, const Error &e) {
+  errorReply(res, 400, e.message());
+  res.headers.emplace_back("X-Error-Kind", e.kind() == ErrorKind::internal ? "internal" : "user");
+}

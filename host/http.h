@@ -34,3 +34,7 @@ void page(Response &res, std::string text);
 void reply(Response &res, std::string jsonText);
 // Writes an error reply: the status and the message as plain text with a line feed.
 void errorReply(Response &res, int status, const std::string &message);
+// Writes the reply of a route that failed: 400 with the error's message, and its kind in the header
+// X-Error-Kind ("user" or "internal"), by which the pages tell a message for the user from the
+// program's own words.
+void errorReply(Response &res, const Error &e);

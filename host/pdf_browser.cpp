@@ -192,14 +192,14 @@ Error loadInTab(Browser &b, const std::string &address, const std::string &page,
   json r;
   dev.forget();
   if (Error e = dev.call("Page.navigate", {{"url", address}}, session, deadline, &r)) return e;
-  if (r.contains("errorText")) return Error("navigate: " + textOf(r, "errorText"));
+  if (r.contains("errorText")) return Error::internal("navigate: " + textOf(r, "errorText"));
   const std::string loader = textOf(r, "loaderId");
   const auto loaded = [&](const json &p) { return textOf(p, "name") == "load" && textOf(p, "loaderId") == loader; };
   if (Error e = dev.waitFor("Page.lifecycleEvent", session, loaded, deadline)) return e;
   if (Error e = dev.call("Runtime.evaluate", {{"expression", kReady}, {"awaitPromise", true}, {"returnByValue", true}},
                          session, deadline, &r))
     return e;
-  if (r.contains("exceptionDetails")) return Error("the page did not get ready");
+  if (r.contains("exceptionDetails")) return Error::internal("the page did not get ready");
   if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
     const auto n = v->find("value");
     if (n != v->end() && n->is_number_integer()) b.shownElements = n->get<int64_t>();
@@ -219,7 +219,7 @@ Error printTab(Browser &b, Clock::time_point deadline, std::string &pdf) {
   if (Error e = b.dev->call("Page.printToPDF", options, b.session, deadline, &r)) return e;
   const auto data = r.find("data");
   if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
-    return Error("no pdf");
+    return Error::internal("no pdf");
   return Error();
 }
 
@@ -248,7 +248,7 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
   cannotDrive = false;
   if (k.refused.count(exe)) {
     cannotDrive = true;
-    return Error("cannot drive");
+    return Error::internal("cannot drive");
   }
   if (k.browser && (k.browser->exe != exe || k.browser->dev->gone())) retire(k.browser, false);
   if (k.browser) return Error();
@@ -321,7 +321,7 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
   lock.unlock();
   if (!e && large) letGoOfLargePage(k, address, page);
   if (e) return e;
-  if (pdf.size() < 1000) return Error("no pdf");
+  if (pdf.size() < 1000) return Error::internal("no pdf");
   const std::string part = path + ".part";
   if (Error w = platform::replaceFile(part, pdf, 0644)) {
     platform::removeFile(part);

@@ -68,7 +68,7 @@ Error DevTools::call(const std::string &method, const json &params, const std::s
     std::string text = command.dump(-1, ' ', false, json::error_handler_t::replace);
     text += '\0';
     if (channel_.toChild == -1 || !platform::writeChannel(channel_.toChild, text.data(), text.size()))
-      return Error("browser gone");
+      return Error::internal("browser gone");
   }
   std::unique_lock lock(inbox_->mu);
   for (;;) {
@@ -79,7 +79,8 @@ Error DevTools::call(const std::string &method, const json &params, const std::s
       inbox_->messages.erase(it);
       if (const auto error = answer.find("error"); error != answer.end()) {
         const auto text = error->find("message");
-        return Error(method + ": " + (text != error->end() && text->is_string() ? text->get<std::string>() : "error"));
+        return Error::internal(method + ": " +
+                               (text != error->end() && text->is_string() ? text->get<std::string>() : "error"));
       }
       if (result) {
         const auto r = answer.find("result");
@@ -87,8 +88,8 @@ Error DevTools::call(const std::string &method, const json &params, const std::s
       }
       return Error();
     }
-    if (inbox_->closed) return Error("browser gone");
-    if (inbox_->cv.wait_until(lock, deadline) == std::cv_status::timeout) return Error("timeout");
+    if (inbox_->closed) return Error::internal("browser gone");
+    if (inbox_->cv.wait_until(lock, deadline) == std::cv_status::timeout) return Error::internal("timeout");
   }
 }
 
@@ -104,8 +105,8 @@ Error DevTools::waitFor(const std::string &method, const std::string &session,
       inbox_->messages.erase(it);
       return Error();
     }
-    if (inbox_->closed) return Error("browser gone");
-    if (inbox_->cv.wait_until(lock, deadline) == std::cv_status::timeout) return Error("timeout");
+    if (inbox_->closed) return Error::internal("browser gone");
+    if (inbox_->cv.wait_until(lock, deadline) == std::cv_status::timeout) return Error::internal("timeout");
   }
 }
 

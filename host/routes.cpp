@@ -226,7 +226,7 @@ Response dispatch(App &app, const Request &req) {
       }
       if (Error e = route.handler(app, req, res)) {
         res = Response{};
-        errorReply(res, 400, e.message());
+        errorReply(res, e);
       }
     }
     return res;

@@ -304,7 +304,7 @@ Error startProcess(const std::string &exe, const std::vector<std::string> &args,
   const int err = posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (err != 0) return Error(systemError(err));
+  if (err != 0) return Error::internal(systemError(err));
   if (detached) {
     // Nobody waits for it: a thread reaps it when it ends, so it leaves no zombie behind.
     std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
@@ -347,12 +347,12 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
   // A browser that has gone must not take us with it when we write to its pipe.
   std::signal(SIGPIPE, SIG_IGN);
   int toChild[2], fromChild[2];
-  if (pipe2(toChild, O_CLOEXEC) != 0) return Error(systemError(errno));
+  if (pipe2(toChild, O_CLOEXEC) != 0) return Error::internal(systemError(errno));
   if (pipe2(fromChild, O_CLOEXEC) != 0) {
     const int err = errno;
     close(toChild[0]);
     close(toChild[1]);
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   int ends[4] = {highCopy(toChild[0]), highCopy(toChild[1]), highCopy(fromChild[0]), highCopy(fromChild[1])};
   const auto closeAll = [&] {
@@ -363,7 +363,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
     if (fd < 0) {
       const int err = errno;
       closeAll();
-      return Error(systemError(err));
+      return Error::internal(systemError(err));
     }
 
   std::vector<std::string> all{exe};
@@ -400,7 +400,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
   if (err != 0) {
     close(ends[1]);
     close(ends[2]);
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   {
     std::lock_guard lock(liveMu);

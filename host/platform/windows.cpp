@@ -54,7 +54,7 @@ std::string systemError(DWORD code) {
   return message.empty() ? "system error " + std::to_string(code) : message;
 }
 
-Error lastError() { return Error(systemError(GetLastError())); }
+Error lastError() { return Error::internal(systemError(GetLastError())); }
 
 // A failed write in `folder`, in the user's words.
 Error writeError(DWORD code, const std::string &folder) {
@@ -148,7 +148,7 @@ Error writeTemp(const std::string &path, const std::vector<std::string_view> &pi
   std::wstring name;
   for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
     unsigned char bytes[8];
-    if (!randomBytes(bytes, sizeof bytes)) return Error("no random source");
+    if (!randomBytes(bytes, sizeof bytes)) return Error::internal("no random source");
     std::string suffix;
     for (const unsigned char b : bytes) {
       suffix += "0123456789abcdef"[b >> 4];
@@ -380,7 +380,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
     const DWORD err = GetLastError();
     CloseHandle(browserReads);
     CloseHandle(weWrite);
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   SetHandleInformation(weWrite, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(weRead, HANDLE_FLAG_INHERIT, 0);
@@ -392,7 +392,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
   if (!job) {
     const DWORD err = GetLastError();
     closeAll();
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
@@ -414,7 +414,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
       !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed, sizeof handed, nullptr, nullptr)) {
     const DWORD err = GetLastError();
     closeAll();
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
@@ -433,7 +433,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
   browserReads = browserWrites = nullptr;
   if (!started) {
     closeAll();
-    return Error(systemError(startError));
+    return Error::internal(systemError(startError));
   }
   if (!AssignProcessToJobObject(job, info.hProcess)) {
     const DWORD err = GetLastError();
@@ -441,7 +441,7 @@ Error startWithPipe(const std::string &exe, const std::vector<std::string> &args
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     closeAll();
-    return Error(systemError(err));
+    return Error::internal(systemError(err));
   }
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);

@@ -108,6 +108,26 @@ TEST(Guard, ErrorRepliesHaveTheirExactForm) {
   expectError(post(*app, "/api/print", "not json"), 400, "החדר לא תקין");
 }
 
+TEST(Guard, AHandlersErrorSaysWhetherItIsForTheUser) {
+  auto app = makeApp(false);
+  const struct {
+    const char *what;
+    Response res;
+    int status;
+    std::string kind;
+  } cases[] = {
+      {"a room that is not there", post(*app, "/api/rooms/get", R"({"id":"0123456789abcdef"})"), 400, "user"},
+      {"a kit that is no JSON", post(*app, "/api/print", "not json"), 400, "user"},
+      {"a path outside the output folder", post(*app, "/api/open", R"({"path":"/etc"})"), 400, "internal"},
+      {"a success", post(*app, "/api/ping"), 200, ""},
+      {"the guard's own refusal", dispatch(*app, request("POST", "/api/state", "")), 403, ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(c.res.status, c.status) << c.what;
+    EXPECT_EQ(header(c.res, "X-Error-Kind"), c.kind) << c.what;
+  }
+}
+
 TEST(Guard, SuccessRepliesAreJsonWithALineFeed) {
   auto app = makeApp(false);
   const Response res = post(*app, "/api/ping");

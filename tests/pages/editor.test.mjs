@@ -19,7 +19,7 @@ test('a failed acceptance shows the host message (or "שגיאה") over the term
     const start = page.getByRole('button', { name: 'מתחילים' });
     await page.getByLabel('קראתי ואני מסכים/ה לתנאי השימוש').check();
     for (const [body, shown] of [['', 'שגיאה'], ['  לא הצלחנו לכתוב  \n', 'לא הצלחנו לכתוב']]) {
-      await page.route('**/api/accept', (r) => r.fulfill({ status: 400, body, contentType: 'text/plain' }));
+      await page.route('**/api/accept', (r) => r.fulfill({ status: 400, body, contentType: 'text/plain', headers: { 'X-Error-Kind': 'user' } }));
       // each round's toast is its own: the second never reads the first one's
       assert.equal((await toastAfter(page, () => start.click(), shown)).bad, true);
       assert.equal(await page.locator('#aboutDlg').isVisible(), true, 'the terms stay');
@@ -136,6 +136,20 @@ test('request function, busy overlay and failure toast', async () => {
     assert.equal(await page.evaluate(() => ED.call('/api/rooms/get', { id: 'x' }).catch((e) => e.message)), 'שגיאה');
     await page.unroute('**/api/rooms/get');
     assert.equal(await page.evaluate(() => ED.call('/api/rooms/get', { id: 'nope' }).catch((e) => e.message)), 'החדר לא נמצא');
+    // Only what the host marks as the user's reaches the organizer, whatever its letters; the
+    // host's own words (a path the page may not open) and protocol answers do not.
+    assert.equal(await page.evaluate(() => ED.call('/api/open', { path: '/etc' }).catch((e) => e.message)), 'משהו השתבש');
+    for (const [status, body, kind, shown] of [
+      [400, 'Word: disk full', 'user', 'Word: disk full'],
+      [400, 'לא הצלחנו לכתוב', 'internal', 'משהו השתבש'],
+      [400, 'לא הצלחנו לכתוב', undefined, 'משהו השתבש'],
+      [413, 'payload too large', undefined, 'משהו השתבש'],
+    ]) {
+      const headers = kind ? { 'X-Error-Kind': kind } : {};
+      await page.route('**/api/rooms/get', (r) => r.fulfill({ status, body, contentType: 'text/plain', headers }));
+      assert.equal(await page.evaluate(() => ED.call('/api/rooms/get', { id: 'x' }).catch((e) => e.message)), shown, `${status} ${body} ${kind}`);
+      await page.unroute('**/api/rooms/get');
+    }
     assert.equal(await page.evaluate(() => ED.call('/api/ping')), true);
 
     await page.evaluate(() => ED.busy('יוצרים PDF...'));

@@ -25,10 +25,10 @@ const ED = {
   // ---------------------------------------------------------------- requests
 
   // Every request of the page: a POST with the token. Resolves with the parsed reply; rejects with
-  // the host's Hebrew message (or "שגיאה" for an empty one). No reply at all, or a refusal of this
-  // page's token, means the program has ended or runs anew: the program-closed notice shows and
-  // the request rejects with its short sentence. A text without a Hebrew word (a protocol answer,
-  // the browser's own words) never reaches the organizer.
+  // the host's message for the user (or "שגיאה" for an empty one). No reply at all, or a refusal of
+  // this page's token, means the program has ended or runs anew: the program-closed notice shows
+  // and the request rejects with its short sentence. What the host does not mark as the user's
+  // (its internal errors, protocol answers, the browser's own words) never reaches the organizer.
   function call(path, body) {
     return fetch(path, {
       method: "POST",
@@ -48,7 +48,7 @@ const ED = {
         return res.text().then(
           (text) => {
             const t = text.trim();
-            throw new Error(!t ? "שגיאה" : /[\u05d0-\u05ea]/.test(t) ? t : "משהו השתבש");
+            throw new Error(!t ? "שגיאה" : res.headers.get("X-Error-Kind") === "user" ? t : "משהו השתבש");
           },
           () => {
             throw new Error("שגיאה");
