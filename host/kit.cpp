@@ -99,7 +99,7 @@ bool read(const json &v, Show &s) {
 
 bool read(const json &v, Figure &f) {
   if (v.is_null()) return true;
-  return v.is_object() && member(v, "png", f.png) && member(v, "mm", f.mm);
+  return v.is_object() && member(v, "png", f.png) && member(v, "mm", f.mm) && member(v, "order", f.order);
 }
 
 bool read(const json &v, PictureRef &p) {

@@ -26,6 +26,7 @@ struct Grid {
 struct Figure {
   std::string png;
   std::vector<double> mm;
+  int64_t order = 0; // a key card's place among the drawn ones, as the page prints them
 };
 
 // The PNG of a figure, decoded, with its size in pixels; false when the figure holds no PNG.

@@ -1,5 +1,7 @@
 // The cut-out material of the Word kit: the key cards that decode the cipher stations, the hint
 // cards, the envelope labels with the secret-letter cards, and the diploma.
+#include <algorithm>
+
 #include "blocks.h"
 #include "document.h"
 #include "kit_texts.h"
@@ -85,7 +87,13 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
   }
   // the key cards drawn as pictures, each under its name, at the size the page prints them
   bool first = !needsKeyCards(keys);
-  for (const auto &[kind, figure] : figures) {
+  std::vector<std::pair<const std::string *, const Figure *>> drawn;
+  for (const auto &[kind, figure] : figures) drawn.emplace_back(&kind, &figure);
+  std::stable_sort(drawn.begin(), drawn.end(),
+                   [](const auto &a, const auto &b) { return a.second->order < b.second->order; });
+  for (const auto &[kindOf, figureOf] : drawn) {
+    const std::string &kind = *kindOf;
+    const Figure &figure = *figureOf;
     std::string bytes;
     int64_t w = 0, h = 0;
     if (!media || figure.mm.size() != 2 || !figurePng(figure, bytes, w, h)) continue;

@@ -293,3 +293,15 @@ TEST(WordMedia, ImageSizesOfPngAndJpeg) {
   for (const std::string &bad : {std::string(), std::string("GIF89a"), kJpeg.substr(0, 40), kPng.substr(0, 20)})
     EXPECT_FALSE(word::imageSize(bad, w, h));
 }
+
+TEST(WordPictures, DrawnKeyCardsInThePrintedOrder) {
+  json k = sampleKit();
+  json first = figure(100, 30), second = figure(100, 30, kPng + std::string(8, '\0')); // two drawings
+  first["order"] = 1, second["order"] = 0;
+  k["keyFigures"] = {{"aaa", first}, {"zzz", second}};
+  PrintOptions o;
+  o.keys = true;
+  const std::string xml = build(decoded(k), o).xml;
+  EXPECT_LT(xml.find(">zzz<"), xml.find(">aaa<"));
+  EXPECT_LT(xml.find("גימטריה"), xml.find(">zzz<")); // after the written ones
+}

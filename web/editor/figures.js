@@ -4,7 +4,7 @@
 // painted onto a canvas at about 200 dpi of their printed size. The kit sent for a Word file then
 // carries each as a PNG data URL with that size in millimetres:
 //   show.figure, a team's shows[i].figure, lock.figure: { png, mm: [w, h] }
-//   kit.keyFigures: { "<key kind>": { png, mm } }
+//   kit.keyFigures: { "<key kind>": { png, mm, order } }   order: its place among the drawn key cards
 // A drawing that cannot be painted is left out; the Word file then goes without it.
 
 ED.FIGURES = (function () {
@@ -158,7 +158,10 @@ ED.FIGURES = (function () {
         job(showKey(show), () => EZR.show(station), (f) => (team.shows[i] = Object.assign({}, show, { figure: f })));
       });
     });
-    keyKinds.forEach((kind) => job("key " + kind, () => EZR.key(kind), (f) => ((out.keyFigures = out.keyFigures || {})[kind] = f)));
+    // key cards in the order the printed kit gives them
+    keyKinds.forEach((kind, order) =>
+      job("key " + kind, () => EZR.key(kind), (f) => ((out.keyFigures = out.keyFigures || {})[kind] = Object.assign({ order }, f)))
+    );
     if (!jobs.size) return kit;
 
     const list = [...jobs.values()];
