@@ -2,6 +2,7 @@
 #include "kit.h"
 
 #include "json_util.h"
+#include "kit_texts.h"
 #include "pdf_devtools.h"
 
 #include <algorithm>
@@ -159,19 +160,59 @@ bool read(const json &v, Kit &k) {
 
 bool longer(const std::string &text, size_t limit) { return codePoints(text) > limit; }
 
-// The limits a kit must keep. The editor's engine holds the same numbers (EZ.LIMITS) and marks
-// whatever breaks them before a kit is ever sent; texts are counted in characters (code points).
-constexpr size_t kMaxStations = 20;
-constexpr size_t kTitle = 80, kStory = 2000, kGoal = 600, kMessage = 600, kPlayers = 80;
-constexpr size_t kStationTitle = 80, kClue = 600, kAnswer = 120, kHide = 200, kHow = 300, kHint = 300;
-constexpr size_t kHints = 6, kPiece = 30, kGroups = 40, kCoords = 40;
+// The limits a kit must keep: the kit texts table's "limits", which the editor's engine holds
+// too (EZ.LIMITS) and marks whatever breaks them before a kit is ever sent; texts are counted in
+// characters (code points). Read once, on the first kit.
+struct Limits {
+  size_t stations, title, story, goal, message, players, stationTitle, clue, answer, hide, hint, groups, finalLetters,
+      finalClue, alts, teams, teamName;
+  int64_t digits, movesMin, movesMax, colorsMin, colorsMax, choicesMin, choicesMax, gmMin, gmMax, dotsMin, dotsMax,
+      wordMin, wordMax;
+};
+
+const Limits &lim() {
+  static const Limits l = [] {
+    const auto n = [](const char *path) { return static_cast<size_t>(std::max<int64_t>(0, kitLimit(path))); };
+    return Limits{n("stations"),
+                  n("room.title"),
+                  n("room.story"),
+                  n("room.goal"),
+                  n("room.message"),
+                  n("room.players"),
+                  n("station.title"),
+                  n("station.clue"),
+                  n("station.answer"),
+                  n("station.hide"),
+                  n("station.hint"),
+                  n("numbersWords"),
+                  n("finalLetters"),
+                  n("room.finalClue"),
+                  n("alts"),
+                  n("teams"),
+                  n("teamName"),
+                  kitLimit("digits"),
+                  kitLimit("moves.min"),
+                  kitLimit("moves.max"),
+                  kitLimit("colors.min"),
+                  kitLimit("colors.max"),
+                  kitLimit("choices.min"),
+                  kitLimit("choices.max"),
+                  kitLimit("gm.min"),
+                  kitLimit("gm.max"),
+                  kitLimit("dots.min"),
+                  kitLimit("dots.max"),
+                  kitLimit("wordLetters.min"),
+                  kitLimit("wordLetters.max")};
+  }();
+  return l;
+}
+
+// The host's own bounds on what the engine writes, which no organizer types.
+constexpr size_t kHow = 300, kHints = 6, kPiece = 30, kCoords = 40, kFinalWord = 60;
 constexpr int64_t kGridMin = 3, kGridMax = 14;
-constexpr size_t kFinalLetters = 30, kFinalWord = 60, kFinalClue = 200;
-constexpr size_t kAlts = 5, kTeams = 8, kTeamName = 40;
-constexpr size_t kNextLine = kHide + 100; // "the next envelope: " and a hiding place
-constexpr int64_t kDigits = 8, kMovesMin = 2, kMovesMax = 12, kColorsMin = 2, kColorsMax = 8;
-constexpr int64_t kDotsMin = 4, kDotsMax = 9, kWordMin = 3, kWordMax = 6;
-constexpr int64_t kChoicesMin = 2, kChoicesMax = 6, kGmMin = 4, kGmMax = 8;
+// a next-envelope line: "the next envelope: " and a hiding place
+size_t nextLineLimit() { return lim().hide + 100; }
+
 // A figure is drawn at about 200 dpi of its printed size, which stays within the page's text area
 // (A4 less the Word kit's margins); its PNG is at most 2 MiB and 4096 pixels a side.
 constexpr double kFigureWidthMm = 175, kFigureHeightMm = 258;
@@ -210,7 +251,7 @@ Error showError(const Show &show, const std::string &of) {
     if (!square) return invalid("לוח האותיות" + of + " לא מרובע");
     if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
   }
-  if (show.groups.size() > kGroups) return invalid("ההודעה" + of + " ארוכה מ-" + num(kGroups) + " מילים");
+  if (show.groups.size() > lim().groups) return invalid("ההודעה" + of + " ארוכה מ-" + num(lim().groups) + " מילים");
   if (show.figure && badFigure(*show.figure)) return invalid("הציור" + of + " לא תקין");
   return Error();
 }
@@ -224,27 +265,27 @@ Error lockError(const Lock &lock, size_t n) {
   if (lock.figure && badFigure(*lock.figure)) return invalid("ציור המנעול" + of + " לא תקין");
   if (lock.kind == "text") return Error();
   if (lock.kind == "number") {
-    if (!within(lock.size, 1, kDigits))
-      return invalid("במנעול הספרות" + of + " צריכות להיות " + range(1, kDigits) + " ספרות");
+    if (!within(lock.size, 1, lim().digits))
+      return invalid("במנעול הספרות" + of + " צריכות להיות " + range(1, lim().digits) + " ספרות");
   } else if (lock.kind == "direction") {
-    if (!within(lock.size, kMovesMin, kMovesMax))
-      return invalid("במנעול הכיוונים" + of + " צריכים להיות " + range(kMovesMin, kMovesMax) + " כיוונים");
+    if (!within(lock.size, lim().movesMin, lim().movesMax))
+      return invalid("במנעול הכיוונים" + of + " צריכים להיות " + range(lim().movesMin, lim().movesMax) + " כיוונים");
   } else if (lock.kind == "color") {
-    if (!within(lock.size, kColorsMin, kColorsMax))
-      return invalid("במנעול הצבעים" + of + " צריכים להיות " + range(kColorsMin, kColorsMax) + " צבעים");
+    if (!within(lock.size, lim().colorsMin, lim().colorsMax))
+      return invalid("במנעול הצבעים" + of + " צריכים להיות " + range(lim().colorsMin, lim().colorsMax) + " צבעים");
   } else if (lock.kind == "pattern") {
-    if (!within(lock.size, kDotsMin, kDotsMax))
-      return invalid("במנעול התבנית" + of + " צריכות להיות " + range(kDotsMin, kDotsMax) + " נקודות");
+    if (!within(lock.size, lim().dotsMin, lim().dotsMax))
+      return invalid("במנעול התבנית" + of + " צריכות להיות " + range(lim().dotsMin, lim().dotsMax) + " נקודות");
   } else if (lock.kind == "word") {
-    if (!within(lock.size, kWordMin, kWordMax))
-      return invalid("במנעול המילה" + of + " צריכות להיות " + range(kWordMin, kWordMax) + " אותיות");
+    if (!within(lock.size, lim().wordMin, lim().wordMax))
+      return invalid("במנעול המילה" + of + " צריכות להיות " + range(lim().wordMin, lim().wordMax) + " אותיות");
   } else if (lock.kind == "choice") {
-    if (!within(static_cast<int64_t>(lock.options.size()), kChoicesMin, kChoicesMax))
-      return invalid("בבחירה" + of + " צריכות להיות " + range(kChoicesMin, kChoicesMax) + " אפשרויות");
+    if (!within(static_cast<int64_t>(lock.options.size()), lim().choicesMin, lim().choicesMax))
+      return invalid("בבחירה" + of + " צריכות להיות " + range(lim().choicesMin, lim().choicesMax) + " אפשרויות");
     for (size_t k = 0; k < lock.options.size(); ++k) {
       if (blank(lock.options[k])) return invalid("אפשרות " + num(k + 1) + of + " ריקה");
-      if (longer(lock.options[k], kAnswer))
-        return invalid("אפשרות " + num(k + 1) + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+      if (longer(lock.options[k], lim().answer))
+        return invalid("אפשרות " + num(k + 1) + of + " ארוכה מ-" + num(lim().answer) + " תווים");
     }
   } else {
     return invalid("סוג המנעול" + of + " לא מוכר");
@@ -255,7 +296,7 @@ Error lockError(const Lock &lock, size_t n) {
 // The first limit that team k (from 1) breaks in a kit of `stations` stations.
 Error teamError(const Team &team, size_t k, size_t stations) {
   const std::string name = "קבוצה " + num(k);
-  if (longer(team.name, kTeamName)) return invalid("שם " + name + " ארוך מ-" + num(kTeamName) + " תווים");
+  if (longer(team.name, lim().teamName)) return invalid("שם " + name + " ארוך מ-" + num(lim().teamName) + " תווים");
   std::vector<bool> seen(stations, false);
   bool whole = team.route.size() == stations;
   for (const int64_t n : team.route) {
@@ -269,15 +310,17 @@ Error teamError(const Team &team, size_t k, size_t stations) {
   if (!team.places.empty() && team.places.size() != stations)
     return invalid("מקומות ההחבאה של " + name + " לא מתאימים לתחנות");
   for (const std::string &place : team.places)
-    if (longer(place, kHide)) return invalid("מקום החבאה של " + name + " ארוך מ-" + num(kHide) + " תווים");
-  if (longer(team.color.name, kTeamName) || longer(team.color.mark, 4)) return invalid("הצבע של " + name + " לא תקין");
+    if (longer(place, lim().hide)) return invalid("מקום החבאה של " + name + " ארוך מ-" + num(lim().hide) + " תווים");
+  if (longer(team.color.name, lim().teamName) || longer(team.color.mark, 4))
+    return invalid("הצבע של " + name + " לא תקין");
   for (size_t i = 0; i < stations; ++i)
     if (Error e = showError(team.shows[i], " של תחנה " + num(i + 1) + " ל" + name)) return e;
   if (!team.nextLines.empty() && team.nextLines.size() != stations)
     return invalid("כרטיסי המעטפה הבאה של " + name + " לא מתאימים לתחנות");
   for (size_t i = 0; i < team.nextLines.size(); ++i)
-    if (longer(team.nextLines[i], kNextLine))
-      return invalid("כרטיס המעטפה הבאה של תחנה " + num(i + 1) + " ל" + name + " ארוך מ-" + num(kNextLine) + " תווים");
+    if (longer(team.nextLines[i], nextLineLimit()))
+      return invalid("כרטיס המעטפה הבאה של תחנה " + num(i + 1) + " ל" + name + " ארוך מ-" + num(nextLineLimit()) +
+                     " תווים");
   return Error();
 }
 
@@ -286,24 +329,28 @@ Error stationError(const Station &s, size_t n) {
   const std::string of = " של תחנה " + num(n);
   // routes, team draws and labels name a station by its number, which is its place in the kit
   if (s.n != static_cast<int64_t>(n)) return invalid("המספר" + of + " צריך להיות " + num(n));
-  if (longer(s.title, kStationTitle)) return invalid("שם תחנה " + num(n) + " ארוך מ-" + num(kStationTitle) + " תווים");
-  if (longer(s.clue, kClue))
-    return invalid(s.type == "question" ? "השאלה" + of + " ארוכה מ-" + num(kClue) + " תווים"
-                                        : "השאלה או הרמז" + of + " ארוכים מ-" + num(kClue) + " תווים");
-  if (longer(s.answer, kAnswer)) return invalid("התשובה" + of + " ארוכה מ-" + num(kAnswer) + " תווים");
-  if (longer(s.hide, kHide)) return invalid("מקום ההחבאה" + of + " ארוך מ-" + num(kHide) + " תווים");
-  if (longer(s.nextLine, kNextLine)) return invalid("כרטיס המעטפה הבאה" + of + " ארוך מ-" + num(kNextLine) + " תווים");
+  if (longer(s.title, lim().stationTitle))
+    return invalid("שם תחנה " + num(n) + " ארוך מ-" + num(lim().stationTitle) + " תווים");
+  if (longer(s.clue, lim().clue))
+    return invalid(s.type == "question" ? "השאלה" + of + " ארוכה מ-" + num(lim().clue) + " תווים"
+                                        : "השאלה או הרמז" + of + " ארוכים מ-" + num(lim().clue) + " תווים");
+  if (longer(s.answer, lim().answer)) return invalid("התשובה" + of + " ארוכה מ-" + num(lim().answer) + " תווים");
+  if (longer(s.hide, lim().hide)) return invalid("מקום ההחבאה" + of + " ארוך מ-" + num(lim().hide) + " תווים");
+  if (longer(s.nextLine, nextLineLimit()))
+    return invalid("כרטיס המעטפה הבאה" + of + " ארוך מ-" + num(nextLineLimit()) + " תווים");
   if (longer(s.how, kHow)) return invalid("ההוראה לשחקנים" + of + " ארוכה מ-" + num(kHow) + " תווים");
   if (s.hints.size() > kHints) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kHints) + " רמזים");
   if (s.piece.size() > kPiece)
     return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kPiece) + " אותיות של המילה הסודית");
   for (size_t k = 0; k < s.hints.size(); ++k)
-    if (longer(s.hints[k], kHint)) return invalid("רמז " + num(k + 1) + of + " ארוך מ-" + num(kHint) + " תווים");
+    if (longer(s.hints[k], lim().hint))
+      return invalid("רמז " + num(k + 1) + of + " ארוך מ-" + num(lim().hint) + " תווים");
   if (Error e = showError(s.show, of)) return e;
-  if (s.alts.size() > kAlts) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kAlts) + " תשובות נוספות");
+  if (s.alts.size() > lim().alts)
+    return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(lim().alts) + " תשובות נוספות");
   for (size_t k = 0; k < s.alts.size(); ++k)
-    if (longer(s.alts[k], kAnswer))
-      return invalid("תשובה נוספת " + num(k + 1) + of + " ארוכה מ-" + num(kAnswer) + " תווים");
+    if (longer(s.alts[k], lim().answer))
+      return invalid("תשובה נוספת " + num(k + 1) + of + " ארוכה מ-" + num(lim().answer) + " תווים");
   if (const auto &p = s.picture) {
     const bool hex = p->id.size() == 64 && p->id.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (!hex || p->w < 0 || p->h < 0 || p->w > kPicturePixels || p->h > kPicturePixels)
@@ -339,29 +386,30 @@ Error decodeKit(std::string_view text, Kit &kit, Checked checked) {
 
 Error valid(const Kit &kit) {
   if (kit.stations.empty()) return Error("הוסיפו לפחות תחנה אחת");
-  if (kit.stations.size() > kMaxStations) return invalid("יש בו יותר מ-" + num(kMaxStations) + " תחנות");
-  if (longer(kit.title, kTitle)) return invalid("שם החדר ארוך מ-" + num(kTitle) + " תווים");
-  if (longer(kit.story, kStory)) return invalid("סיפור הפתיחה ארוך מ-" + num(kStory) + " תווים");
-  if (longer(kit.goal, kGoal)) return invalid("המשימה ארוכה מ-" + num(kGoal) + " תווים");
-  if (longer(kit.message, kMessage)) return invalid("הודעת הניצחון ארוכה מ-" + num(kMessage) + " תווים");
-  if (longer(kit.players, kPlayers)) return invalid("השדה \"למי\" ארוך מ-" + num(kPlayers) + " תווים");
+  if (kit.stations.size() > lim().stations) return invalid("יש בו יותר מ-" + num(lim().stations) + " תחנות");
+  if (longer(kit.title, lim().title)) return invalid("שם החדר ארוך מ-" + num(lim().title) + " תווים");
+  if (longer(kit.story, lim().story)) return invalid("סיפור הפתיחה ארוך מ-" + num(lim().story) + " תווים");
+  if (longer(kit.goal, lim().goal)) return invalid("המשימה ארוכה מ-" + num(lim().goal) + " תווים");
+  if (longer(kit.message, lim().message)) return invalid("הודעת הניצחון ארוכה מ-" + num(lim().message) + " תווים");
+  if (longer(kit.players, lim().players)) return invalid("השדה \"למי\" ארוך מ-" + num(lim().players) + " תווים");
   if (kit.problems > 0) return Error("יש תחנות שעוד לא מוכנות. הן מסומנות באדום.");
   for (size_t i = 0; i < kit.stations.size(); ++i)
     if (Error e = stationError(kit.stations[i], i + 1)) return e;
   if (const auto &f = kit.final) {
-    if (f->letters.size() > kFinalLetters) return invalid("המילה הסודית ארוכה מ-" + num(kFinalLetters) + " אותיות");
+    if (f->letters.size() > lim().finalLetters)
+      return invalid("המילה הסודית ארוכה מ-" + num(lim().finalLetters) + " אותיות");
     if (longer(f->word, kFinalWord)) return invalid("המילה הסודית ארוכה מ-" + num(kFinalWord) + " תווים");
-    if (longer(f->clue, kFinalClue)) return invalid("הרמז למילה הסודית ארוך מ-" + num(kFinalClue) + " תווים");
+    if (longer(f->clue, lim().finalClue)) return invalid("הרמז למילה הסודית ארוך מ-" + num(lim().finalClue) + " תווים");
   }
   if (!kit.gm.empty()) {
     const bool digits = kit.gm.find_first_not_of("0123456789") == std::string::npos;
     const auto size = static_cast<int64_t>(kit.gm.size());
-    if (!digits || size < kGmMin || size > kGmMax)
-      return invalid("קוד מנהל המשחק צריך להיות " + range(kGmMin, kGmMax) + " ספרות");
+    if (!digits || size < lim().gmMin || size > lim().gmMax)
+      return invalid("קוד מנהל המשחק צריך להיות " + range(lim().gmMin, lim().gmMax) + " ספרות");
   }
   for (const auto &[kind, figure] : kit.keyFigures)
     if (kind.empty() || longer(kind, 40) || badFigure(figure)) return invalid("ציור של כרטיס מפתח לא תקין");
-  if (kit.teams.size() > kTeams) return invalid("יש בו יותר מ-" + num(kTeams) + " קבוצות");
+  if (kit.teams.size() > lim().teams) return invalid("יש בו יותר מ-" + num(lim().teams) + " קבוצות");
   for (size_t k = 0; k < kit.teams.size(); ++k)
     if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();

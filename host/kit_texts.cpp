@@ -1,19 +1,22 @@
 // The printed kit's texts, read once from the built-in table; see kit_texts.h.
 #include "kit_texts.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "assets.h"
 
 namespace {
 
-const nlohmann::json &table() {
-  static const nlohmann::json kit = [] {
-    nlohmann::json all = nlohmann::json::parse(assets::kitTextsJson, nullptr, false);
-    return all.is_object() && all.contains("kit") && all["kit"].is_object() ? all["kit"] : nlohmann::json::object();
-  }();
-  return kit;
+// One group of the table ("kit", "letters", ...), or an empty object.
+const nlohmann::json &group(const char *name) {
+  static const nlohmann::json all = nlohmann::json::parse(assets::kitTextsJson, nullptr, false);
+  static const nlohmann::json none = nlohmann::json::object();
+  return all.is_object() && all.contains(name) && all[name].is_object() ? all[name] : none;
 }
+
+const nlohmann::json &table() { return group("kit"); }
 
 std::string textOf(const nlohmann::json &v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
@@ -48,4 +51,29 @@ std::vector<std::string> kitTexts(std::string_view key, std::string_view member)
         out.push_back(v.is_object() && v.contains(member) ? textOf(v[std::string(member)]) : std::string());
     }
   return out;
+}
+
+std::string kitAlphabet() {
+  const auto &letters = group("letters");
+  return letters.contains("alphabet") ? textOf(letters["alphabet"]) : std::string();
+}
+
+std::vector<int64_t> kitGematria() {
+  std::vector<int64_t> out;
+  const auto &letters = group("letters");
+  if (letters.contains("gematria") && letters["gematria"].is_array())
+    for (const auto &v : letters["gematria"]) out.push_back(v.is_number_integer() ? v.get<int64_t>() : 0);
+  return out;
+}
+
+int64_t kitLimit(std::string_view path) {
+  const nlohmann::json *at = &group("limits");
+  for (size_t start = 0; start <= path.size();) {
+    const size_t dot = std::min(path.find('.', start), path.size());
+    const std::string name(path.substr(start, dot - start));
+    if (!at->is_object() || !at->contains(name)) return 0;
+    at = &(*at)[name];
+    start = dot + 1;
+  }
+  return at->is_number_integer() ? at->get<int64_t>() : 0;
 }

@@ -1,6 +1,7 @@
 // The printed kit's texts: web/engine/texts.json, built into the executable. The print page reads
 // the same table through the engine (EZ.TEXTS), so the Word kit and the printed kit say the same.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -14,3 +15,10 @@ std::string kitText(std::string_view group, std::string_view key);
 // A list of texts, such as a table's column heads; with `member`, that member of each entry of a
 // list of records (the names of "lockColors").
 std::vector<std::string> kitTexts(std::string_view key, std::string_view member = "");
+
+// The 22 letters in alphabet order and the gematria value of each, from the same table.
+std::string kitAlphabet();
+std::vector<int64_t> kitGematria();
+
+// A limit of the table's "limits" by its path ("station.title", "moves.max"); 0 when it has none.
+int64_t kitLimit(std::string_view path);

@@ -11,22 +11,35 @@ namespace word {
 
 namespace {
 
-// The 22 regular letters in alphabet order, in two halves of eleven, and their gematria values.
-constexpr std::string_view kFirstHalf[] = {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט", "י", "כ"};
-constexpr std::string_view kSecondHalf[] = {"ל", "מ", "נ", "ס", "ע", "פ", "צ", "ק", "ר", "ש", "ת"};
-constexpr int kGematria[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400};
+// The 22 regular letters in alphabet order (from the kit texts table), in two halves of eleven, and
+// their gematria values.
+const std::vector<std::string> &alphabet() {
+  static const std::vector<std::string> letters = [] {
+    std::vector<std::string> out = characters(kitAlphabet());
+    out.resize(22);
+    return out;
+  }();
+  return letters;
+}
+
+int64_t gematria(size_t i) {
+  static const std::vector<int64_t> values = kitGematria();
+  return i < values.size() ? values[i] : 0;
+}
 
 const std::vector<int> kKeyColumns(11, 900);
 
-Row letters(const std::string_view (&half)[11], bool reversed = false) {
+// The eleven letters from `from` (0 or 11), or backwards.
+Row letters(size_t from, bool reversed = false) {
   Row row;
-  for (size_t i = 0; i < 11; ++i) row.emplace_back(half[reversed ? 10 - i : i]);
+  for (size_t i = 0; i < 11; ++i) row.push_back(alphabet()[from + (reversed ? 10 - i : i)]);
   return row;
 }
 
 Row values(size_t from, bool gematria) {
   Row row;
-  for (size_t i = from; i < from + 11; ++i) row.push_back(std::to_string(gematria ? kGematria[i] : i + 1));
+  for (size_t i = from; i < from + 11; ++i)
+    row.push_back(std::to_string(gematria ? word::gematria(i) : static_cast<int64_t>(i + 1)));
   return row;
 }
 
@@ -71,19 +84,17 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
   small(out, kitText("keysTag"));
   if (keys.atbash) {
     label(out, kitText("keyNames", "atbash"));
-    table(out, kKeyColumns, {letters(kFirstHalf), Row(11, "↕"), letters(kSecondHalf, true)}, false, 30, true);
+    table(out, kKeyColumns, {letters(0), Row(11, "↕"), letters(11, true)}, false, 30, true);
     spacer(out, 200, kStart);
   }
   if (keys.numbers) {
     label(out, kitText("keyNames", "numbers"));
-    table(out, kKeyColumns, {letters(kFirstHalf), values(0, false), letters(kSecondHalf), values(11, false)}, false, 26,
-          true);
+    table(out, kKeyColumns, {letters(0), values(0, false), letters(11), values(11, false)}, false, 26, true);
     spacer(out, 200, kStart);
   }
   if (keys.gematria) {
     label(out, kitText("keyNames", "gematria"));
-    table(out, kKeyColumns, {letters(kFirstHalf), values(0, true), letters(kSecondHalf), values(11, true)}, false, 26,
-          true);
+    table(out, kKeyColumns, {letters(0), values(0, true), letters(11), values(11, true)}, false, 26, true);
   }
   // the key cards drawn as pictures, each under its name, at the size the page prints them
   bool first = !needsKeyCards(keys);

@@ -23,14 +23,15 @@
 //   EZR.patternPad(opts)    the 3 x 3 dots to draw a line on by drag (mouse, pen, touch) or keys
 //   EZR.color               the theme colours' arithmetic that the print and game pages share:
 //                           rgb, hex, mix, alpha, contrast and legible (see below)
-// It works from the station alone and keeps its own copy of the 22 letters and their gematria values,
-// because the print page does not load the puzzle engine. Every text is set as text, never as markup;
-// the look comes from the puzzle style sheet (kit.css).
+// It works from the station alone, with the engine's letters and texts (every page loads the engine
+// first). Every text is set as text, never as markup; the look comes from the puzzle style sheet
+// (kit.css).
 (function () {
   "use strict";
 
-  var LETTERS = "אבגדהוזחטיכלמנסעפצקרשת";
-  var GEM = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400];
+  // the 22 letters and their gematria values, as the engine (loaded first on every page) has them
+  var LETTERS = globalThis.EZ.LETTERS;
+  var GEM = globalThis.EZ.GEM;
 
   function el(tag, cls, text) {
     var node = document.createElement(tag);

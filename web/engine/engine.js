@@ -49,12 +49,14 @@
 
   // ---------------------------------------------------------------- letters
 
-  var LETTERS = "אבגדהוזחטיכלמנסעפצקרשת";
+  // the 22 letters in alphabet order and their gematria values, from the kit texts table
+  var ALPHABET = TEXTS.letters && typeof TEXTS.letters === "object" ? TEXTS.letters : {};
+  var LETTERS = typeof ALPHABET.alphabet === "string" ? ALPHABET.alphabet : "";
   var COLS = "אבגדהוזחטיכלמנ"; // the column names of a letter grid; no grid is wider than 14
   var MAX_GRID = COLS.length;
   var FINALS = { "ך": "כ", "ם": "מ", "ן": "נ", "ף": "פ", "ץ": "צ" };
   var TO_FINAL = { "כ": "ך", "מ": "ם", "נ": "ן", "פ": "ף", "צ": "ץ" };
-  var GEM = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 400];
+  var GEM = Array.isArray(ALPHABET.gematria) ? ALPHABET.gematria.slice() : [];
 
   var has = Object.prototype.hasOwnProperty;
 
@@ -62,31 +64,13 @@
     return typeof key === "string" && has.call(table, key);
   }
 
-  // Every limit on a room that the program keeps, in one place. The editor marks what goes over
-  // them, and the program refuses a kit that breaks its share of them (texts counted in characters,
-  // that is code points). The kit builder itself keeps what the organizer cannot type: at most 4
-  // hints, grids of at most 14 columns, instructions of one line.
-  var LIMITS = {
-    stations: 20,
-    minutes: { min: 5, max: 180 },
-    room: { title: 80, players: 80, story: 2000, goal: 600, message: 600, finalClue: 200 },
-    finalLetters: 30,
-    station: { title: 80, hide: 200, clue: 600, secret: 120, answer: 120, hint: 300 },
-    gridLetters: 24,
-    scrambleLetters: 30,
-    messageLetters: 80,
-    numbersWords: 40,
-    alts: 5,
-    choices: { min: 2, max: 6 },
-    digits: 8,
-    moves: { min: 2, max: 12 },
-    colors: { min: 2, max: 8 },
-    dots: { min: 4, max: 9 },
-    wordLetters: { min: 3, max: 6 },
-    teams: 8,
-    teamName: 40,
-    gm: { min: 4, max: 8 },
-  };
+  // Every limit on a room that the program keeps, in one place: the kit texts table's "limits",
+  // which the program reads too. The editor marks what goes over them, and the program refuses a
+  // kit that breaks its share of them (texts counted in characters, that is code points). The kit
+  // builder itself keeps what the organizer cannot type: at most 4 hints, grids of at most 14
+  // columns, instructions of one line.
+  var LIMITS = TEXTS.limits && typeof TEXTS.limits === "object" ? TEXTS.limits : {};
+  delete LIMITS.about;
 
   // Any value as text; never throws (an object without toString gives "").
   function text(v) {
