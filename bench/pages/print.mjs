@@ -38,12 +38,17 @@ try {
   for (const kit of kits) {
     const r = await host.api("/api/print", kit.req);
     if (r.status !== 200) throw new Error(`/api/print answered ${r.status}: ${r.text}`);
-    for (const rate of [1, 4]) {
+    for (const [rate, kept] of [[1, false], [4, false], [1, true], [4, true]]) {
       const ready = [];
       const load = [];
       let seen = null;
+      const keptPage = kept ? await browser.newPage({ viewport: { width: 1280, height: 860 } }) : null;
       for (let i = 0; i <= runs; i++) {
-        const page = await browser.newPage({ viewport: { width: 1280, height: 860 } });
+        const page = keptPage || (await browser.newPage({ viewport: { width: 1280, height: 860 } }));
+        if (keptPage) {
+          await page.unrouteAll();
+          await page.goto("about:blank");
+        }
         if (swap) {
           await page.route("**/print?*", async (route) => {
             const res = await route.fetch();
@@ -57,14 +62,15 @@ try {
         await cdp.send("Emulation.setCPUThrottlingRate", { rate });
         await page.goto(`${host.url}/print?k=${host.token}`, { waitUntil: "load", timeout: 300000 });
         const m = await page.evaluate(READY);
-        await page.close();
+        if (!keptPage) await page.close();
         if (i === 0) continue; // the first load warms the browser's caches
         ready.push(m.ready);
         load.push(m.load);
         seen = m;
       }
-      results.push({ kit: kit.name, rate, ready, load, seen });
-      console.log(`${kit.name}, CPU ÷${rate}: ready ${ready.map((x) => x.toFixed(0)).join(" ")} ms (${seen.sheets} sheets, ${seen.elements} elements)`);
+      if (keptPage) await keptPage.close();
+      results.push({ kit: kit.name, rate, kept, ready, load, seen });
+      console.log(`${kit.name}, CPU ÷${rate}${kept ? ", kept tab" : ""}: ready ${ready.map((x) => x.toFixed(0)).join(" ")} ms (${seen.sheets} sheets, ${seen.elements} elements)`);
     }
   }
 } finally {
@@ -78,12 +84,12 @@ writeGroup("print.json", {
   group: "Print kit page (Chromium)",
   order: 2.5,
   figures: results.map((r) =>
-    figure(`print page, ${r.kit}: load → ready${r.rate === 1 ? "" : `, CPU slowed ${r.rate} ×`}`, "ms", r.ready, {
+    figure(`print page, ${r.kit}: load → ready${r.rate === 1 ? "" : `, CPU slowed ${r.rate} ×`}${r.kept ? ", in the kept tab" : ", in a new tab"}`, "ms", r.ready, {
       below: goal(r.kit, r.rate),
       detail: `${r.seen.sheets} sheets, ${r.seen.elements} elements; from the navigation's start to the page loaded (sheets built and fitted), fonts and pictures ready; the load event alone: ${Math.round(r.load.slice().sort((a, b) => a - b)[r.load.length >> 1])} ms (median)`,
     })),
   notes: [
-    `Each figure: ${runs} loads of /print in a fresh tab of one Chromium, after one unmeasured load; the kit stored with /api/print and every print option and the answer sheet (CLASS_OPTIONS).`,
+    `Each figure: ${runs} loads of /print in one Chromium, after one unmeasured load: "in a new tab" each load in a tab of its own (as the editor's print window opens it), "in the kept tab" each load in the same tab after about:blank (as the program's printing browser prints one kit after another: the tab's renderer and its font caches stay); the kit stored with /api/print and every print option and the answer sheet (CLASS_OPTIONS).`,
     ...(swap ? [`EXPERIMENT: the page ran ${process.env.BENCH_PRINT_JS} in place of its own print.js`] : []),
   ],
 });

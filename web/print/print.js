@@ -837,6 +837,20 @@
         c.style.zoom = z.toFixed(4);
       });
     }
+    // A sheet many times too tall (the set-up table of many teams) is tried at the smallest scale
+    // first: when even that does not fit, no larger one would, and it stays there at once.
+    var far = jobs.filter(function (j) {
+      return j.next < 0.5;
+    });
+    far.forEach(function (j) {
+      scale(j, 0.25);
+    });
+    far = far.filter(function (j) {
+      return height(j.sheet) > limit;
+    });
+    jobs = jobs.filter(function (j) {
+      return far.indexOf(j) < 0;
+    });
     for (var pass = 0; pass < 6 && jobs.length; pass++) {
       jobs.forEach(function (j) {
         scale(j, j.next);
