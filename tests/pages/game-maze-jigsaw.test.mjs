@@ -378,3 +378,48 @@ test('the printed maze and jigsaw are one drawing each, in black lines, shown at
     await context.close();
   }
 });
+
+test('the editor paints the maze and the jigsaw as the Word file\'s pictures, at their printed size, not blank', async () => {
+  const { host: h } = app;
+  await h.api('/api/accept', {});
+  const draft = {
+    room: Object.assign(await enginePage.evaluate(() => EZ.sample()), {
+      stations: [
+        { type: 'maze', title: '', clue: '', secret: '', answer: 'שמן זית', hints: ['', ''], hide: '' },
+        { type: 'jigsaw', title: '', clue: '', secret: '', answer: 'פך שמן', hints: ['', ''], hide: '', pieces: 12 },
+      ],
+    }),
+    id: '',
+  };
+  await app.editor(draft, async ({ page }) => {
+    await until(page, () => ED.st.kit && ED.st.kit.stations[0].type === 'maze');
+    const painted = await page.evaluate(async () => {
+      const kit = await ED.FIGURES.withFigures(JSON.parse(JSON.stringify(ED.st.kit)));
+      const out = [];
+      for (const st of kit.stations) {
+        const f = st.show.figure;
+        const img = new Image();
+        img.src = f.png;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width;
+        c.height = img.height;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const px = g.getImageData(0, 0, c.width, c.height).data;
+        let dark = 0;
+        for (let i = 0; i < px.length; i += 4) if (px[i] + px[i + 1] + px[i + 2] < 300) dark++;
+        const svg = EZR.show(ED.st.kit.stations[out.length]).querySelector('svg');
+        out.push({ kind: st.show.kind, mm: f.mm, want: [svg.getAttribute('width'), svg.getAttribute('height')], size: [img.width, img.height], dark: dark / (px.length / 4) });
+      }
+      return out;
+    });
+    for (const p of painted) {
+      assert.deepEqual(p.mm.map((v) => v + 'mm'), p.want, p.kind);
+      assert.ok(Math.abs(p.size[0] - (p.mm[0] / 25.4) * 200) < 2, `${p.kind}: about 200 dpi`);
+    }
+    // the maze's walls and letters; the jigsaw's night sky behind its picture
+    assert.ok(painted[0].dark > 0.03 && painted[0].dark < 0.4, `maze ink ${painted[0].dark}`);
+    assert.ok(painted[1].dark > 0.3, `jigsaw ink ${painted[1].dark}`);
+  });
+});

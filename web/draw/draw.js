@@ -372,7 +372,7 @@
       sky.appendChild(figEl("stop", { offset: 0, "stop-color": theme.a || "#1d4fb8" }));
       sky.appendChild(figEl("stop", { offset: 1, "stop-color": theme.b || "#0b1d49" }));
       pic.appendChild(figEl("defs", {})).appendChild(sky);
-      pic.appendChild(figEl("rect", { x: 0, y: 0, width: size.w, height: size.h, fill: "url(#" + id + ")" }));
+      pic.appendChild(figEl("rect", { class: "jg-sky", x: 0, y: 0, width: size.w, height: size.h, fill: "url(#" + id + ")" }));
       var markup = globalThis.artSVG(str(s.art));
       if (markup) {
         var doc = new DOMParser().parseFromString(markup, "image/svg+xml");
