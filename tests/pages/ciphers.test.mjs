@@ -1,7 +1,8 @@
 // The classic ciphers (Morse, Braille, the shift cipher, symbols) in the real program: the editor
 // offers each with its description and the shift cipher's own number, the print
-// page draws each with its key card (Braille at its real size), the game shows each and is played
-// through by keyboard alone, axe-core finds nothing serious on its screens, and the Word file opens
+// page draws each with its key card (Braille at its real size), the game shows each (the shift
+// cipher with a decoder wheel to turn by keys, buttons and drag) and is played through by keyboard
+// alone, axe-core finds nothing serious on its screens, and the Word file opens
 // in LibreOffice with the shift cipher's message and setting in it. Screenshots go to
 // test-output/ciphers.
 import { test, before } from 'node:test';
@@ -105,6 +106,36 @@ test('the print page draws each cipher and its key card, Braille at its real siz
   }
 });
 
+// The shift cipher's wheel on screen: turned by its arrow keys, its buttons and a drag of the
+// small disc, each time saying which letter its א stands against.
+async function turnWheel(page) {
+  const wheel = page.getByRole('slider', { name: 'גלגל הפענוח: הגלגל הקטן' });
+  const now = async () => [await wheel.getAttribute('aria-valuenow'), await page.locator('.sw-said').textContent()];
+  assert.deepEqual(await now(), ['0', 'ה-\u2060א של הגלגל הקטן מול ה-\u2060א של הגלגל הגדול']);
+  await wheel.focus();
+  for (let k = 0; k < 4; k++) await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowDown');
+  assert.deepEqual(await now(), ['3', 'ה-\u2060א של הגלגל הקטן מול ה-\u2060ד של הגלגל הגדול'], 'set as the station says');
+  await page.getByRole('button', { name: 'לסובב את הגלגל הקטן אות אחת אחורה' }).click();
+  assert.equal((await now())[0], '2');
+  await wheel.focus();
+  await page.keyboard.press('Home');
+  assert.equal((await now())[0], '0');
+  await page.getByRole('button', { name: 'לסובב את הגלגל הקטן אות אחת קדימה' }).click();
+  assert.equal((await now())[0], '1');
+  // a drag of two letters' arc, counter-clockwise from the top of the small disc
+  await wheel.scrollIntoViewIfNeeded();
+  const b = await wheel.boundingBox();
+  const cx = b.x + b.width / 2;
+  const cy = b.y + b.height / 2;
+  const at = (deg) => [cx + 0.27 * b.width * Math.sin((deg * Math.PI) / 180), cy - 0.27 * b.width * Math.cos((deg * Math.PI) / 180)];
+  await page.mouse.move(...at(0));
+  await page.mouse.down();
+  for (const deg of [-10, -20, -30, -2 * (360 / 22)]) await page.mouse.move(...at(deg));
+  await page.mouse.up();
+  assert.equal((await now())[0], '3', 'dragged two letters on');
+}
+
 test('the game shows each cipher and its key card, and is played through by keyboard alone', async () => {
   const req = await kitRequest(ROOM, {});
   const res = await host.api('/api/play', req);
@@ -124,6 +155,7 @@ test('the game shows each cipher and its key card, and is played through by keyb
         assert.equal(await page.locator('.keycards.inline .keycard').getAttribute('class'), `keycard keycard--${KINDS[i]}`);
         const fits = await page.locator('.puzzle .pz > *').evaluateAll((els, w) => els.every((e) => e.getBoundingClientRect().right <= w + 1), viewport.width);
         assert.ok(fits, `station ${i + 1} fits ${viewport.width} px`);
+        if (KINDS[i] === 'shift') await turnWheel(page);
         if (viewport.width > 1000) await axe(page, `station ${i + 1}`);
         await page.screenshot({ path: path.join(SHOTS, `game-${viewport.width}-${KINDS[i]}.png`), fullPage: true });
         await page.locator('.field').focus();
@@ -148,8 +180,15 @@ test('the game shows each cipher and its key card, and is played through by keyb
   }
 });
 
-test('the Word file of the cipher room opens in LibreOffice with the shift cipher in it', async () => {
+test('the Word file of the cipher room has its drawings as pictures and opens in LibreOffice', async () => {
   const req = await kitRequest(ROOM);
+  // as the editor's Word button sends it: the drawn puzzles and key cards painted to pictures
+  req.kit = await maker.evaluate((kit) => ED.FIGURES.withFigures(kit), req.kit);
+  const figures = req.kit.stations.map((s) => s.show.figure?.mm || null);
+  assert.deepEqual(figures.map(Boolean), [true, true, false, true], 'Morse, Braille and symbols as pictures; the shift as text');
+  assert.deepEqual(Object.keys(req.kit.keyFigures || {}), ['morse', 'braille', 'shift', 'symbols']);
+  const printed = await maker.evaluate((st) => ['width', 'height'].map((a) => parseFloat(EZR.show(st).querySelector('svg').getAttribute(a))), req.kit.stations[1]);
+  assert.deepEqual(figures[1], printed, 'Braille goes into the Word file at its printed size');
   const docx = await host.api('/api/docx', req);
   assert.equal(docx.status, 200, docx.text);
   const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'ciphers-'));
@@ -161,7 +200,14 @@ test('the Word file of the cipher room opens in LibreOffice with the shift ciphe
     assert.ok(fs.existsSync(pdf), out);
     fs.copyFileSync(pdf, path.join(SHOTS, 'word.pdf'));
     const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' });
-    for (const want of ['רנ בעפ', 'שימו את ה', 'צופן סימנים']) assert.ok(text.includes(want), want);
+    for (const want of ['רנ בעפ', 'שימו את ה', 'צופן סימנים', 'קוד מורס', 'כתב ברייל', 'גלגל פענוח', 'לוח הסימנים']) {
+      assert.ok(text.includes(want), want);
+    }
+    const media = execFileSync('/usr/bin/python3', ['-c',
+      'import sys, zipfile; print(sum(n.startswith("word/media/") for n in zipfile.ZipFile(sys.argv[1]).namelist()))', docx.json.path],
+    { encoding: 'utf8' });
+    assert.ok(Number(media) >= 7, `the three drawn puzzles and four key cards are in the file: ${media}`);
+    execFileSync('pdftoppm', ['-r', '50', '-png', pdf, path.join(SHOTS, 'word')]);
   } finally {
     fs.rmSync(tmp, { recursive: true, force: true });
   }

@@ -1193,11 +1193,29 @@
 
   // ---- their key cards
 
-  function keyCard(kind, icon, name, note) {
+  function keyCard(kind, icon, name) {
     var card = el("div", "keycard keycard--" + kind);
     card.appendChild(el("div", "kc-title", icon + " " + name));
-    if (note) card.appendChild(el("p", "kc-note", note));
     return card;
+  }
+
+  // The key's instructions as lines of text at the top of its drawing, so that the Word kit's
+  // picture of the card says what the printed card says.
+  function withNote(svg, lines) {
+    var w = parseFloat(svg.getAttribute("width"));
+    var h = parseFloat(svg.getAttribute("height"));
+    var top = lines.length * 5 + 2;
+    var body = svgEl("g", { transform: "translate(0 " + mm(top) + ")" });
+    while (svg.firstChild) body.appendChild(svg.firstChild);
+    lines.forEach(function (line, i) {
+      var t = letterText(svg, line, w / 2, 3 + i * 5, 3.6, { "font-weight": "normal", direction: "rtl" });
+      t.setAttribute("font-family", "Arial, 'Liberation Sans', sans-serif");
+    });
+    svg.appendChild(body);
+    svg.setAttribute("height", mm(h + top) + "mm");
+    svg.setAttribute("viewBox", "0 0 " + mm(w) + " " + mm(h + top));
+    svg.setAttribute("aria-label", svg.getAttribute("aria-label") + ". " + lines.join(" "));
+    return svg;
   }
 
   // Morse and Braille: 4 columns of letters, from the right, each letter with its signs beside it
@@ -1217,7 +1235,7 @@
   }
 
   KEYS.morse = function () {
-    var card = keyCard("morse", "📡", EZ.say("keyNames.morse"), "נקודה: צליל קצר. קו: צליל ארוך. קוראים כל אות משמאל לימין.");
+    var card = keyCard("morse", "📡", EZ.say("keyNames.morse"));
     var table = ciphers().morse;
     card.appendChild(
       tableCard("morse", LETTERS.split(""), 30, 12, function (svg, ch, x, y, w, h) {
@@ -1229,22 +1247,24 @@
         morseSigns(svg, code, x + (w - cw) / 2 + 1, y + h / 2, dot, dash, gap);
       }, "טבלת קוד מורס")
     );
+    withNote(card.lastChild, ["נקודה: צליל קצר. קו: צליל ארוך. קוראים כל אות משמאל לימין."]);
     return card;
   };
 
   KEYS.braille = function () {
-    var card = keyCard("braille", "👆", EZ.say("keyNames.braille"), "נקודות 1-2-3 בטור השמאלי, 4-5-6 בטור הימני. קוראים משמאל לימין.");
+    var card = keyCard("braille", "👆", EZ.say("keyNames.braille"));
     var table = ciphers().braille;
     card.appendChild(
       tableCard("braille", LETTERS.split("").concat(["ך"]), 30, 12, function (svg, ch, x, y, w, h) {
         brailleCell(svg, table[ch], x + w / 2 - BR_PITCH / 2 + 1, y + h / 2 - BR_PITCH);
       }, "טבלת כתב ברייל")
     );
+    withNote(card.lastChild, ["נקודות 1, 2, 3 בטור השמאלי, מלמעלה למטה, ו-4, 5, 6 בטור הימני.", "קוראים משמאל לימין."]);
     return card;
   };
 
   var symbolsKey = function () {
-    var card = keyCard("symbols", "🔣", EZ.say("keyNames.symbols"), "כל אות נכתבת בצורת המשבצת שלה. במשבצות של הלוח האמצעי יש גם נקודה.");
+    var card = keyCard("symbols", "🔣", EZ.say("keyNames.symbols"));
     var C = 15; // a cell of the grids
     var G = 3 * C;
     var gap = 12;
@@ -1280,7 +1300,7 @@
     places.forEach(function (p, i) {
       if (p.grid === 2) letterText(svg, LETTERS[i], spots[p.cell][0], spots[p.cell][1], 7.5);
     });
-    card.appendChild(svg);
+    card.appendChild(withNote(svg, ["כל אות נכתבת בצורת המשבצת שלה. במשבצות של הלוח האמצעי יש גם נקודה."]));
     return card;
   };
 
@@ -1323,10 +1343,16 @@
   }
 
   KEYS.shift = function () {
-    var card = keyCard("shift", "🎡", EZ.say("keyNames.shift"), "גוזרים את שני הגלגלים לאורך הקו המקווקו, שמים את הקטן על הגדול ונועצים סיכה דרך שני הסימנים ⊕ שבמרכז, כך שהקטן מסתובב.");
-    card.appendChild(wheel());
+    var card = keyCard("shift", "🎡", EZ.say("keyNames.shift"));
+    card.appendChild(
+      withNote(wheel(), [
+        "גוזרים את שני הגלגלים לאורך הקו המקווקו ושמים את הקטן על הגדול.",
+        "נועצים סיכה דרך שני הסימנים ⊕ שבמרכז, כך שהגלגל הקטן מסתובב.",
+      ])
+    );
     return card;
   };
+
 
   KEYS.symbols = symbolsKey;
   KEY_FIGURES.push("morse", "braille", "shift", "symbols");
