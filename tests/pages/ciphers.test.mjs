@@ -249,3 +249,33 @@ test('the editor offers the ciphers, and keeps the shift cipher\'s own number or
     assert.equal(await page.evaluate(() => ED.st.room.stations[0].type), 'symbols');
   });
 });
+
+test('the game file plays the ciphers alone: the drawings, the key cards and the wheel, with nothing fetched', async () => {
+  const req = await kitRequest(ROOM, {});
+  const res = await host.api('/api/export', req);
+  assert.equal(res.status, 200, res.text);
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const fetched = [];
+  context.on('request', (r) => { if (!/^(file|data):/.test(r.url())) fetched.push(r.url()); });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  try {
+    await page.goto('file://' + res.json.path);
+    await page.locator('.screen--start .btn.gold').click();
+    for (let i = 0; i < KINDS.length; i++) {
+      await page.locator('.field').waitFor();
+      assert.equal(await page.locator('.puzzle .pz').getAttribute('class'), `pz pz--${KINDS[i]}`);
+      if (KINDS[i] !== 'shift') assert.equal(await page.locator('.puzzle .pz > svg').count(), 1);
+      else assert.equal(await page.getByRole('slider', { name: 'גלגל הפענוח: הגלגל הקטן' }).count(), 1);
+      await page.locator('.field').fill(ANSWERS[i]);
+      await page.locator('.check').click();
+      await page.locator('.ov-actions .btn').click();
+      await page.locator('.overlay').waitFor({ state: 'hidden' });
+    }
+    assert.deepEqual(errors, []);
+    assert.deepEqual(fetched, []);
+  } finally {
+    await context.close();
+  }
+});
