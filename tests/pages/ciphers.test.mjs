@@ -79,7 +79,7 @@ test('the print page draws each cipher and its key card, Braille at its real siz
         return {
           kinds: pages.map((p) => (p.querySelector('.pz-area .pz')?.className || '').replace('pz pz--', '')),
           drawings: pages.map((p) => p.querySelectorAll('.pz-area > .pz > svg').length),
-          shift: document.querySelector('.sheet--station .pz--shift')?.innerText,
+          shift: document.querySelector('.sheet--station .pz--shift')?.textContent,
           // a drawn millimetre is a printed millimetre
           scale: box ? box.width / (parseFloat(braille.getAttribute('width')) * px) : 0,
           dot: dots.length ? Number(dots[0].getAttribute('r')) * 2 : 0,
@@ -90,7 +90,7 @@ test('the print page draws each cipher and its key card, Braille at its real siz
       });
       assert.deepEqual(seen.kinds, KINDS);
       assert.deepEqual(seen.drawings, [1, 1, 0, 1], 'Morse, Braille and symbols are one drawing each');
-      assert.match(seen.shift, /^רנ בעפ\s+המפתח: 3\./, 'פך שמן moved by three, and the wheel setting');
+      assert.match(seen.shift, /^רנ בעפ\s*המפתח: 3\./, 'פך שמן moved by three, and the wheel setting');
       assert.ok(Math.abs(seen.scale - 1) < 0.01, `Braille printed at ${seen.scale} of its size`);
       assert.equal(seen.dot, 1.5, 'dots 1.5 mm across');
       assert.equal(seen.raised, 4 + 3 + 4 + 3 + 4 + 3, 'the raised dots of נס גדול');
@@ -112,6 +112,8 @@ async function turnWheel(page) {
   const wheel = page.getByRole('slider', { name: 'גלגל הפענוח: הגלגל הקטן' });
   const now = async () => [await wheel.getAttribute('aria-valuenow'), await page.locator('.sw-said').textContent()];
   assert.deepEqual(await now(), ['0', 'ה-\u2060א של הגלגל הקטן מול ה-\u2060א של הגלגל הגדול']);
+  // the station hands the focus to its answer field as it shows; the player then moves to the wheel
+  await page.waitForFunction(() => document.activeElement?.classList.contains('field'));
   await wheel.focus();
   for (let k = 0; k < 4; k++) await page.keyboard.press('ArrowUp');
   await page.keyboard.press('ArrowDown');
@@ -220,7 +222,7 @@ test('the editor offers the ciphers, and keeps the shift cipher\'s own number or
     await until(page, () => ED.st.room !== null, undefined, 'the room');
     await card(2).locator('.card-toggle').click();
     const types = await open.locator('.types .type').allTextContents();
-    assert.deepEqual(types.slice(-4), ['📡 קוד מורס', '👆 כתב ברייל', '🎡 צופן הזזה', '🔣 צופן סימנים']);
+    assert.deepEqual(types.slice(7, 11), ['📡 קוד מורס', '👆 כתב ברייל', '🎡 צופן הזזה', '🔣 צופן סימנים']);
     assert.match(await open.locator('.type-desc').textContent(), /גלגל פענוח/);
     const number = open.getByRole('textbox', { name: 'בכמה מקומות זזה כל אות (1 עד 21)' });
     assert.equal(await number.inputValue(), '3');
