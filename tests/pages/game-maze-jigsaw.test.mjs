@@ -5,8 +5,9 @@
 // the game and the printed pages at a laptop's and phones' sizes, in greyscale too.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
-import { useProgram, settle, shotDir, axeFindings, until } from '../fixture/index.mjs';
+import { useProgram, settle, shotDir, axeFindings, until, ROOT } from '../fixture/index.mjs';
 
 const app = useProgram();
 let host;
@@ -382,19 +383,16 @@ test('the printed maze and jigsaw are one drawing each, in black lines, shown at
 test('the editor paints the maze and the jigsaw as the Word file\'s pictures, at their printed size, not blank', async () => {
   const { host: h } = app;
   await h.api('/api/accept', {});
-  const draft = {
-    room: Object.assign(await enginePage.evaluate(() => EZ.sample()), {
-      stations: [
-        { type: 'maze', title: '', clue: '', secret: '', answer: 'שמן זית', hints: ['', ''], hide: '' },
-        { type: 'jigsaw', title: '', clue: '', secret: '', answer: 'פך שמן', hints: ['', ''], hide: '', pieces: 12 },
-      ],
-    }),
-    id: '',
-  };
-  await app.editor(draft, async ({ page }) => {
-    await until(page, () => ED.st.kit && ED.st.kit.stations[0].type === 'maze');
+  await app.editor(undefined, async ({ page }) => {
     const painted = await page.evaluate(async () => {
-      const kit = await ED.FIGURES.withFigures(JSON.parse(JSON.stringify(ED.st.kit)));
+      const room = Object.assign(EZ.sample(), {
+        stations: [
+          { type: 'maze', answer: 'שמן זית' },
+          { type: 'jigsaw', answer: 'פך שמן', pieces: 12 },
+        ],
+      });
+      const built = EZ.build(room);
+      const kit = await ED.FIGURES.withFigures(built);
       const out = [];
       for (const st of kit.stations) {
         const f = st.show.figure;
@@ -409,7 +407,7 @@ test('the editor paints the maze and the jigsaw as the Word file\'s pictures, at
         const px = g.getImageData(0, 0, c.width, c.height).data;
         let dark = 0;
         for (let i = 0; i < px.length; i += 4) if (px[i] + px[i + 1] + px[i + 2] < 300) dark++;
-        const svg = EZR.show(ED.st.kit.stations[out.length]).querySelector('svg');
+        const svg = EZR.show(built.stations[out.length]).querySelector('svg');
         out.push({ kind: st.show.kind, mm: f.mm, want: [svg.getAttribute('width'), svg.getAttribute('height')], size: [img.width, img.height], dark: dark / (px.length / 4) });
       }
       return out;
@@ -421,5 +419,31 @@ test('the editor paints the maze and the jigsaw as the Word file\'s pictures, at
     // the maze's walls and letters; the jigsaw's night sky behind its picture
     assert.ok(painted[0].dark > 0.03 && painted[0].dark < 0.4, `maze ink ${painted[0].dark}`);
     assert.ok(painted[1].dark > 0.3, `jigsaw ink ${painted[1].dark}`);
+
+    // a jigsaw of the station's own picture (blue above, yellow below) takes it from the store
+    const jpeg = fs.readFileSync(path.join(ROOT, 'tests', 'word', 'fixtures', 'picture.jpg'));
+    const stored = await h.api('/api/pictures', new Uint8Array(jpeg), { headers: { 'Content-Type': 'image/jpeg' } });
+    assert.equal(stored.status, 200, stored.text);
+    const colours = await page.evaluate(async (id) => {
+      const room = Object.assign(EZ.sample(), { stations: [{ type: 'jigsaw', answer: 'שמש', picture: { id, w: 320, h: 200 } }] });
+      const kit = await ED.FIGURES.withFigures(EZ.build(room));
+      const img = new Image();
+      img.src = kit.stations[0].show.figure.png;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const px = g.getImageData(0, 0, c.width, c.height).data;
+      let blue = 0;
+      let yellow = 0;
+      for (let i = 0; i < px.length; i += 4) {
+        if (px[i + 2] > px[i] + 80) blue++;
+        if (px[i] > px[i + 2] + 80) yellow++;
+      }
+      return { blue: blue / (px.length / 4), yellow: yellow / (px.length / 4) };
+    }, stored.json.id);
+    assert.ok(colours.blue > 0.1 && colours.yellow > 0.1, JSON.stringify(colours));
   });
 });

@@ -69,6 +69,38 @@ ED.FIGURES = (function () {
     });
   }
 
+  // A picture that a drawing takes from the program's store (a jigsaw cut from the station's own
+  // picture) as a data address: an svg painted as an image reaches no address outside itself.
+  const inlined = new Map();
+  async function dataAddress(href) {
+    if (!inlined.has(href)) {
+      const headers = typeof TOKEN === "string" ? { "X-Token": TOKEN } : {};
+      inlined.set(href, fetch(href, { headers }).then((res) => {
+        if (!res.ok) throw new Error("figure");
+        return res.blob();
+      }).then((blob) => new Promise((done, fail) => {
+        const reader = new FileReader();
+        reader.onload = () => done(String(reader.result));
+        reader.onerror = () => fail(new Error("figure"));
+        reader.readAsDataURL(blob);
+      })));
+      if (inlined.size > 40) inlined.delete(inlined.keys().next().value);
+    }
+    try {
+      return await inlined.get(href);
+    } catch (e) {
+      inlined.delete(href);
+      throw e;
+    }
+  }
+
+  async function inlinePictures(copy) {
+    for (const image of copy.querySelectorAll("image")) {
+      const href = image.getAttribute("href") || "";
+      if (href && !href.startsWith("data:")) image.setAttribute("href", await dataAddress(href));
+    }
+  }
+
   // The svg as a PNG data URL of `mm` at `dpi`, on white.
   async function paint(svg, mm, dpi) {
     const w = Math.max(1, Math.round((mm[0] / 25.4) * dpi));
@@ -82,6 +114,7 @@ ED.FIGURES = (function () {
     }
     copy.setAttribute("width", String(w));
     copy.setAttribute("height", String(h));
+    await inlinePictures(copy);
     const text = new XMLSerializer().serializeToString(copy);
     const img = await loadImage("data:image/svg+xml;charset=utf-8," + encodeURIComponent(text));
     const canvas = document.createElement("canvas");
