@@ -138,6 +138,54 @@ async function turnWheel(page) {
   assert.equal((await now())[0], '3', 'dragged two letters on');
 }
 
+test('ciphers at their longest, with long clues, keep each station on its page, one or two to a sheet, and Braille at its size', async () => {
+  const many = (n) => 'אבגדהוזחטי כלמנסעפצקר שת'.repeat(5).replace(/ /g, '').slice(0, n).replace(/(.{7})/g, '$1 ').trim();
+  const clue = 'שאלה ארוכה מאוד על החידה הזו. '.repeat(20).slice(0, 600);
+  const room = {
+    ...ROOM, level: 'easy',
+    stations: [
+      station('morse', { title: 'מורס', clue, secret: many(40) }),
+      // with the longest clue too, the fitting would draw the page smaller, Braille and all
+      station('braille', { title: 'ברייל', clue: clue.slice(0, 300), secret: many(40) }),
+      station('shift', { title: 'הזזה', clue, secret: many(80) }),
+      station('symbols', { title: 'סימנים', clue, secret: many(40) }),
+    ],
+  };
+  for (const two of [false, true]) {
+    const req = await kitRequest(room, { pages: true, keys: true, two });
+    assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+    const res = await host.api('/api/print', req);
+    const page = await browser.newPage({ viewport: { width: 794, height: 1123 } });
+    try {
+      await page.goto(BASE + res.json.url.replace('&auto=1', ''), { timeout: 90000 });
+      await page.evaluate(() => document.fonts.ready);
+      await page.emulateMedia({ media: 'print' });
+      const r = await page.evaluate(([limit, two]) => {
+        const MM = 96 / 25.4;
+        const out = [];
+        for (const s of document.querySelectorAll('.sheet--station')) {
+          const box = s.getBoundingClientRect();
+          // one to a sheet, each sheet one page; two to a sheet, each drawn inside its half
+          if (!two && box.height > limit * MM + 0.5) out.push(`${s.querySelector('.sheet-title').textContent}: ${box.height / MM} mm`);
+          for (const d of s.querySelectorAll('.pz-area svg.pz-svg')) {
+            const b = d.getBoundingClientRect();
+            if (b.left < box.left - 1 || b.right > box.right + 1 || b.bottom > box.bottom + 1) out.push(`outside: ${d.getAttribute('class')}`);
+          }
+        }
+        // (two to a sheet, the screen shows the printed sheets small)
+        const braille = document.querySelector('.sheet--station .pz-braille');
+        const scale = braille.getBoundingClientRect().width / (parseFloat(braille.getAttribute('width')) * MM);
+        if (!two && Math.abs(scale - 1) > 0.01) out.push(`Braille at ${scale} of its size`);
+        return out;
+      }, [275, two]);
+      assert.deepEqual(r, [], two ? 'two to a sheet' : 'one to a sheet');
+      await page.screenshot({ path: path.join(SHOTS, `long${two ? '-two' : ''}.png`), fullPage: true });
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 test('the game shows each cipher and its key card, and is played through by keyboard alone', async () => {
   const req = await kitRequest(ROOM, {});
   const res = await host.api('/api/play', req);
