@@ -97,6 +97,9 @@ Error apiExport(App &app, const Request &req, Response &res) {
   Kit kit;
   if (Error e = readKit(req, kr, kit)) return e;
   if (!usableGame(kr.game)) return Error(kInvalidRoom);
+  // The stations' pictures go into the game itself, so that the file plays without the program.
+  std::string pictures;
+  if (Error e = pictures::carried(kr.game, pictures)) return e;
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
   // The page as served, then without the token, so a player's copy can never call the program.
@@ -108,7 +111,7 @@ Error apiExport(App &app, const Request &req, Response &res) {
   };
   // __LIVE__ first: the game is the organizer's text and may itself read "__LIVE__".
   replaceFirst("__LIVE__", "");
-  replaceFirst("__GAME__", safeJSON(kr.game));
+  replaceFirst("__GAME__", pictures.empty() ? safeJSON(kr.game) : canonicalWith(kr.game, "pictures", pictures));
   std::string path;
   if (Error e = writeOutput(folder, fileName(kit.title) + " - משחק", ".html", text, "לא הצלחנו לשמור את הקובץ", path))
     return e;

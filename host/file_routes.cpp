@@ -5,6 +5,7 @@
 #include "files.h"
 #include "folders.h"
 #include "json_util.h"
+#include "pictures.h"
 #include "platform/platform.h"
 #include "routes.h"
 
@@ -20,11 +21,15 @@ Error apiRoomFile(App &, const Request &req, Response &res) {
   }
   const auto room = members.find("room");
   if (room == members.end()) return Error(kInvalidRoom);
+  // The stations' pictures leave with the room, as data addresses after everything else.
+  std::string pictures;
+  if (Error e = pictures::carried(room->second, pictures)) return e;
   std::string folder;
   if (Error e = makeOutputDir(folder)) return e;
   const std::string text = "{\n  \"program\": " + quote(kProductName) +
                            ",\n  \"room\": " + reformatRaw(room->second, 2, 1) +
-                           ",\n  \"version\": " + quote(kVersion) + "\n}";
+                           ",\n  \"version\": " + quote(kVersion) +
+                           (pictures.empty() ? "" : ",\n  \"pictures\": " + reformatRaw(pictures, 2, 1)) + "\n}";
   std::string path;
   if (Error e = writeOutput(folder, fileName(title) + " - קובץ חדר", ".json", text, "לא הצלחנו לשמור את הקובץ", path))
     return e;

@@ -288,6 +288,15 @@ Error inlined(const std::vector<std::string> &ids, std::string &objectText) {
   return Error();
 }
 
+Error carried(const std::string &record, std::string &objectText) {
+  objectText.clear();
+  json v;
+  if (parseJson(record, v)) return Error();
+  const std::vector<std::string> ids = idsOf(v);
+  if (ids.empty()) return Error();
+  return inlined(ids, objectText);
+}
+
 Response serve(App &app, const Request &req) {
   Response res;
   const std::string k = queryValue(req, "k");

@@ -57,6 +57,10 @@ std::vector<std::string> idsOf(const json &record);
 // Fails with a Hebrew sentence naming what to do when one of them is not in the store.
 Error inlined(const std::vector<std::string> &ids, std::string &objectText);
 
+// The pictures that a room's or a game's stations show (record is its JSON text), as inlined()
+// writes them, for the files that leave the program; "" when they show none.
+Error carried(const std::string &record, std::string &objectText);
+
 // GET /api/pictures/<id>: the guard's checks (the token from the X-Token header or the query `k`,
 // since an <img> sends no header; then the method, GET or HEAD), then the picture with its type and
 // a long cache life: its bytes never change under its id.

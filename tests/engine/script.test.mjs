@@ -20,7 +20,7 @@ test("it defines the one global EZ with exactly the engine's members", () => {
     "ARROWS", "CIPHERS", "COLORS", "GEM", "LETTERS", "LIMITS", "LOCKS", "TEAM_COLORS", "TEXTS", "THEMES", "TYPES", "TYPE_ORDER",
     "accepts", "answerOf", "atbash", "between", "build", "chars", "check", "choicesOf", "game", "gematria", "grid", "hash", "lockKey",
     "matches",
-    "nextLine", "normalize", "numbers", "opensAfter", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
+    "nextLine", "normalize", "numbers", "opensAfter", "pictureIds", "pictureOf", "placeOf", "readResult", "resultCode", "reverse", "rng", "roomCheck",
     "routeOf", "sample", "say", "scramble", "showOf", "slowCheck", "slowCheckAsync", "slowMatches", "teamColor", "teamName", "unhide", "withFinals", "words",
   ]);
 });

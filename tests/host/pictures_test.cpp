@@ -204,3 +204,51 @@ TEST(Pictures, TravelAsDataAddresses) {
     EXPECT_EQ(back.bytes, bytes);
   }
 }
+
+// Room files and game files leave the program: they carry the pictures their stations show.
+TEST(Pictures, RoomAndGameFilesCarryThem) {
+  Home home;
+  auto app = makeApp();
+  ASSERT_EQ(post(*app, "/api/pictures", kJpeg).status, 200);
+  const std::string id = pictures::sha256Hex(kJpeg);
+  const std::string url = "data:image/jpeg;base64," + std::string("/9j/4AAQ"); // how kJpeg's address begins
+  const ordered_json withPicture = {
+      {"title", "חדר"}, {"stations", {{{"type", "question"}, {"picture", {{"id", id}, {"w", 3}, {"h", 2}}}}}}};
+  const ordered_json without = {{"title", "חדר"}, {"stations", {{{"type", "question"}}}}};
+
+  const json file =
+      parsed(post(*app, "/api/roomfile", ordered_json{{"title", "עם תמונה"}, {"room", withPicture}}.dump()));
+  const std::string text = readFile(file.at("path").get<std::string>());
+  json written;
+  ASSERT_FALSE(parseJson(text, written));
+  EXPECT_EQ(written.at("room"), json::parse(withPicture.dump()));
+  EXPECT_EQ(written.at("pictures").size(), 1u);
+  EXPECT_EQ(written.at("pictures").at(id).get<std::string>().rfind(url, 0), 0u);
+  pictures::Picture back;
+  ASSERT_TRUE(pictures::fromDataUrl(written.at("pictures").at(id).get<std::string>(), back));
+  EXPECT_EQ(back.bytes, kJpeg);
+  EXPECT_NE(text.find("\"version\": \"1.0.0\",\n  \"pictures\": {\n    \"" + id + "\": \"data:"), std::string::npos);
+
+  const json plain = parsed(post(*app, "/api/roomfile", ordered_json{{"title", "בלי"}, {"room", without}}.dump()));
+  EXPECT_EQ(readFile(plain.at("path").get<std::string>()).find("pictures"), std::string::npos);
+
+  ordered_json k = kit();
+  k["stations"][0]["picture"] = {{"id", id}, {"w", 3}, {"h", 2}};
+  ordered_json g = game();
+  g["stations"] = {{{"n", 1}, {"picture", {{"id", id}, {"w", 3}, {"h", 2}}}}};
+  const json exported = parsed(post(*app, "/api/export", kitRequest(k, g)));
+  const std::string page = readFile(exported.at("path").get<std::string>());
+  EXPECT_NE(page.find("\"pictures\":{\"" + id + "\":\"" + url), std::string::npos);
+
+  // a picture that is not in the store stops the file, with what to do about it
+  const std::string gone = pictures::sha256Hex("gone");
+  ordered_json lost = withPicture;
+  lost["stations"].push_back({{"picture", {{"id", gone}, {"w", 3}, {"h", 2}}}});
+  const auto before = home.outputFiles();
+  const std::string missing =
+      "אחת התמונות של החדר לא נמצאה במחשב הזה. בחרו אותה שוב בתחנה שלה, או הסירו אותה, ונסו שוב.";
+  expectError(post(*app, "/api/roomfile", ordered_json{{"title", "חסר"}, {"room", lost}}.dump()), 400, missing);
+  g["stations"][0]["picture"]["id"] = gone;
+  expectError(post(*app, "/api/export", kitRequest(k, g)), 400, missing);
+  EXPECT_EQ(home.outputFiles(), before);
+}

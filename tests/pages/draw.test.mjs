@@ -51,6 +51,7 @@ test('the page scripts define only EZ, EZR, ART, artSVG and ALIVE, and raise no 
     'lock',
     'patternFigure',
     'patternPad',
+    'picture',
     'show',
   ]);
   assert.deepEqual(errors, []);

@@ -14,6 +14,12 @@
 //   EZR.FIGURES, EZR.KEY_FIGURES, EZR.LOCK_FIGURES
 //                           the puzzle, key-card and lock kinds drawn as one self-contained <svg>
 //                           that the Word kit takes as a picture, since it cannot write them itself
+//   EZR.picture(station, where)
+//                           the station's own picture as a <figure>, null when it has none: from
+//                           where.pictures (the game file's data addresses by id) or else from the
+//                           program's store with the page's token where.token; at most where.height
+//                           high (a CSS length), its width following, and laid out at that size
+//                           before it has loaded
 //   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
 //                           wheels, arrow boxes, colour circles with the colours' legend, the
 //                           options with a box to tick, the 3 x 3 dots of a pattern, or letter
@@ -155,6 +161,31 @@
     else if (kind === "scramble") drawScramble(box, s.text);
     else if (kind === "grid") drawGrid(box, s.grid);
     else if (registered(SHOWS, kind)) SHOWS[kind](box, s, station);
+    return box;
+  }
+
+  function picture(station, where) {
+    var p = station && station.picture;
+    where = where || {};
+    if (!p || typeof p !== "object" || !/^[0-9a-f]{64}$/.test(str(p.id))) return null;
+    var w = Number(p.w);
+    var h = Number(p.h);
+    if (!(w > 0 && h > 0)) return null;
+    var inline = where.pictures && typeof where.pictures === "object" ? where.pictures[p.id] : null;
+    var src = typeof inline === "string" && /^data:image\/(jpeg|png|webp);base64,/.test(inline) ? inline : "";
+    if (!src && where.token) src = "/api/pictures/" + p.id + "?k=" + encodeURIComponent(str(where.token));
+    if (!src) return null;
+    var box = el("figure", "pz-pic");
+    var img = el("img");
+    img.alt = "התמונה של התחנה";
+    img.width = w;
+    img.height = h;
+    img.style.aspectRatio = w + " / " + h;
+    // as wide as the height allows, never wider than the box or the picture itself
+    img.style.width = "min(100%, " + w + "px, calc(" + str(where.height || "60mm") + " * " + (w / h).toFixed(5) + "))";
+    img.style.height = "auto";
+    img.src = src;
+    box.appendChild(img);
     return box;
   }
 
@@ -1365,6 +1396,7 @@
     lock: lock,
     patternFigure: patternFigure,
     patternPad: patternPad,
+    picture: picture,
     keyKinds: keyKinds,
     SHOWS: SHOWS,
     KEYS: KEYS,

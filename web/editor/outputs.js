@@ -400,12 +400,13 @@
       .catch(ED.fail);
   }
 
-  // A room file holds the room in its `room` member; a bare room record is taken as it is.
+  // A room file holds the room in its `room` member; a bare room record is taken as it is. Its
+  // stations' pictures come beside it, in `pictures`.
   function roomOfFile(text) {
     const value = JSON.parse(text);
     const room = value && value.room ? value.room : value;
     if (!room || typeof room !== "object" || !Array.isArray(room.stations)) throw new Error(NOT_A_ROOM);
-    return room;
+    return { room, pictures: value.room ? value.pictures : null };
   }
 
   function fileChosen() {
@@ -416,7 +417,10 @@
     file
       .text()
       .then((text) => {
-        const room = roomOfFile(text);
+        const got = roomOfFile(text);
+        return ED.takePictures(got.pictures, got.room).then((lost) => ({ room: got.room, lost }));
+      })
+      .then(({ room, lost }) => {
         ED.setRoom(room, "");
         ED.closeDialog("roomsDlg");
         const extra = room.stations.length - ED.MAX_STATIONS;
@@ -428,11 +432,18 @@
               "). כדי לשמור אותו אצלכם, לחצו על \"שמירה\".",
             true
           );
+        } else if (lost > 0) {
+          ED.toast(
+            "החדר נפתח, אבל " +
+              (lost === 1 ? "התמונה של תחנה אחת חסרה בקובץ" : "התמונות של " + lost + " תחנות חסרות בקובץ") +
+              ". אפשר לבחור אותן מחדש בתחנות. כדי לשמור את החדר אצלכם, לחצו על \"שמירה\".",
+            true
+          );
         } else {
           ED.toast("החדר נפתח. כדי לשמור אותו אצלכם, לחצו על \"שמירה\".");
         }
       })
-      .catch(() => ED.toast(NOT_A_ROOM, true));
+      .catch((err) => ED.toast(err && err.message === ALIVE.message ? err.message : NOT_A_ROOM, true));
   }
 
   // ---------------------------------------------------------------- new room

@@ -79,6 +79,8 @@
         setText(parts.clue, ks.clue);
         nodes.push(parts.clue);
       }
+      const picture = ED.previewPicture(ks);
+      if (picture) nodes.push(picture);
       if (ks.problem) {
         setText(parts.bad, "⚠ " + ks.problem);
         nodes.push(parts.bad);

@@ -75,6 +75,8 @@
       st.hints = [asText(hints[0]), asText(hints[1])];
       cleanAnswerWay(one, st);
       cleanKindChoices(one, st);
+      const picture = EZ.pictureOf(one); // a station's own picture, by its reference in the store
+      if (picture) st.picture = picture;
       if (Array.isArray(one.hides)) st.hides = one.hides.slice(0, EZ.LIMITS.teams).map(asText);
       // a shift cipher's own number, kept only where the organizer wrote one
       if (st.type === "shift" && one.shift !== undefined && one.shift !== null && asText(one.shift).trim()) st.shift = asText(one.shift);

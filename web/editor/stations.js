@@ -315,6 +315,7 @@
         true
       )
     );
+    body.append(ED.pictureBox(st));
     if (row.label) body.append(field(st, "secret", row.label, max.secret, SECRET_PLACEHOLDER[st.type] || ""));
     if (st.type === "shift") body.append(shiftField(st));
     body.append(lockPicker(st));

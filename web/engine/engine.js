@@ -924,6 +924,13 @@
       out.push({ field: "finalClue", text: "הרמז למילה ארוך מ-" + max.finalClue + " תווים" });
     var list = Array.isArray(room.stations) ? room.stations : [];
     if (list.length > LIMITS.stations) out.push({ field: "stations", text: "בחדר יש יותר מ-" + LIMITS.stations + " תחנות" });
+    var extra = pictureIds(room).length - LIMITS.pictures;
+    if (extra > 0)
+      out.push({
+        field: "stations",
+        text:
+          "בחדר אפשר עד " + LIMITS.pictures + " תמונות: הסירו את התמונה " + (extra === 1 ? "מתחנה אחת" : "מ-" + extra + " תחנות"),
+      });
     var gm = trimmed(room.gm);
     if (gm && !(/^[0-9]+$/.test(gm) && gm.length >= LIMITS.gm.min && gm.length <= LIMITS.gm.max))
       out.push({ field: "gm", text: "קוד מנהל המשחק הוא " + LIMITS.gm.min + " עד " + LIMITS.gm.max + " ספרות" });
@@ -936,6 +943,29 @@
       }
     }
     return out;
+  }
+
+  // A station's picture as rooms and kits carry it: { id, w, h }, the id being the SHA-256 (64
+  // lowercase hex digits) under which the program stores its bytes and w, h its size in pixels.
+  // null for anything else, so that a station without a valid picture stays as it was.
+  function pictureOf(st) {
+    var p = st && typeof st === "object" ? st.picture : null;
+    if (!p || typeof p !== "object" || typeof p.id !== "string" || !/^[0-9a-f]{64}$/.test(p.id)) return null;
+    var side = function (v) {
+      return typeof v === "number" && Number.isInteger(v) && v >= 1 && v <= 20000;
+    };
+    return side(p.w) && side(p.h) ? { id: p.id, w: p.w, h: p.h } : null;
+  }
+
+  // The different pictures a room's stations show, each id once, in station order.
+  function pictureIds(room) {
+    var list = room && Array.isArray(room.stations) ? room.stations : [];
+    var ids = [];
+    list.forEach(function (st) {
+      var p = pictureOf(st);
+      if (p && ids.indexOf(p.id) < 0) ids.push(p.id);
+    });
+    return ids;
   }
 
   function finalLetters(v) {
@@ -1127,6 +1157,8 @@
         out.lock = locked.lock;
         out.code = locked.code;
       }
+      var picture = pictureOf(st);
+      if (picture) out.picture = picture;
       return out;
     });
 
@@ -2283,6 +2315,8 @@
     reverse: reverse,
     check: check,
     roomCheck: roomCheck,
+    pictureOf: pictureOf,
+    pictureIds: pictureIds,
     chars: chars,
     answerOf: answerOf,
     build: build,

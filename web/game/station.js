@@ -32,6 +32,9 @@
     c.appendChild(el("div", "type-line", [text(st.icon), text(st.typeName)].filter(Boolean).join(" ")));
     if (text(st.how)) c.appendChild(el("p", "how", text(st.how)));
     if (text(st.clue).trim()) c.appendChild(el("div", "clue", text(st.clue)));
+    // the station's own picture: inside the game file, from the file itself; else from the program
+    const pic = EZR.picture(st, { pictures: G.pictures, token: P.LIVE ? P.TOKEN : "", height: "min(36vh, 110mm)" });
+    if (pic) c.appendChild(pic);
     const drawn = showFor(i, st);
     const kind = drawn.show && typeof drawn.show.kind === "string" && drawn.show.kind ? drawn.show.kind : "none";
     let puzzle = null;

@@ -1,7 +1,8 @@
 // Riddlehall print kit page: builds the A4 sheets of the stored kit once, on load, in the
 // order of the print options; with auto=1 it opens the print dialog and closes after printing.
 // Every element is made with EZR.el and every text is set as plain text; only the theme pictures
-// (artSVG) go in as markup. The page calls no route of the host.
+// (artSVG) go in as markup. The page calls no route of the host; the stations' own pictures come
+// from its picture store.
 //
 // A kit with teams prints the organizer's sheets once and then each team's own set (its opening,
 // station pages, cards, labels and diploma) in the order of the team's route, every sheet marked
@@ -542,6 +543,15 @@
     if (max < 1.15) table.style.fontSize = max.toFixed(4) + "em";
   }
 
+  // The station's own picture, from the program's picture store, which the token this page was
+  // opened with reaches (the printing browser opens it the same way). Laid out at its printed size
+  // before it has loaded, so that the sheets are fitted with it.
+  var PAGE_TOKEN = (/[?&]k=([0-9a-f]+)/.exec(location.search) || ["", ""])[1];
+  function stationPicture(parent, st) {
+    var fig = EZR.picture(st, { token: PAGE_TOKEN, height: "85mm" });
+    if (fig) parent.appendChild(fig);
+  }
+
   function puzzleSheet(st, set) {
     var s = sheet("deco", "sheet--station");
     teamMark(s, set);
@@ -551,6 +561,7 @@
     add(s, "div", "tag", str(st.icon) + " " + str(st.typeName));
     add(s, "p", "how", str(st.how));
     if (str(st.clue)) clueBox(s, str(st.clue));
+    stationPicture(s, st);
     var area = add(s, "div", "pz-area");
     var show = set && set.team >= 0 ? EZ.showOf(kit, set.team, Number(st.n)) : st.show;
     var kind = obj(show).kind;
@@ -1082,8 +1093,21 @@
     window.addEventListener("afterprint", function () {
       window.close();
     });
-    setTimeout(function () {
-      window.print();
-    }, 400);
+    // the print dialog shows the sheets once their pictures are in
+    var waiting = Array.prototype.filter.call(document.images, function (img) {
+      return !img.complete;
+    });
+    Promise.all(
+      waiting.map(function (img) {
+        return new Promise(function (done) {
+          img.addEventListener("load", done);
+          img.addEventListener("error", done);
+        });
+      })
+    ).then(function () {
+      setTimeout(function () {
+        window.print();
+      }, 400);
+    });
   }
 })();
