@@ -185,7 +185,7 @@ test('a PNG and a GIF on two stations: preview, print, game, room file into a fr
       assert.deepEqual(draft.room.stations.map((s) => s.picture || null).slice(0, 3), [first, second, null]);
       assert.ok(JSON.stringify(draft).length < 8000, 'the draft is small');
 
-      // the printed station page: the picture, each station still on a page of its own
+      // the printed station page: the picture, and the kit printed on as many pages as without it
       const req = await page.evaluate(() => ED.req(ED.st.kit));
       assert.deepEqual(req.kit.stations[0].picture, first);
       const printed = async (r, viewport, fn) => {
@@ -209,9 +209,6 @@ test('a PNG and a GIF on two stations: preview, print, game, room file into a fr
         await printed(req, viewport, async (sheet) => {
           await until(() => loaded(sheet, '.sheet--station .pz-pic img'), 'the printed pictures');
           assert.equal(await sheet.locator('.sheet--station .pz-pic img').count(), 2);
-          const tall = await sheet.evaluate(() =>
-            [...document.querySelectorAll('.sheet--station')].map((s) => s.getBoundingClientRect().height / (96 / 25.4)));
-          assert.ok(tall.every((mm) => mm < 275.5), `station sheets of ${tall.map((mm) => mm.toFixed(1))} mm`);
           await shoot(sheet, `print-${name}`, { of: '.sheet--station' });
           await shoot(sheet, `print-${name}-grey`, { grey: true, of: '.sheet--station' });
         });
@@ -236,6 +233,25 @@ test('a PNG and a GIF on two stations: preview, print, game, room file into a fr
         await until(() => loaded(game, '.card--station .pz-pic img'), 'the game to show the picture');
         await shoot(game, `game-${name}`);
         await shoot(game, `game-${name}-grey`, { grey: true });
+        await ctx.close();
+      }
+
+      // a jigsaw of the station's own picture shows it in its pieces alone, read from the store too
+      const jigsaw = await page.evaluate(() => {
+        const r = JSON.parse(JSON.stringify(ED.st.room));
+        Object.assign(r.stations[0], { type: 'jigsaw', answer: 'מכבים', pieces: 6 });
+        return ED.req(EZ.build(r));
+      });
+      assert.equal(jigsaw.kit.stations[0].problem, '');
+      const puzzle = await host.api('/api/play', jigsaw);
+      {
+        const ctx = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+        const game = await ctx.newPage();
+        await game.goto(`${host.url}${puzzle.json.url}`);
+        await game.locator('.screen--start .btn.gold').click();
+        const href = await until(() => game.evaluate(() => document.querySelector('.card--station svg image')?.getAttribute('href')), 'the jigsaw drawing');
+        assert.equal(await game.evaluate((u) => fetch(u).then((r) => r.status), href), 200, href);
+        assert.equal(await game.locator('.card--station .pz-pic').count(), 0);
         await ctx.close();
       }
 

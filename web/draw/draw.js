@@ -15,9 +15,11 @@
 //                           the puzzle, key-card and lock kinds drawn as one self-contained <svg>
 //                           that the Word kit takes as a picture, since it cannot write them itself
 //   EZR.picture(station, where)
-//                           the station's own picture as a <figure>, null when it has none: from
+//                           the station's own picture as a <figure>, null when it has none (or is a
+//                           jigsaw, whose drawing shows it): from
 //                           where.pictures (the game file's data addresses by id) or else from the
-//                           program's store with the page's token where.token; at most where.height
+//                           program's store with where.token (by default the page's own token, from
+//                           its address or the editor's); at most where.height
 //                           high (a CSS length), its width following, and laid out at that size
 //                           before it has loaded
 //   EZR.lock(lock)          a block: the empty lock of a station's `lock` to fill in on paper (digit
@@ -164,16 +166,27 @@
     return box;
   }
 
+  // The token with which the page reaches the program's picture store: the address's `k` (the print
+  // and game pages), else the editor's own; "" in a game file, which carries its pictures itself.
+  function pageToken() {
+    var k = /[?&]k=([0-9a-f]+)/.exec(typeof location === "object" ? location.search : "");
+    if (k) return k[1];
+    return typeof TOKEN === "string" ? TOKEN : "";
+  }
+
   function picture(station, where) {
     var p = station && station.picture;
     where = where || {};
     if (!p || typeof p !== "object" || !/^[0-9a-f]{64}$/.test(str(p.id))) return null;
+    // a jigsaw shows the picture itself, in its pieces
+    if (station.show && station.show.kind === "jigsaw") return null;
     var w = Number(p.w);
     var h = Number(p.h);
     if (!(w > 0 && h > 0)) return null;
     var inline = where.pictures && typeof where.pictures === "object" ? where.pictures[p.id] : null;
     var src = typeof inline === "string" && /^data:image\/(jpeg|png|webp);base64,/.test(inline) ? inline : "";
-    if (!src && where.token) src = "/api/pictures/" + p.id + "?k=" + encodeURIComponent(str(where.token));
+    var token = where.token === undefined ? pageToken() : str(where.token);
+    if (!src && token) src = "/api/pictures/" + p.id + "?k=" + encodeURIComponent(token);
     if (!src) return null;
     var box = el("figure", "pz-pic");
     var img = el("img");
@@ -376,7 +389,7 @@
     var own = globalThis.EZR_PICTURES;
     if (own && typeof own === "object" && typeof own[p.id] === "string") return own[p.id];
     if (typeof p.src === "string" && /^data:image\/(jpeg|png|webp);base64,/.test(p.src)) return p.src;
-    return "/api/pictures/" + encodeURIComponent(str(p.id));
+    return "/api/pictures/" + encodeURIComponent(str(p.id)) + "?k=" + encodeURIComponent(pageToken());
   }
 
   // The answer's lines: one, or two broken at the space nearest the middle when it is long.

@@ -21,6 +21,9 @@
     return show && typeof show === "object" ? Object.assign({}, st, { show }) : st;
   }
 
+  // A game file carries its stations' pictures itself: the jigsaw's drawing reads them from here.
+  if (G.pictures && typeof G.pictures === "object") globalThis.EZR_PICTURES = G.pictures;
+
   function stationScreen() {
     const i = P.stationAt(S.prog.at);
     const st = STATIONS[i];

@@ -546,9 +546,8 @@
   // The station's own picture, from the program's picture store, which the token this page was
   // opened with reaches (the printing browser opens it the same way). Laid out at its printed size
   // before it has loaded, so that the sheets are fitted with it.
-  var PAGE_TOKEN = (/[?&]k=([0-9a-f]+)/.exec(location.search) || ["", ""])[1];
   function stationPicture(parent, st) {
-    var fig = EZR.picture(st, { token: PAGE_TOKEN, height: "85mm" });
+    var fig = EZR.picture(st, { height: "85mm" });
     if (fig) parent.appendChild(fig);
   }
 
