@@ -558,11 +558,11 @@
 
   // ---------------------------------------------------------------- the pattern lock
 
-  var SVG_NS = "http://www.w3.org/2000/svg";
+  var PATTERN_NS = "http://www.w3.org/2000/svg";
   var PATTERN_INK = "#1f2937";
 
-  function svg(tag, attrs) {
-    var node = document.createElementNS(SVG_NS, tag);
+  function patternNode(tag, attrs) {
+    var node = document.createElementNS(PATTERN_NS, tag);
     for (var k in attrs) node.setAttribute(k, String(attrs[k]));
     return node;
   }
@@ -584,17 +584,17 @@
   // ring around its first dot, so that where it starts shows without colour.
   function patternFigure(path) {
     var dots = pathDots(path);
-    var box = svg("svg", { xmlns: SVG_NS, viewBox: "0 0 120 120", width: "44mm", height: "44mm", class: "lk-dots" });
-    box.appendChild(svg("rect", { x: 0, y: 0, width: 120, height: 120, fill: "#ffffff" }));
+    var box = patternNode("svg", { xmlns: PATTERN_NS, viewBox: "0 0 120 120", width: "44mm", height: "44mm", class: "lk-dots" });
+    box.appendChild(patternNode("rect", { x: 0, y: 0, width: 120, height: 120, fill: "#ffffff" }));
     if (dots.length) {
       var first = dotAt(dots[0]);
-      box.appendChild(svg("circle", { cx: first[0], cy: first[1], r: 11, fill: "none", stroke: PATTERN_INK, "stroke-width": 2.5 }));
+      box.appendChild(patternNode("circle", { cx: first[0], cy: first[1], r: 11, fill: "none", stroke: PATTERN_INK, "stroke-width": 2.5 }));
       if (dots.length > 1) {
         var points = dots.map(function (k) {
           return dotAt(k).join(",");
         });
         box.appendChild(
-          svg("polyline", {
+          patternNode("polyline", {
             points: points.join(" "),
             fill: "none",
             stroke: PATTERN_INK,
@@ -607,8 +607,8 @@
     }
     for (var k = 1; k <= 9; k++) {
       var c = dotAt(k);
-      box.appendChild(svg("circle", { cx: c[0], cy: c[1], r: 6, fill: PATTERN_INK }));
-      var n = svg("text", {
+      box.appendChild(patternNode("circle", { cx: c[0], cy: c[1], r: 6, fill: PATTERN_INK }));
+      var n = patternNode("text", {
         x: c[0] + 8,
         y: c[1] + 17,
         "font-size": 12,
@@ -638,9 +638,9 @@
     if (opts.label) box.setAttribute("aria-label", str(opts.label));
     var field = el("div", "pp-field");
     field.dir = "ltr";
-    var drawing = svg("svg", { viewBox: "0 0 120 120", class: "pp-lines", "aria-hidden": "true", focusable: "false" });
-    var line = svg("polyline", { class: "pp-line", points: "" });
-    var tail = svg("line", { class: "pp-tail", x1: 0, y1: 0, x2: 0, y2: 0 });
+    var drawing = patternNode("svg", { viewBox: "0 0 120 120", class: "pp-lines", "aria-hidden": "true", focusable: "false" });
+    var line = patternNode("polyline", { class: "pp-line", points: "" });
+    var tail = patternNode("line", { class: "pp-tail", x1: 0, y1: 0, x2: 0, y2: 0 });
     drawing.appendChild(line);
     drawing.appendChild(tail);
     field.appendChild(drawing);

@@ -13,12 +13,14 @@
     return b;
   }
 
+  var made = 0;
+
   function patternLock() {
     var box = el("div", "lock lock--pattern");
     box.setAttribute("role", "group");
     box.setAttribute("aria-label", "מנעול תבנית");
     var help = el("p", "lock-help", "גררו קו בין הנקודות, או עברו ביניהן בחיצים ובחרו נקודה ב-Enter.");
-    help.id = "pattern-help-" + Math.random().toString(36).slice(2, 8);
+    help.id = "pattern-help-" + ++made;
     var undo;
     var clear;
     var pad = EZR.patternPad({
