@@ -44,13 +44,15 @@ std::string newToken();
 // A write's error reads `subject` + " כי " + the reason and what to do about it.
 template <class F> Error changeSettings(App &app, const char *subject, F &&change) {
   std::lock_guard turn(app.fileMu);
-  Settings copy;
+  Settings before;
   {
     std::lock_guard lock(app.mu);
-    copy = app.settings;
+    before = app.settings;
   }
+  Settings copy = before;
   if (Error e = change(copy)) return e;
-  if (Error e = saveSettings(copy)) return Error(std::string(subject) + " כי " + e.message() + ".");
+  // Only what the change changed is written (the files hold `before`: every change takes this turn).
+  if (Error e = saveSettings(copy, &before)) return Error(std::string(subject) + " כי " + e.message() + ".");
   std::lock_guard lock(app.mu);
   copy.notice = std::move(app.settings.notice);
   app.settings = std::move(copy);

@@ -1,9 +1,14 @@
-// Reading and writing the settings file, keeping a damaged file aside and the last good copy beside it.
+// Reading and writing the settings: the index, the room files and the draft's file, keeping a
+// damaged file aside and the last good copy of the index beside it.
 #include "settings.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -35,6 +40,17 @@ std::optional<std::string> stringValue(std::string_view raw) {
   return v.get<std::string>();
 }
 
+// A room file's name as this program makes them: letters, digits, "-" and "_", then ".json"; never
+// a path.
+bool isRoomFileName(std::string_view name) {
+  constexpr std::string_view ext = ".json";
+  if (name.size() <= ext.size() || name.size() > 128 || name.substr(name.size() - ext.size()) != ext) return false;
+  for (const char c : name.substr(0, name.size() - ext.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
 // One entry of `rooms`; false when it is damaged (then it is dropped).
 bool readRoom(std::string_view raw, SavedRoom &room, bool &damaged) {
   std::vector<RawMember> members;
@@ -53,7 +69,16 @@ bool readRoom(std::string_view raw, SavedRoom &room, bool &damaged) {
     } else if (m.name == "room") {
       if (checkJson(m.value, kMaxStoredDepth)) return false;
       room.room = m.value == "null" ? RoomText() : RoomText(m.value);
+      room.file.clear();
       hasRoom = true;
+    } else if (m.name == "file" && !hasRoom) {
+      auto v = stringValue(m.value);
+      if (v && isRoomFileName(*v)) {
+        room.file = std::move(*v);
+        hasRoom = true;
+      } else {
+        damaged = true;
+      }
     }
   }
   if (!hasRoom) damaged = true;
@@ -128,6 +153,50 @@ std::string settingsPath() {
 }
 
 std::string backupPath() { return platform::join(platform::parentDir(settingsPath()), "settings.backup.json"); }
+
+std::string roomsPath() { return platform::join(platform::parentDir(settingsPath()), "rooms"); }
+
+std::string draftPath() { return platform::join(platform::parentDir(settingsPath()), "draft.json.gz"); }
+
+// The draft's file is gzip (RFC 1952), so that the largest draft, Hebrew text at two bytes a
+// letter, stays a few tens of KiB on every autosave; the fastest level is enough for text.
+std::string packDraft(std::string_view draft) {
+  const std::string text = reformatRaw(draft, 0);
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(rc == Z_STREAM_END ? z.total_out : 0);
+  deflateEnd(&z);
+  return out;
+}
+
+bool unpackDraft(std::string_view file, std::string &draft) {
+  // A draft is at most 128 KiB of JSON, compacted with escapes of up to six bytes a character.
+  constexpr size_t kLimit = 8u << 20;
+  draft.clear();
+  z_stream z{};
+  if (inflateInit2(&z, MAX_WBITS + 16) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(file.data()));
+  z.avail_in = static_cast<uInt>(file.size());
+  int rc = Z_OK;
+  char buf[16384];
+  while (rc == Z_OK && draft.size() <= kLimit) {
+    z.next_out = reinterpret_cast<Bytef *>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    draft.append(buf, sizeof buf - z.avail_out);
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) break; // cut short
+  }
+  const bool whole = rc == Z_STREAM_END && z.avail_in == 0 && draft.size() <= kLimit;
+  inflateEnd(&z);
+  if (!whole) draft.clear();
+  return whole;
+}
 
 namespace {
 
@@ -251,21 +320,20 @@ Settings parseSettings(std::string_view text, bool *damagedOut) {
 
 namespace {
 
-// The state of a damaged file that could neither be moved nor copied aside at start: it must be
-// moved before the first write, which otherwise never replaces it.
+// The files that were damaged at start and could neither be moved nor copied aside: each must be
+// moved before the first write to it, which otherwise never replaces it.
 std::mutex pendingMu;
-std::string pendingAside;
+std::set<std::string> pendingAside;
 
-// A free name beside the settings file for a damaged copy: settings.damaged-2025-03-05-0907.json,
-// then with -2, -3 and so on.
-std::string damagedName(const std::string &path) {
+// A free name beside `path` for a damaged copy: <stem>.damaged-2025-03-05-0907<ext>, then with -2,
+// -3 and so on.
+std::string damagedName(const std::string &path, const std::string &stem, const std::string &ext) {
   const platform::LocalTime t = platform::localNow();
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d-%02d%02d", t.year, t.month, t.day, t.hour, t.minute);
   const std::string folder = platform::parentDir(path);
   for (int n = 1; n < 1000; ++n) {
-    const std::string name =
-        "settings.damaged-" + std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ".json";
+    const std::string name = stem + ".damaged-" + std::string(stamp) + (n > 1 ? "-" + std::to_string(n) : "") + ext;
     const std::string candidate = platform::join(folder, name);
     if (platform::pathState(candidate) == 0) return candidate;
   }
@@ -273,8 +341,8 @@ std::string damagedName(const std::string &path) {
 }
 
 // Moves whatever is at path (a file, a folder, a pipe) to a free damaged name; "" when it cannot.
-std::string moveAside(const std::string &path) {
-  const std::string target = damagedName(path);
+std::string moveAside(const std::string &path, const std::string &stem, const std::string &ext) {
+  const std::string target = damagedName(path, stem, ext);
   if (target.empty()) return "";
   if (!platform::moveNoReplace(path, target)) return target;
   std::error_code ec;
@@ -286,7 +354,7 @@ std::string moveAside(const std::string &path) {
 }
 
 // Removes the temporary files that a write cut short (the program killed, the power gone) left in
-// the settings folder. Only one copy of the program runs, and none of its writes has started yet.
+// a folder of the settings. Only one copy of the program runs, and none of its writes has started yet.
 void removeStaleTemporaries(const std::string &folder) {
   std::error_code ec;
   for (auto it = fs::directory_iterator(pathOf(folder), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -310,21 +378,25 @@ Read readRegular(const std::string &path, std::string &text) {
   }
 }
 
+std::string randomHex(size_t bytes) {
+  unsigned char raw[16];
+  if (bytes > sizeof raw || !platform::randomBytes(raw, bytes))
+    std::abort(); // as for the token: no randomness, no program
+  std::string out;
+  for (size_t i = 0; i < bytes; ++i) {
+    out += "0123456789abcdef"[raw[i] >> 4];
+    out += "0123456789abcdef"[raw[i] & 15];
+  }
+  return out;
+}
+
 // Gives every room whose id another room before it has (a file merged by hand), or that has none,
 // an id of its own: saving or deleting one of them must not change the other.
 void separateIds(Settings &s) {
   if (!s.rooms) return;
   std::set<std::string> seen;
   for (SavedRoom &r : *s.rooms) {
-    while (r.id.empty() || seen.count(r.id)) {
-      unsigned char bytes[8];
-      if (!platform::randomBytes(bytes, sizeof bytes)) std::abort(); // as for the token: no randomness, no program
-      r.id.clear();
-      for (const unsigned char b : bytes) {
-        r.id += "0123456789abcdef"[b >> 4];
-        r.id += "0123456789abcdef"[b & 15];
-      }
-    }
+    while (r.id.empty() || seen.count(r.id)) r.id = randomHex(8);
     seen.insert(r.id);
   }
 }
@@ -377,15 +449,73 @@ bool addFromBackup(Settings &s, const Settings &backup) {
   return added;
 }
 
-} // namespace
+// When the index was damaged or is gone, the room files are what is left of the rooms: an entry
+// whose file is gone takes the newest file of its room, or is dropped when there is none; a room
+// file of a room that no entry names becomes an entry again, at the end, oldest first. True when
+// it changed anything.
+bool addFromRoomFiles(Settings &s) {
+  struct Found {
+    std::string file;
+    fs::file_time_type time;
+    SavedRoom room; // its id, name and time
+  };
+  std::map<std::string, Found> newest; // by the room's id
+  std::set<std::string> present;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(pathOf(roomsPath()), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = textOf(it->path().filename());
+    std::error_code kind;
+    if (!isRoomFileName(name) || !it->is_regular_file(kind)) continue;
+    present.insert(name);
+    std::string text;
+    if (readRegular(textOf(it->path()), text) != Read::whole) continue;
+    SavedRoom room;
+    bool damaged = false;
+    if (!readRoom(text, room, damaged) || room.id.empty() || room.room.empty()) continue;
+    room.room = RoomText();
+    const fs::file_time_type time = it->last_write_time(kind);
+    const std::string id = room.id;
+    const auto at = newest.find(id);
+    if (at == newest.end() || at->second.time < time) newest[id] = {name, time, std::move(room)};
+  }
+  bool changed = false;
+  if (s.rooms) {
+    std::erase_if(*s.rooms, [&](SavedRoom &r) {
+      if (r.file.empty() || present.count(r.file)) return false;
+      changed = true;
+      const auto at = newest.find(r.id);
+      if (at == newest.end()) return true;
+      r.file = at->second.file;
+      r.name = at->second.room.name;
+      r.saved = at->second.room.saved;
+      return false;
+    });
+    for (const SavedRoom &r : *s.rooms) newest.erase(r.id);
+  }
+  std::vector<Found *> left;
+  for (auto &[id, found] : newest) left.push_back(&found);
+  std::sort(left.begin(), left.end(), [](const Found *a, const Found *b) { return a->time < b->time; });
+  for (Found *found : left) {
+    if (!s.rooms) s.rooms.emplace();
+    found->room.file = found->file;
+    s.rooms->push_back(std::move(found->room));
+    changed = true;
+  }
+  return changed;
+}
 
-namespace {
-
-// The settings as the file at path gives them, with the notice of a file that was not whole.
-Settings loadFile(const std::string &path) {
+// The settings as the index at path gives them, with the notice of a file that was not whole;
+// `whole` tells whether it was (false for a missing file too).
+Settings loadIndex(const std::string &path, bool &whole) {
+  whole = false;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(pathOf(path), ec);
-  if (status.type() == fs::file_type::not_found) return Settings{}; // a first run
+  if (status.type() == fs::file_type::not_found) { // a first run, or an index that is gone
+    Settings s;
+    addFromRoomFiles(s);
+    return s;
+  }
 
   std::string text;
   const Read read = readRegular(path, text);
@@ -395,6 +525,7 @@ Settings loadFile(const std::string &path) {
   if (readable) s = parseSettings(text, &damaged);
   if (!damaged) {
     keepBackup(path);
+    whole = true;
     return s;
   }
 
@@ -402,11 +533,12 @@ Settings loadFile(const std::string &path) {
   std::string backupText;
   bool fromBackup = false;
   if (readRegular(backupPath(), backupText) == Read::whole) fromBackup = addFromBackup(s, parseSettings(backupText));
+  fromBackup = addFromRoomFiles(s) || fromBackup;
   const std::string saved = fromBackup ? ", והמשכנו עם מה שאפשר היה להציל ממנו ומהעותק הגיבוי האחרון."
                                        : ", והמשכנו עם מה שאפשר היה להציל ממנו.";
-  std::string aside = moveAside(path);
+  std::string aside = moveAside(path, "settings", ".json");
   if (aside.empty() && readable) {
-    const std::string target = damagedName(path);
+    const std::string target = damagedName(path, "settings", ".json");
     if (!target.empty() && !platform::createExclusive(target, text, 0644)) aside = target;
   }
   if (!aside.empty() && read == Read::denied) {
@@ -415,7 +547,7 @@ Settings loadFile(const std::string &path) {
     s.notice = "קובץ ההגדרות נפגע. שמרנו אותו כפי שהיה בשם " + aside + saved;
   } else {
     std::lock_guard lock(pendingMu);
-    pendingAside = path;
+    pendingAside.insert(path);
     s.notice = "לא הצלחנו לקרוא את קובץ ההגדרות " + path +
                " ולא להעביר אותו הצידה, ולכן לא נכתוב עליו: שינויים יישמרו רק כשיהיה אפשר להעביר אותו." +
                (fromBackup ? " בינתיים פתחנו את העותק הגיבוי האחרון." : "");
@@ -423,100 +555,211 @@ Settings loadFile(const std::string &path) {
   return s;
 }
 
+void addNotice(Settings &s, const std::string &text) { s.notice = s.notice.empty() ? text : s.notice + " " + text; }
+
+// The draft from its own file, when there is one (it is newer than a draft inside an index of an
+// earlier version). A damaged one is kept aside like a damaged index.
+void loadDraft(Settings &s) {
+  const std::string path = draftPath();
+  std::error_code ec;
+  if (fs::symlink_status(pathOf(path), ec).type() == fs::file_type::not_found) {
+    s.draftStored = s.draft.empty();
+    return;
+  }
+  std::string bytes, text;
+  const Read read = readRegular(path, bytes);
+  if (read == Read::whole && unpackDraft(bytes, text) && !checkJson(text, kMaxStoredDepth)) {
+    s.draft = text == "null" ? std::string() : std::move(text);
+    s.draftStored = true;
+    return;
+  }
+  std::string aside = moveAside(path, "draft", ".json.gz");
+  if (aside.empty() && read == Read::whole) {
+    const std::string target = damagedName(path, "draft", ".json.gz");
+    if (!target.empty() && !platform::createExclusive(target, bytes, 0644)) aside = target;
+  }
+  if (!aside.empty()) {
+    s.draftStored = s.draft.empty();
+    addNotice(s, "הגרסה האחרונה של החדר שעבדתם עליו לא נקראה. שמרנו אותה כפי שהייתה בשם " + aside + ".");
+  } else {
+    std::lock_guard lock(pendingMu);
+    pendingAside.insert(path);
+    addNotice(s, "לא הצלחנו לקרוא את הגרסה האחרונה של החדר שעבדתם עליו, " + path +
+                     ", ולא להעביר אותה הצידה, ולכן לא נכתוב עליה: שינויים בחדר יישמרו רק כשיהיה אפשר להעביר אותה.");
+  }
+}
+
 } // namespace
 
 Settings loadSettings() {
   const std::string path = settingsPath();
   removeStaleTemporaries(platform::parentDir(path));
-  Settings s = loadFile(path);
+  removeStaleTemporaries(roomsPath());
+  bool whole = false;
+  Settings s = loadIndex(path, whole);
+  bool inside = !s.draft.empty(); // what an index of an earlier version holds itself
+  if (s.rooms)
+    for (const SavedRoom &r : *s.rooms) inside = inside || !r.room.empty();
+  s.indexStored = whole && !inside;
+  loadDraft(s);
   separateIds(s);
-  if (const std::string warning = writeWarning(path); !warning.empty())
-    s.notice = s.notice.empty() ? warning : s.notice + " " + warning;
+  if (const std::string warning = writeWarning(path); !warning.empty()) addNotice(s, warning);
   return s;
+}
+
+Error roomBody(const SavedRoom &r, std::string &compact) {
+  if (!r.room.empty() || r.file.empty()) {
+    compact = r.room.empty() ? "null" : r.room.compact();
+    return Error();
+  }
+  const std::string path = platform::join(roomsPath(), r.file);
+  std::string text;
+  std::vector<RawMember> members;
+  if (readRegular(path, text) == Read::whole && !objectMembers(text, members, kMaxStoredDepth + 1)) {
+    for (const RawMember &m : members) {
+      if (m.name != "room" || checkJson(m.value, kMaxStoredDepth)) continue;
+      compact = reformatRaw(m.value, 0);
+      return Error();
+    }
+  }
+  return Error("לא הצלחנו לפתוח את החדר הזה: הקובץ שלו, " + path + ", חסר או פגום");
 }
 
 namespace {
 
-// The file's text, a piece at a time, through put(text, held): `held` pieces are the rooms' texts,
-// which stay alive and unchanged while the file is written; the others are passing.
-template <class Put> void encodeTo(const Settings &s, Put &&put) {
-  put("{\n  \"accepted\": ", false);
-  put(s.accepted ? "true" : "false", false);
-  if (!s.draft.empty()) {
-    put(",\n  \"draft\": ", false);
-    put(reformatRaw(s.draft, 2, 1), false);
+// The text of a settings file; the index leaves out the draft, which has its own file.
+std::string encodeText(const Settings &s, bool withDraft) {
+  std::string out = "{\n  \"accepted\": ";
+  out += s.accepted ? "true" : "false";
+  if (withDraft && !s.draft.empty()) {
+    out += ",\n  \"draft\": ";
+    out += reformatRaw(s.draft, 2, 1);
   }
-  put(",\n  \"rooms\": ", false);
+  out += ",\n  \"rooms\": ";
   if (!s.rooms) {
-    put("null", false);
+    out += "null";
   } else if (s.rooms->empty()) {
-    put("[]", false);
+    out += "[]";
   } else {
-    put("[", false);
+    out += "[";
     for (size_t i = 0; i < s.rooms->size(); ++i) {
       const SavedRoom &r = (*s.rooms)[i];
-      put(i ? ",\n    {\n" : "\n    {\n", false);
-      put("      \"id\": ", false);
-      put(quote(r.id), false);
-      put(",\n      \"name\": ", false);
-      put(quote(r.name), false);
-      put(",\n      \"saved\": ", false);
-      put(quote(r.saved), false);
-      put(",\n      \"room\": ", false);
-      if (r.room.empty())
-        put("null", false);
-      else
-        put(r.room.indented(), true);
-      put("\n    }", false);
+      out += i ? ",\n    {\n" : "\n    {\n";
+      out += "      \"id\": " + quote(r.id);
+      out += ",\n      \"name\": " + quote(r.name);
+      out += ",\n      \"saved\": " + quote(r.saved);
+      if (r.room.empty() && !r.file.empty()) {
+        out += ",\n      \"file\": " + quote(r.file);
+      } else {
+        out += ",\n      \"room\": ";
+        out += r.room.empty() ? std::string("null") : r.room.indented();
+      }
+      out += "\n    }";
     }
-    put("\n  ]", false);
+    out += "\n  ]";
   }
-  put("\n}", false);
+  out += "\n}";
+  return out;
+}
+
+// A room file: the saved room whole (so that the rooms can be found again without the index).
+std::string roomFileText(const SavedRoom &r) {
+  return "{\n  \"id\": " + quote(r.id) + ",\n  \"name\": " + quote(r.name) + ",\n  \"saved\": " + quote(r.saved) +
+         ",\n  \"room\": " + reformatRaw(r.room.indented(), 2, 1) + "\n}";
+}
+
+// A new room file's name: the room's id (when it is one of ours) and a tag of its own.
+std::string newRoomFileName(const std::string &id) {
+  const bool plain = !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+  });
+  return (plain ? id : std::string("room")) + "-" + randomHex(4) + ".json";
+}
+
+// A damaged file that could not be moved aside at start is moved before it is first written over.
+Error movePending(const std::string &path) {
+  std::lock_guard lock(pendingMu);
+  if (!pendingAside.count(path)) return Error();
+  const bool draft = path == draftPath();
+  if (platform::pathState(path) != 0 &&
+      moveAside(path, draft ? "draft" : "settings", draft ? ".json.gz" : ".json").empty())
+    return Error(std::string(draft ? "את הגרסה הקודמת של החדר שעבדתם עליו, שלא הצלחנו לקרוא, עדיין אי אפשר להעביר "
+                                     "הצידה, ולא נכתוב עליה: תנו "
+                                   : "את קובץ ההגדרות הקודם, שלא הצלחנו לקרוא, עדיין אי אפשר להעביר הצידה, ולא "
+                                     "נכתוב עליו: תנו ") +
+                 "למשתמש שלכם הרשאת כתיבה בתיקייה " + platform::parentDir(path) + " ונסו שוב");
+  pendingAside.erase(path);
+  return Error();
 }
 
 } // namespace
 
-std::string encodeSettings(const Settings &s) {
-  size_t size = 64 + s.draft.size() * 2;
-  if (s.rooms)
-    for (const SavedRoom &r : *s.rooms) size += 128 + r.name.size() + r.room.indented().size();
-  std::string out;
-  out.reserve(size);
-  encodeTo(s, [&](std::string_view piece, bool) { out += piece; });
-  return out;
+std::string encodeSettings(const Settings &s) { return encodeText(s, true); }
+
+Error saveSettings(Settings &s, const Settings *before) {
+  const std::string path = settingsPath();
+  if (Error e = movePending(path)) return e;
+  (void)platform::makeDirs(platform::parentDir(path)); // a failure shows in the writes below
+  const std::string rooms = roomsPath();
+  std::vector<std::string> written;
+  const auto undo = [&] {
+    for (const std::string &name : written) platform::removeFile(platform::join(rooms, name));
+  };
+  // 1. Each room held in memory (a save, or the rooms of an earlier version's file) into a file of
+  // its own, under a name no file has yet: a room file is never written over.
+  if (s.rooms) {
+    for (SavedRoom &r : *s.rooms) {
+      if (r.room.empty()) continue;
+      if (written.empty())
+        if (Error e = platform::makeDirs(rooms)) return e; // names the folder that is in the way
+      const std::string name = newRoomFileName(r.id);
+      if (Error e = platform::createExclusive(platform::join(rooms, name), roomFileText(r), 0644)) {
+        undo();
+        return e;
+      }
+      written.push_back(name);
+      r.file = name;
+      r.room = RoomText();
+    }
+  }
+  // 2. The draft, when it changed.
+  if (!(before && s.draftStored && before->draft == s.draft)) {
+    const std::string draft = draftPath();
+    if (Error e = movePending(draft)) {
+      undo();
+      return e;
+    }
+    if (s.draft.empty()) {
+      if (platform::pathState(draft) != 0) platform::removeFile(draft);
+    } else if (Error e = platform::replaceFile(draft, packDraft(s.draft), 0644)) {
+      undo();
+      return e;
+    }
+  }
+  // 3. The index, when it changed: the moment the change is made.
+  const std::string index = encodeText(s, false);
+  if (!(before && before->indexStored && encodeText(*before, false) == index)) {
+    if (Error e = platform::replaceFile(path, index, 0644)) {
+      undo();
+      return e;
+    }
+  }
+  s.draftStored = s.indexStored = true;
+  // 4. The room files that no room names any more (a room saved again, or deleted).
+  if (before && before->rooms) {
+    std::set<std::string> named;
+    if (s.rooms)
+      for (const SavedRoom &r : *s.rooms) named.insert(r.file);
+    for (const SavedRoom &r : *before->rooms)
+      if (!r.file.empty() && !named.count(r.file)) platform::removeFile(platform::join(rooms, r.file));
+  }
+  return Error();
 }
 
 Error saveSettings(const Settings &s) {
-  const std::string path = settingsPath();
-  {
-    std::lock_guard lock(pendingMu);
-    if (!pendingAside.empty() && pendingAside == path) {
-      if (platform::pathState(path) != 0 && moveAside(path).empty())
-        return Error("את קובץ ההגדרות הקודם, שלא הצלחנו לקרוא, עדיין אי אפשר להעביר הצידה, ולא נכתוב עליו: תנו "
-                     "למשתמש שלכם הרשאת כתיבה בתיקייה " +
-                     platform::parentDir(path) + " ונסו שוב");
-      pendingAside.clear();
-    }
-  }
-  (void)platform::makeDirs(platform::parentDir(path)); // a failure shows in the write below
-  // The rooms' texts go to the file as they are held; only the short texts between them are joined
-  // (a file of 200 large rooms is never copied whole in memory for a save).
-  std::vector<std::string> joined(1);
-  std::vector<std::pair<size_t, std::string_view>> order; // an index into joined, or a held text
-  encodeTo(s, [&](std::string_view piece, bool held) {
-    if (held) {
-      order.emplace_back(SIZE_MAX, piece);
-      joined.emplace_back();
-    } else {
-      if (order.empty() || order.back().first != joined.size() - 1)
-        order.emplace_back(joined.size() - 1, std::string_view());
-      joined.back() += piece;
-    }
-  });
-  std::vector<std::string_view> pieces;
-  pieces.reserve(order.size());
-  for (const auto &[index, held] : order) pieces.push_back(index == SIZE_MAX ? held : std::string_view(joined[index]));
-  return platform::replaceFile(path, pieces, 0644);
+  Settings copy = s;
+  copy.draftStored = copy.indexStored = false;
+  return saveSettings(copy, nullptr);
 }
 
 std::string formatSaved(int year, int month, int day, int hour, int minute) {

@@ -1,5 +1,6 @@
 // The routes that read and change the settings: state, accept, draft and the saved rooms.
 #include <map>
+#include <optional>
 
 #include "folders.h"
 #include "json_util.h"
@@ -117,16 +118,26 @@ Error apiRoomsSave(App &app, const Request &req, Response &res) {
 
 Error apiRoomsGet(App &app, const Request &req, Response &res) {
   const std::string id = readId(req, 1024);
-  std::lock_guard lock(app.mu);
-  if (app.settings.rooms) {
-    for (const SavedRoom &r : *app.settings.rooms) {
-      if (r.id != id) continue;
-      reply(res, "{\"id\":" + quote(r.id) + ",\"name\":" + quote(r.name) + ",\"saved\":" + quote(r.saved) +
-                     ",\"room\":" + (r.room.empty() ? std::string("null") : r.room.compact()) + "}");
-      return Error();
+  // The room is read from its file outside mu, in the settings' turn, so that no change removes the
+  // file meanwhile.
+  std::lock_guard turn(app.fileMu);
+  std::optional<SavedRoom> found;
+  {
+    std::lock_guard lock(app.mu);
+    if (app.settings.rooms) {
+      for (const SavedRoom &r : *app.settings.rooms) {
+        if (r.id != id) continue;
+        found = r;
+        break;
+      }
     }
   }
-  return Error("החדר לא נמצא");
+  if (!found) return Error("החדר לא נמצא");
+  std::string room;
+  if (Error e = roomBody(*found, room)) return e;
+  reply(res, "{\"id\":" + quote(found->id) + ",\"name\":" + quote(found->name) + ",\"saved\":" + quote(found->saved) +
+                 ",\"room\":" + room + "}");
+  return Error();
 }
 
 Error apiRoomsDelete(App &app, const Request &req, Response &res) {

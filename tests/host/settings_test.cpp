@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
+#include <set>
 
 #include "folders.h"
 #include "settings.h"
@@ -18,6 +20,21 @@ const std::regex kIdForm("[0-9a-f]{16}");
 
 std::string saveBody(const std::string &id, const std::string &name, const std::string &room = R"({"title":"t"})") {
   return R"({"id":)" + quote(id) + R"(,"name":)" + quote(name) + R"(,"room":)" + room + "}";
+}
+
+// The draft as its own file holds it ("" when there is none).
+std::string draftOnDisk() {
+  std::string text;
+  if (!fs::exists(draftPath())) return "";
+  EXPECT_TRUE(unpackDraft(readFile(draftPath()), text));
+  return text;
+}
+
+// A saved room's JSON, compact, wherever it is held.
+std::string bodyOf(const SavedRoom &r) {
+  std::string body;
+  EXPECT_FALSE(roomBody(r, body)) << r.id;
+  return body;
 }
 
 // The ids of a room list, in the order given.
@@ -270,18 +287,32 @@ TEST(SettingsFile, LoadsFromTheConfigurationFolder) {
   EXPECT_EQ(fs::status(home.settingsFile()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   s = loadSettings();
-  EXPECT_EQ(encodeSettings(s), encodeSettings(mine));
+  EXPECT_TRUE(s.accepted);
+  EXPECT_EQ(s.draft, R"({"room":{"title":"x"},"id":""})");
+  ASSERT_TRUE(s.rooms);
+  ASSERT_EQ(s.rooms->size(), 1u);
+  EXPECT_EQ((*s.rooms)[0].id, "0123456789abcdef");
+  EXPECT_EQ((*s.rooms)[0].name, "א");
+  EXPECT_EQ((*s.rooms)[0].saved, "5.3.2025 09:07");
+  EXPECT_TRUE((*s.rooms)[0].room.empty()) << "read from its file only when it is opened";
+  EXPECT_EQ(bodyOf((*s.rooms)[0]), R"({"title":"x"})");
   EXPECT_TRUE(s.notice.empty());
   EXPECT_EQ(readFile(backupPath()), readFile(home.settingsFile()));
   // Beside them nothing, not even what writes cut short left behind.
   const fs::path folder = home.settingsFile().parent_path();
   writeFile(folder / ".riddlehall-Ab12Cd", std::string(1000, '{'));
   writeFile(folder / ".riddlehall-0011223344556677.tmp", "{");
+  writeFile(folder / "rooms" / ".riddlehall-Xy12Zw", "{");
   s = loadSettings();
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"settings.backup.json", "settings.json"}));
+  const auto names = [](const fs::path &at) {
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(at)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(names(folder),
+            (std::vector<std::string>{"draft.json.gz", "rooms", "settings.backup.json", "settings.json"}));
+  EXPECT_EQ(names(folder / "rooms"), std::vector<std::string>{(*s.rooms)[0].file});
 }
 
 namespace {
@@ -423,7 +454,7 @@ TEST_F(SettingsRoutes, DraftsAreAnyJsonValueUpToTheLimit) {
   ASSERT_EQ(post(*app, "/api/draft", R"({"room":{"title":"<x>"},"id":""} trailing bytes are never read)").status, 200);
   EXPECT_EQ(state().at("draft"), json::parse(R"({"room":{"title":"<x>"},"id":""})"));
   EXPECT_EQ(post(*app, "/api/state").body.find("<x>"), std::string::npos) << "escaped in the reply";
-  EXPECT_NE(file().find("\"title\": \"\\u003cx\\u003e\""), std::string::npos);
+  EXPECT_EQ(draftOnDisk(), R"({"room":{"title":"\u003cx\u003e"},"id":""})");
 
   for (const std::string value : {R"("just text")", "12.5", "[1,2]", "false"}) {
     ASSERT_EQ(post(*app, "/api/draft", value).status, 200) << value;
@@ -540,8 +571,15 @@ TEST_F(SettingsRoutes, RoomsAreListedAddedLastFirst) {
   ASSERT_TRUE(back.rooms);
   ASSERT_EQ(back.rooms->size(), 4u);
   EXPECT_EQ((*back.rooms)[0].id, first);
-  EXPECT_EQ((*back.rooms)[0].room.indented(), "{\n        \"title\": \"new\"\n      }");
+  EXPECT_EQ(bodyOf((*back.rooms)[0]), R"({"title":"new"})");
   EXPECT_EQ((*back.rooms)[3].id, fourth);
+  // One file a room: the file of the first save went when the room was saved again.
+  std::set<std::string> files;
+  for (const auto &e : fs::directory_iterator(home.settingsFile().parent_path() / "rooms"))
+    files.insert(e.path().filename().string());
+  std::set<std::string> named;
+  for (const SavedRoom &r : *back.rooms) named.insert(r.file);
+  EXPECT_EQ(files, named);
 }
 
 TEST_F(SettingsRoutes, RoomNames) {
@@ -689,7 +727,7 @@ TEST_F(SettingsRoutes, AFailedWriteChangesNothingAndSaysWhy) {
   ASSERT_EQ(post(*app, "/api/draft", R"({"id":"d"})").status, 200);
   const Settings back = loadSettings();
   EXPECT_FALSE(back.accepted);
-  EXPECT_EQ(back.draft, "{\n    \"id\": \"d\"\n  }");
+  EXPECT_EQ(back.draft, R"({"id":"d"})");
   ASSERT_TRUE(back.rooms);
   ASSERT_EQ(back.rooms->size(), 1u);
   EXPECT_EQ(back.rooms->front().name, "נשמר");
@@ -726,5 +764,231 @@ TEST_F(SettingsRoutes, RoomsSharingAnIdAreToldApartAtLoad) {
   ASSERT_TRUE(back.rooms);
   EXPECT_EQ(back.rooms->size(), 4u);
   EXPECT_EQ(back.rooms->front().name, "ראשון");
-  EXPECT_EQ(back.rooms->front().room.compact(), R"({"title":"ראשון"})");
+  EXPECT_EQ(bodyOf(back.rooms->front()), R"({"title":"ראשון"})");
+}
+
+namespace {
+
+// The bytes and the inode of every file under the settings folder: a file written again (renamed
+// into place) has a new inode even when its bytes are the same.
+std::map<std::string, std::pair<ino_t, std::string>> filesOnDisk(const fs::path &folder) {
+  std::map<std::string, std::pair<ino_t, std::string>> out;
+  for (const auto &e : fs::recursive_directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    struct stat st {};
+    stat(e.path().c_str(), &st);
+    out[fs::relative(e.path(), folder).string()] = {st.st_ino, readFile(e.path())};
+  }
+  return out;
+}
+
+// What changed between two looks at the folder: "+name", "-name" and "~name" (written again).
+std::vector<std::string> changes(const std::map<std::string, std::pair<ino_t, std::string>> &before,
+                                 const std::map<std::string, std::pair<ino_t, std::string>> &after) {
+  std::vector<std::string> out;
+  // A room file by its folder only: its name has a random part.
+  const auto shown = [](const std::string &name) {
+    return name.find('/') == std::string::npos ? name : name.substr(0, name.find('/') + 1);
+  };
+  for (const auto &[name, file] : after)
+    if (!before.count(name))
+      out.push_back("+" + shown(name));
+    else if (before.at(name) != file)
+      out.push_back("~" + name);
+  for (const auto &[name, file] : before)
+    if (!after.count(name)) out.push_back("-" + shown(name));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+} // namespace
+
+TEST_F(SettingsRoutes, AFileOfOnePieceOpensAsItWasAndTheFirstChangeGivesEachRoomAFileOfItsOwn) {
+  // As the program wrote it while the draft and every room were kept inside settings.json.
+  const std::string old = readFile(RIDDLEHALL_SOURCE_DIR "/tests/host/fixtures/settings-one-file.json");
+  const json oldJson = json::parse(old);
+  writeFile(home.settingsFile(), old);
+  app->settings = loadSettings();
+  const auto expectAsItWas = [&](const char *when) {
+    SCOPED_TRACE(when);
+    const json s = state();
+    EXPECT_TRUE(s.at("accepted").get<bool>());
+    EXPECT_FALSE(s.contains("notice"));
+    ASSERT_EQ(s.at("rooms").size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      const json &stored = oldJson.at("rooms")[2 - i];
+      EXPECT_EQ(s.at("rooms")[i],
+                json({{"id", stored.at("id")}, {"name", stored.at("name")}, {"saved", stored.at("saved")}}));
+      const Response got = post(*app, "/api/rooms/get", R"({"id":)" + stored.at("id").dump() + "}");
+      ASSERT_EQ(got.status, 200) << got.body;
+      EXPECT_EQ(parsed(got), stored);
+      EXPECT_EQ(got.body.find('<'), std::string::npos) << "escaped as before";
+      EXPECT_EQ(got.body.find("\"minutes\":60.5,"), i == 1 ? got.body.find("\"minutes\"") : std::string::npos)
+          << "numbers as written";
+    }
+  };
+  expectAsItWas("read as it is");
+  EXPECT_EQ(state().at("draft"), oldJson.at("draft"));
+  EXPECT_EQ(file(), old) << "nothing written at start";
+
+  // The first change, an autosave, moves the rooms and the draft out of the index.
+  const fs::path folder = home.settingsFile().parent_path();
+  ASSERT_EQ(post(*app, "/api/draft", R"({"room":{"title":"חדש"},"id":""})").status, 200);
+  expectAsItWas("after the first change");
+  const json index = json::parse(file());
+  EXPECT_FALSE(index.contains("draft"));
+  for (const json &r : index.at("rooms")) {
+    EXPECT_FALSE(r.contains("room"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "rooms" / r.at("file").get<std::string>())) << r;
+  }
+  EXPECT_EQ(draftOnDisk(), R"({"room":{"title":"חדש"},"id":""})");
+  // And a restart reads the new layout the same way.
+  app->settings = loadSettings();
+  expectAsItWas("after a restart");
+  EXPECT_TRUE(app->settings.notice.empty()) << app->settings.notice;
+  EXPECT_EQ(state().at("draft"), json::parse(R"({"room":{"title":"חדש"},"id":""})"));
+}
+
+TEST_F(SettingsRoutes, AChangeWritesOnlyWhatItChanged) {
+  const std::string a = save("", "א"), b = save("", "ב", R"({"title":"ב"})");
+  ASSERT_EQ(post(*app, "/api/draft", R"({"id":"first"})").status, 200);
+  const fs::path folder = home.settingsFile().parent_path();
+  const auto fileOf = [&](const std::string &id) {
+    for (const SavedRoom &r : *app->settings.rooms)
+      if (r.id == id) return "rooms/" + r.file;
+    return std::string();
+  };
+  const struct {
+    const char *what;
+    std::string path, body;
+    std::function<std::vector<std::string>()> expected; // asked before the change
+  } steps[] = {
+      {"an autosave", "/api/draft", R"({"id":"second"})", [] { return std::vector<std::string>{"~draft.json.gz"}; }},
+      {"the same draft again", "/api/draft", R"({"id":"second"})", [] { return std::vector<std::string>{}; }},
+      {"a new room", "/api/rooms/save", saveBody("", "ג"),
+       [] {
+         return std::vector<std::string>{"+rooms/", "~settings.json"};
+       }},
+      {"a room saved again", "/api/rooms/save", saveBody(a, "א שוב"),
+       [&] {
+         return std::vector<std::string>{"+rooms/", "-rooms/", "~settings.json"};
+       }},
+      {"a delete", "/api/rooms/delete", R"({"id":")" + b + "\"}",
+       [&] {
+         return std::vector<std::string>{"-rooms/", "~settings.json"};
+       }},
+      {"an acceptance", "/api/accept", "", [] { return std::vector<std::string>{"~settings.json"}; }},
+      {"an acceptance again", "/api/accept", "", [] { return std::vector<std::string>{}; }},
+  };
+  for (const auto &step : steps) {
+    const auto expected = step.expected();
+    const auto before = filesOnDisk(folder);
+    const std::string moved = step.path == "/api/rooms/delete" ? fileOf(b) : fileOf(a);
+    ASSERT_EQ(post(*app, step.path, step.body).status, 200) << step.what;
+    const auto after = filesOnDisk(folder);
+    EXPECT_EQ(changes(before, after), expected) << step.what;
+    if (std::string(step.what) == "a room saved again" || std::string(step.what) == "a delete") {
+      EXPECT_FALSE(after.count(moved)) << step.what << ": the room's earlier file is gone";
+    }
+  }
+  // What the files hold is what the program shows.
+  const json shown = state();
+  app->settings = loadSettings();
+  EXPECT_EQ(state(), shown);
+  EXPECT_EQ(shown.at("draft"), json({{"id", "second"}}));
+  EXPECT_EQ(parsed(post(*app, "/api/rooms/get", R"({"id":")" + a + "\"}")).at("name"), "א שוב");
+}
+
+TEST(SettingsFile, TheRoomFilesBringBackWhatADamagedOrLostIndexLeftOut) {
+  const struct {
+    const char *what;
+    std::function<void(const fs::path &index)> harm;
+    std::vector<std::string> names; // the rooms opened, in storage order
+    bool notice;
+  } cases[] = {
+      {"the index cut in half",
+       [](const fs::path &p) { writeFile(p, readFile(p).substr(0, readFile(p).size() / 2)); },
+       {"ראשון", "שני", "שלישי"},
+       true},
+      // With no index at all, nothing tells the order in which they were added: the files' times do.
+      {"the index gone", [](const fs::path &p) { fs::remove(p); }, {"ראשון", "שלישי", "שני"}, false},
+      {"the index emptied, the last good copy without the newest room",
+       [](const fs::path &p) { writeFile(p, ""); },
+       {"ראשון", "שני", "שלישי"},
+       true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Home home;
+    auto app = makeApp(false);
+    std::vector<std::string> ids;
+    for (const char *name : {"ראשון", "שני", "שלישי"}) {
+      if (std::string(name) == "שלישי") app->settings = loadSettings(); // the last good copy: two rooms
+      const Response res = post(*app, "/api/rooms/save", saveBody("", name, R"({"title":)" + quote(name) + "}"));
+      ASSERT_EQ(res.status, 200);
+      ids.push_back(parsed(res).at("id").get<std::string>());
+    }
+    // The second room saved again: its first file is gone, the last good copy names it still.
+    ASSERT_EQ(post(*app, "/api/rooms/save", saveBody(ids[1], "שני", R"({"title":"שני שוב"})")).status, 200);
+    c.harm(home.settingsFile());
+    const Settings s = loadSettings();
+    std::vector<std::string> names;
+    if (s.rooms)
+      for (const SavedRoom &r : *s.rooms) {
+        names.push_back(r.name);
+        EXPECT_EQ(json::parse(bodyOf(r)).at("title").get<std::string>().substr(0, r.name.size()), r.name);
+      }
+    EXPECT_EQ(names, c.names);
+    for (const SavedRoom &r : *s.rooms)
+      if (r.id == ids[1]) {
+        EXPECT_EQ(bodyOf(r), R"({"title":"שני שוב"})") << "the newest file of the room";
+      }
+    EXPECT_EQ(s.notice.empty(), !c.notice) << s.notice;
+  }
+}
+
+TEST_F(SettingsRoutes, ADamagedDraftOrRoomFileIsToldAndKept) {
+  const std::string id = save("", "חדר");
+  ASSERT_EQ(post(*app, "/api/draft", R"({"id":"kept"})").status, 200);
+  const fs::path folder = home.settingsFile().parent_path();
+  // The room's file lost: opening it says which file is missing; the list still shows it.
+  const fs::path roomFile = folder / "rooms" / app->settings.rooms->front().file;
+  const std::string roomBytes = readFile(roomFile);
+  for (const std::string &bytes : {std::string(), roomBytes.substr(0, roomBytes.size() / 2), std::string("{}")}) {
+    if (bytes.empty())
+      fs::remove(roomFile);
+    else
+      writeFile(roomFile, bytes);
+    expectError(post(*app, "/api/rooms/get", R"({"id":")" + id + "\"}"), 400,
+                "לא הצלחנו לפתוח את החדר הזה: הקובץ שלו, " + roomFile.string() + ", חסר או פגום");
+  }
+  writeFile(roomFile, roomBytes);
+  EXPECT_EQ(post(*app, "/api/rooms/get", R"({"id":")" + id + "\"}").status, 200);
+
+  // A draft file that is no such file: kept aside as it was, the user told where, the rest opened.
+  for (const std::string &bytes :
+       {std::string("not gzip"), packDraft(R"({"id":"x"})").substr(0, 12), packDraft(R"({"id":"x"})") + "more",
+        packDraft(std::string(70, '[') + std::string(70, ']'))}) {
+    Home again;
+    writeFile(again.settingsFile(), readFile(home.settingsFile()));
+    fs::create_directories(again.settingsFile().parent_path() / "rooms");
+    fs::copy_file(roomFile, again.settingsFile().parent_path() / "rooms" / roomFile.filename());
+    writeFile(draftPath(), bytes);
+    const Settings s = loadSettings();
+    EXPECT_EQ(s.draft, "");
+    ASSERT_TRUE(s.rooms);
+    EXPECT_EQ(s.rooms->size(), 1u);
+    std::string aside;
+    for (const auto &e : fs::directory_iterator(again.settingsFile().parent_path()))
+      if (e.path().filename().string().rfind("draft.damaged-", 0) == 0) aside = e.path().string();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(readFile(aside), bytes);
+    EXPECT_NE(s.notice.find(aside), std::string::npos) << s.notice;
+    // The next autosave writes a new draft and leaves the kept one alone.
+    auto other = makeApp(false);
+    other->settings = s;
+    ASSERT_EQ(post(*other, "/api/draft", R"({"id":"new"})").status, 200);
+    EXPECT_EQ(draftOnDisk(), R"({"id":"new"})");
+    EXPECT_EQ(readFile(aside), bytes);
+  }
 }

@@ -68,11 +68,15 @@ std::string makeFault(Fault fault, const fs::path &folder, const fs::path &home)
       return "skipped: no read-only bind mount";
     return "";
   }
-  // A small tmpfs with what the folder held, then filled to its last byte.
-  std::map<std::string, std::string> held;
-  for (const auto &e : fs::directory_iterator(folder)) held[e.path().filename().string()] = readFile(e.path());
+  // A small tmpfs with what the folder held (its subfolders too), then filled to its last byte.
+  std::map<fs::path, std::string> held;
+  for (const auto &e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) held[fs::relative(e.path(), folder)] = readFile(e.path());
   if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0) return "skipped: no tmpfs";
-  for (const auto &[name, bytes] : held) writeFile(folder / name, bytes);
+  for (const auto &[name, bytes] : held) {
+    fs::create_directories((folder / name).parent_path());
+    writeFile(folder / name, bytes);
+  }
   const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
   const std::string block(4096, 'x');
   while (write(fd, block.data(), block.size()) > 0) {
@@ -99,7 +103,6 @@ TEST(WriteFaults, TheSettingsStayAsTheFileHoldsThemAndEachFailureSaysWhy) {
     std::string kept;
     {
       auto app = makeApp(false);
-      ASSERT_EQ(post(*app, "/api/accept").status, 200);
       const Response saved = post(*app, "/api/rooms/save", R"({"name":"נשמר","room":{"title":"t"}})");
       ASSERT_EQ(saved.status, 200);
       kept = parsed(saved).at("id").get<std::string>();
@@ -133,7 +136,7 @@ TEST(WriteFaults, TheSettingsStayAsTheFileHoldsThemAndEachFailureSaysWhy) {
         out << "again " << res.status << "\n";
       }
       // No write left a piece of itself behind.
-      for (const auto &e : fs::directory_iterator(folder))
+      for (const auto &e : fs::recursive_directory_iterator(folder))
         if (e.path().filename().string().rfind(".riddlehall-", 0) == 0) out << "left " << e.path().filename() << "\n";
       return out.str();
     });
@@ -142,9 +145,16 @@ TEST(WriteFaults, TheSettingsStayAsTheFileHoldsThemAndEachFailureSaysWhy) {
     std::string expected;
     // Only a read-only drive or folder shows at start; a full disk still takes an empty file.
     expected += "notice " + (fault == Fault::full ? std::string() : "שום שינוי לא יישמר" + reason) + "\n";
-    for (const char *subject :
-         {"אישור התנאים לא נשמר", "השינויים האחרונים לא נשמרו", "החדר לא נשמר", "החדר לא נשמר", "החדר לא נמחק"})
-      expected += "400 " + std::string(subject) + reason + "\nstate {\"id\":\"before\"} 1 נשמר\n";
+    // A room goes into its own file in the rooms folder first (which, on a drive that takes no writes,
+    // is the folder named); behind the user's folder that we may not write in, it is the index that fails.
+    const std::string roomReason = fault == Fault::readOnly ? why(fault, folder / "rooms") : reason;
+    for (const auto &[subject, because] :
+         std::vector<std::pair<std::string, std::string>>{{"אישור התנאים לא נשמר", reason},
+                                                          {"השינויים האחרונים לא נשמרו", reason},
+                                                          {"החדר לא נשמר", roomReason},
+                                                          {"החדר לא נשמר", roomReason},
+                                                          {"החדר לא נמחק", reason}})
+      expected += "400 " + subject + because + "\nstate {\"id\":\"before\"} 1 נשמר\n";
     if (fault == Fault::full) expected += "again 200\n";
     EXPECT_EQ(seen, expected) << faultName(fault);
     if (fault != Fault::full) {
