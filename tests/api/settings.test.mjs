@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { withHost } from '../fixture/index.mjs';
 
 const SAVED = /^([1-9]|[12][0-9]|3[01])\.([1-9]|1[0-2])\.\d{4} ([01]\d|2[0-3]):[0-5]\d$/;
@@ -64,16 +65,20 @@ test('a draft of exactly 131072 bytes is kept; one of 131073 is refused and the 
     const exact = sized(131072);
     assert.equal(Buffer.byteLength(exact), 131072);
     assert.equal((await host.api('/api/draft', exact)).status, 200);
-    const before = fs.readFileSync(host.settingsFile, 'utf8');
-    assert.ok(before.includes('"title": "\\u003cb\\u003e"'), 'markup escaped in the file');
-    assert.deepEqual(JSON.parse(before).draft, JSON.parse(exact));
+    // The draft has a file of its own, beside the settings file, gzip-compressed.
+    const draftFile = path.join(path.dirname(host.settingsFile), 'draft.json.gz');
+    const before = zlib.gunzipSync(fs.readFileSync(draftFile)).toString('utf8');
+    assert.ok(before.includes('"title":"\\u003cb\\u003e"'), 'markup escaped in the file');
+    assert.deepEqual(JSON.parse(before), JSON.parse(exact));
+    assert.ok(fs.statSync(draftFile).size < 4096, 'its repeated letters take little room');
+    assert.equal(JSON.parse(fs.readFileSync(host.settingsFile, 'utf8')).draft, undefined, 'not in the settings file');
 
     const over = await host.api('/api/draft', sized(131073));
     assert.equal(over.status, 400);
     assert.ok(over.text.trim().length > 0, 'the decoder says what is wrong');
     for (const bad of ['', 'not json', '{"room":']) assert.equal((await host.api('/api/draft', bad)).status, 400, bad);
     assert.deepEqual((await host.api('/api/state')).json.draft, JSON.parse(exact));
-    assert.equal(fs.readFileSync(host.settingsFile, 'utf8'), before);
+    assert.equal(zlib.gunzipSync(fs.readFileSync(draftFile)).toString('utf8'), before);
   }));
 
 test('saved rooms: listed added last first, re-saved in place, fetched whole and deleted', () =>

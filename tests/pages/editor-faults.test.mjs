@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { startHost, launchBrowser, shotDir, sleep, EXE } from './harness.mjs';
 
 const root = process.getuid && process.getuid() === 0;
@@ -57,7 +58,12 @@ test('a full disk: failed autosaves, saves and deletes change nothing, say why o
   try {
     // The folder as the program sees it.
     const folder = path.join(`/proc/${host.proc.pid}/root`, host.dirs.config, 'Riddlehall');
-    const file = () => { try { return JSON.parse(fs.readFileSync(path.join(folder, 'settings.json'), 'utf8')); } catch { return null; } };
+    const file = () => {
+      try {
+        const draft = zlib.gunzipSync(fs.readFileSync(path.join(folder, 'draft.json.gz'))).toString('utf8');
+        return { ...JSON.parse(fs.readFileSync(path.join(folder, 'settings.json'), 'utf8')), draft: JSON.parse(draft) };
+      } catch { return null; }
+    };
     assert.equal((await host.api('/api/accept')).status, 200);
     assert.equal((await host.api('/api/rooms/save', { name: 'נשמר קודם', room: { title: 'נשמר קודם' } })).status, 200);
     const { context, page } = await openEditor(host);
