@@ -137,14 +137,14 @@ size_t readRooms(std::string_view s, size_t i, Settings &out, bool &damaged) {
 
 } // namespace
 
-RoomText::RoomText(std::string_view raw) : text_(std::make_shared<const std::string>(reformatRaw(raw, 2, 3))) {}
+RoomText::RoomText(std::string_view raw) : text_(std::make_shared<const std::string>(reformatRaw(raw, 0))) {}
 
-const std::string &RoomText::indented() const {
+const std::string &RoomText::compact() const {
   static const std::string none;
   return text_ ? *text_ : none;
 }
 
-std::string RoomText::compact() const { return text_ ? reformatRaw(*text_, 0) : std::string(); }
+std::string RoomText::indented() const { return text_ ? reformatRaw(*text_, 2, 3) : std::string(); }
 
 std::string settingsPath() {
   std::string base = platform::configDir();
@@ -662,10 +662,11 @@ std::string encodeText(const Settings &s, bool withDraft) {
   return out;
 }
 
-// A room file: the saved room whole (so that the rooms can be found again without the index).
+// A room file: the saved room whole (so that the rooms can be found again without the index), in one
+// line, as the editor gets it back (indentation would add half as much again to a large room).
 std::string roomFileText(const SavedRoom &r) {
-  return "{\n  \"id\": " + quote(r.id) + ",\n  \"name\": " + quote(r.name) + ",\n  \"saved\": " + quote(r.saved) +
-         ",\n  \"room\": " + reformatRaw(r.room.indented(), 2, 1) + "\n}";
+  return "{\"id\":" + quote(r.id) + ",\"name\":" + quote(r.name) + ",\"saved\":" + quote(r.saved) +
+         ",\"room\":" + r.room.compact() + "}";
 }
 
 // A new room file's name: the room's id (when it is one of ours) and a tag of its own.

@@ -13,8 +13,8 @@
 
 #include "error.h"
 
-// A saved room's raw JSON, held the way a settings file of one piece writes it (re-indented for its
-// place there) and shared between copies of the settings.
+// A saved room's raw JSON, held compact (as the editor gets it back and as its room file holds it)
+// and shared between copies of the settings.
 class RoomText {
 public:
   RoomText() = default;
@@ -22,11 +22,11 @@ public:
   RoomText(const std::string &raw) : RoomText(std::string_view(raw)) {}
   RoomText(const char *raw) : RoomText(std::string_view(raw)) {}
 
-  // As the file holds it.
-  const std::string &indented() const;
-  // Without white space, as the editor gets it back.
-  std::string compact() const;
-  bool empty() const { return indented().empty(); }
+  // Without white space, "<", ">" and "&" escaped.
+  const std::string &compact() const;
+  // As a settings file of one piece holds it (re-indented for its place there).
+  std::string indented() const;
+  bool empty() const { return compact().empty(); }
 
 private:
   std::shared_ptr<const std::string> text_;

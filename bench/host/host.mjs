@@ -52,47 +52,103 @@ figures.push(figure("peak memory (VmHWM) at that point", "MiB", hwm));
 // ---------------------------------------------------------------- with a full library
 // 200 saved rooms, each the largest a save takes (the 20-station room at every limit with every
 // newer setting, divided into as many teams as fit in the save route's 128 KiB), saved one by one
-// through /api/rooms/save, so the file is exactly as the program writes it.
+// through /api/rooms/save by the program measured, so the settings folder is exactly as that
+// program writes it (today: a small index, a file a room; before: one settings file of them all).
+// With a before build, the same is measured for it, and today's program also starts once with the
+// before build's library (the first start after an update) and moves it into its files.
 const libTmp = fs.mkdtempSync(path.join(os.tmpdir(), "riddlehall-library-"));
-const library = path.join(libTmp, "settings.json");
-let libRoomBytes = 0;
-{
-  let room = null;
-  for (let t = 8; t >= 0; t--) {
-    const r = await classRoom(20, t);
-    if (Buffer.byteLength(JSON.stringify({ id: "", name: "חדר 200", room: r })) <= 131072) {
-      room = r;
-      libRoomBytes = Buffer.byteLength(JSON.stringify(r));
-      break;
+let libRoom = null;
+for (let t = 8; t >= 0 && !libRoom; t--) {
+  const r = await classRoom(20, t);
+  if (Buffer.byteLength(JSON.stringify({ id: "", name: "חדר 200", room: r })) <= 131072) libRoom = r;
+}
+const libRoomBytes = Buffer.byteLength(JSON.stringify(libRoom));
+
+// A room whose every text is made of random Hebrew words (seeded): it compresses about as badly as
+// Hebrew text can, unlike the benchmark rooms' repeated letters.
+function randomText(room, seed) {
+  let x = seed >>> 0;
+  const next = () => ((x = (Math.imul(x, 1664525) + 1013904223) >>> 0) / 2 ** 32);
+  const letters = "אבגדהוזחטיכלמנסעפצקרשתךםןףץ";
+  const words = (n) => {
+    let out = "";
+    while (out.length < n) {
+      if (out && out.length < n - 1) out += " ";
+      const len = 2 + Math.floor(next() * 6);
+      for (let k = 0; k < len && out.length < n; k++) out += letters[Math.floor(next() * letters.length)];
     }
+    return out;
+  };
+  const walk = (v) =>
+    typeof v === "string" && /[\u05d0-\u05ea]/.test(v) && v.length > 3 ? words(v.length)
+      : Array.isArray(v) ? v.map(walk)
+      : v && typeof v === "object" ? Object.fromEntries(Object.entries(v).map(([k, w]) => [k, walk(w)]))
+      : v;
+  return walk(room);
+}
+const drafts = [
+  { what: "the 20-station room at every limit", room: await limitRoom(20) },
+  { what: "the largest room a save takes, every text random Hebrew words", room: randomText(libRoom, 33) },
+];
+for (const d of drafts) d.bytes = Buffer.byteLength(JSON.stringify({ room: d.room, id: "" }));
+
+// The size of everything in a folder, in MB, and how many files.
+function folderSize(dir) {
+  let bytes = 0, files = 0;
+  for (const e of fs.readdirSync(dir, { withFileTypes: true, recursive: true })) {
+    if (!e.isFile()) continue;
+    bytes += fs.statSync(path.join(e.path ?? e.parentPath, e.name)).size;
+    files++;
   }
-  const host = await startHost();
+  return { mb: bytes / 1e6, files };
+}
+
+// Saves 200 rooms through the given program and keeps its settings folder in dir.
+async function makeLibrary(exe, dir) {
+  const host = await startHost({ exe });
   try {
     for (let i = 0; i < 200; i++) {
-      const r = await host.api("/api/rooms/save", { id: "", name: `חדר ${i + 1}`, room: { ...room, title: room.title.slice(0, -3) + String(i).padStart(3, "0") } });
+      const r = await host.api("/api/rooms/save", { id: "", name: `חדר ${i + 1}`, room: { ...libRoom, title: libRoom.title.slice(0, -3) + String(i).padStart(3, "0") } });
       if (r.status !== 200) throw new Error(`/api/rooms/save answered ${r.status}: ${r.text}`);
     }
-    fs.copyFileSync(path.join(host.dirs.config, "Riddlehall", "settings.json"), library);
+    fs.cpSync(path.join(host.dirs.config, "Riddlehall"), dir, { recursive: true });
   } finally {
     await host.stop();
   }
+  fs.rmSync(path.join(dir, "settings.backup.json"), { force: true });
 }
-const libMB = fs.statSync(library).size / 1e6;
-{
+
+function startFigure(exe, dir, name, detail, goal) {
   const r = spawnSync(startup, [`--benchmark_repetitions=${Math.max(5, Math.round(starts / 2))}`, "--benchmark_format=json"], {
-    env: { ...process.env, RIDDLEHALL_EXE: EXE, BENCH_SETTINGS_FILE: library }, encoding: "utf8", maxBuffer: 64 << 20,
+    env: { ...process.env, RIDDLEHALL_EXE: exe, BENCH_SETTINGS_DIR: dir }, encoding: "utf8", maxBuffer: 64 << 20,
   });
-  if (r.status !== 0) throw new Error("bench_host_startup (library) failed: " + r.stderr);
+  if (r.status !== 0) throw new Error(`bench_host_startup (${name}) failed: ` + r.stderr);
   const reps = JSON.parse(r.stdout).benchmarks.filter((b) => b.run_type === "iteration" && !b.error_occurred);
-  figures.push(figure("start to first byte of /, with a full library", "ms", reps.map((b) => b.real_time), {
-    below: 30, detail: `200 saved rooms of ${libRoomBytes.toLocaleString("en-US")} bytes each: a ${libMB.toFixed(1)} MB settings file`,
-  }));
+  return figure(name, "ms", reps.map((b) => b.real_time), { ...(goal ? { below: goal } : {}), detail });
 }
-{
-  const rss = [], hwm = [], draftMs = [], draftBytes = [];
-  const draftRoom = await limitRoom(20);
+
+// What a request makes the program write (wchar of /proc/<pid>/io: every write, the reply's
+// included), in KiB, and its time at the client in ms.
+async function measured(host, route, body) {
+  const io = () => Number(fs.readFileSync(`/proc/${host.proc.pid}/io`, "utf8").match(/^wchar:\s+(\d+)/m)[1]);
+  const w0 = io();
+  const t0 = process.hrtime.bigint();
+  const r = await host.api(route, body);
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  if (r.status !== 200) throw new Error(`${route} answered ${r.status}: ${r.text}`);
+  return { ms, kib: (io() - w0) / 1024, reply: r };
+}
+
+// The library figures of one build: start, memory, autosaves, saving and opening a room.
+async function libraryFigures(exe, dir) {
+  const out = [];
+  const size = folderSize(dir);
+  const lib = `${size.mb.toFixed(1)} MB in ${size.files} file${size.files > 1 ? "s" : ""}, 200 rooms of ${libRoomBytes.toLocaleString("en-US")} bytes`;
+  out.push(startFigure(exe, dir, "start to first byte of /, with a full library", lib, 30));
+  const rss = [], hwm = [], save = [], saveKiB = [], get = [];
+  const draftMs = drafts.map(() => []), draftKiB = drafts.map(() => []);
   for (let i = 0; i < 3; i++) {
-    const host = await startHost({ settingsFile: library });
+    const host = await startHost({ exe, settingsDir: dir });
     try {
       const st = await host.api("/api/state");
       if (st.status !== 200) throw new Error(`/api/state answered ${st.status}`);
@@ -101,29 +157,75 @@ const libMB = fs.statSync(library).size / 1e6;
       const m = memory(host.proc.pid);
       rss.push(m.rss / 1024);
       hwm.push(m.hwm / 1024);
-      // Autosaves of the room being edited, a letter apart: the time at the client and what the
-      // program wrote for each (write_bytes of /proc/<pid>/io counts what reaches the disk's cache).
-      const io = () => Number(fs.readFileSync(`/proc/${host.proc.pid}/io`, "utf8").match(/^wchar:\s+(\d+)/m)[1]);
+      // Autosaves of the room being edited, a letter apart.
       for (let k = 0; k < 5; k++) {
-        const body = { room: { ...draftRoom, title: draftRoom.title.slice(0, -1) + "אבגדה"[k] }, id: "" };
+        for (const [j, d] of drafts.entries()) {
+          await sleep(50);
+          const r = await measured(host, "/api/draft", { room: { ...d.room, title: d.room.title.slice(0, -1) + "אבגדה"[k] }, id: "" });
+          draftMs[j].push(r.ms);
+          draftKiB[j].push(r.kib);
+        }
+      }
+      // One of the 200 saved again, and opened.
+      const rooms = st.json.rooms;
+      for (let k = 0; k < 3; k++) {
         await sleep(50);
-        const w0 = io();
-        const t0 = process.hrtime.bigint();
-        const r = await host.api("/api/draft", body);
-        draftMs.push(Number(process.hrtime.bigint() - t0) / 1e6);
-        if (r.status !== 200) throw new Error(`/api/draft answered ${r.status}: ${r.text}`);
-        draftBytes.push((io() - w0) / 1024);
+        const target = rooms[(i * 3 + k) * 17 % rooms.length];
+        const r = await measured(host, "/api/rooms/save", { id: target.id, name: target.name, room: { ...libRoom, title: libRoom.title.slice(0, -1) + "אבג"[k] } });
+        save.push(r.ms);
+        saveKiB.push(r.kib);
+        const g = await measured(host, "/api/rooms/get", { id: rooms[(i * 3 + k) * 29 % rooms.length].id });
+        get.push(g.ms);
       }
     } finally {
       await host.stop();
     }
   }
-  const lib = `${libMB.toFixed(1)} MB settings file`;
-  figures.push(figure("memory (RSS) with a full library, after serving /, /api/state and a ping", "MiB", rss, { goal: "≤ 12 MiB", detail: `${lib}; peak (VmHWM) median ${(hwm.sort((a, b) => a - b)[1] || 0).toFixed(1)} MiB` }));
-  figures[figures.length - 1].ok = figures[figures.length - 1].median <= 12;
-  figures.push(figure("an autosave (/api/draft) with a full library, at the client", "ms", draftMs, { below: 5, detail: `the 20-station room at every limit (${Buffer.byteLength(JSON.stringify(draftRoom)).toLocaleString("en-US")} bytes) as the draft; ${lib}` }));
-  figures.push(figure("what an autosave writes with a full library (wchar of /proc/<pid>/io)", "KiB", draftBytes, { goal: "≤ 64 KiB", detail: lib }));
-  figures[figures.length - 1].ok = figures[figures.length - 1].median <= 64;
+  const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)] || 0;
+  out.push({ ...figure("memory (RSS) with a full library, after serving /, /api/state and a ping", "MiB", rss, { goal: "≤ 12 MiB", detail: `${lib}; peak (VmHWM) median ${median(hwm).toFixed(1)} MiB` }), ok: median(rss) <= 12 });
+  for (const [j, d] of drafts.entries()) {
+    const detail = `${d.what} (${d.bytes.toLocaleString("en-US")} bytes) as the draft; ${lib}`;
+    out.push(figure(`an autosave (/api/draft) with a full library, at the client: ${d.what}`, "ms", draftMs[j], { below: 5, detail }));
+    const f = figure(`what that autosave writes (wchar of /proc/<pid>/io): ${d.what}`, "KiB", draftKiB[j], { goal: "≤ 64 KiB", detail });
+    out.push({ ...f, ok: f.median <= 64 });
+  }
+  out.push(figure("saving one of the 200 rooms again (/api/rooms/save), at the client", "ms", save, { detail: `the largest room a save takes; ${lib}` }));
+  out.push(figure("what that save writes (wchar)", "KiB", saveKiB, { detail: `${lib}; the room, its file and the index are what it must write` }));
+  out.push(figure("opening one of the 200 rooms (/api/rooms/get), at the client", "ms", get, { detail: lib }));
+  return out;
+}
+
+const libNow = path.join(libTmp, "now");
+await makeLibrary(EXE, libNow);
+figures.push(...(await libraryFigures(EXE, libNow)));
+if (BEFORE && fs.existsSync(BEFORE.exe)) {
+  const libBefore = path.join(libTmp, "before");
+  await makeLibrary(BEFORE.exe, libBefore);
+  figures.push(...(await libraryFigures(BEFORE.exe, libBefore)).map(beforeFigure));
+  // The first start after an update: today's program with the before build's library of one file,
+  // and the first change, which moves every room and the draft into files of their own.
+  const size = folderSize(libBefore);
+  const lib = `the before build's library: ${size.mb.toFixed(1)} MB in ${size.files} file${size.files > 1 ? "s" : ""}`;
+  figures.push(startFigure(EXE, libBefore, "start to first byte of /, the first start after an update (a library of one file)", lib));
+  const first = [], firstKiB = [], next = [], nextKiB = [];
+  for (let i = 0; i < 3; i++) {
+    const host = await startHost({ settingsDir: libBefore });
+    try {
+      for (const [ms, kib, k] of [[first, firstKiB, 0], [next, nextKiB, 1]]) {
+        const r = await measured(host, "/api/draft", { room: { ...drafts[0].room, title: drafts[0].room.title.slice(0, -1) + "אב"[k] }, id: "" });
+        ms.push(r.ms);
+        kib.push(r.kib / 1024);
+      }
+    } finally {
+      await host.stop();
+    }
+  }
+  figures.push(figure("the first change after an update (an autosave that moves the library into its files)", "ms", first, { detail: `${lib}; once` }));
+  figures.push(figure("what that first change writes (wchar)", "MiB", firstKiB, { detail: lib }));
+  figures.push(figure("the autosave after it, at the client", "ms", next, { detail: lib }));
+  figures.push(figure("what the autosave after it writes (wchar)", "MiB", nextKiB, { detail: lib }));
+} else {
+  notes.push("No before build (BENCH_BEFORE): the library was not measured with the earlier program, nor the first start after an update.");
 }
 // The settings file's own benchmark (its fixture: 200 rooms of just under 128 KiB, about 50 MB).
 {

@@ -118,7 +118,8 @@ async function portFree() {
 /**
  * Starts the program with a home folder of its own (settings: terms accepted), under the port
  * lock, which it takes when this process does not hold it yet. opts.exe: another build of the
- * program (default EXE); opts.settingsFile: a settings file to start with (a library, say);
+ * program (default EXE); opts.settingsFile: a settings file to start with; opts.settingsDir: a
+ * whole settings folder to start with (a library: the index, the room files, the draft's file);
  * opts.path: folders put on PATH
  * (by default PATH holds only an empty folder, so no browser opens); opts.env: more variables.
  * Returns
@@ -135,7 +136,8 @@ export async function startHost(opts = {}) {
   for (const d of [dirs.config, dirs.data, dirs.bin]) fs.mkdirSync(d, { recursive: true });
   fs.mkdirSync(path.join(dirs.config, "Riddlehall"));
   const settingsFile = path.join(dirs.config, "Riddlehall", "settings.json");
-  if (opts.settingsFile) fs.copyFileSync(opts.settingsFile, settingsFile);
+  if (opts.settingsDir) fs.cpSync(opts.settingsDir, path.dirname(settingsFile), { recursive: true });
+  else if (opts.settingsFile) fs.copyFileSync(opts.settingsFile, settingsFile);
   else fs.writeFileSync(settingsFile, JSON.stringify({ accepted: true }));
   const env = {
     HOME: home,

@@ -7,7 +7,8 @@
 // The port is fixed: run it under the port lock, as bench/run.sh does:
 //   flock -x /tmp/riddlehall-port.lock build-bench/bench/bench_host_startup --benchmark_repetitions=30
 // RIDDLEHALL_EXE names the program (default: riddlehall in the build folder above this program);
-// BENCH_SETTINGS_FILE a settings file it starts with (the same file at every start).
+// BENCH_SETTINGS_FILE a settings file it starts with, or BENCH_SETTINGS_DIR a whole settings folder
+// (the index, the room files, the draft's file), the same at every start.
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -75,19 +76,28 @@ struct Home {
     fs::create_directories(dir / ".config");
     fs::create_directories(dir / ".local" / "share");
   }
-  // Starts with this settings file (BENCH_SETTINGS_FILE: a full library, say) instead of none.
+  // Starts with this settings file (BENCH_SETTINGS_FILE) or folder (BENCH_SETTINGS_DIR: a full
+  // library, say) instead of none.
   void settings(const char *file) const {
     fs::create_directories(dir / ".config" / "Riddlehall");
     fs::copy_file(file, dir / ".config" / "Riddlehall" / "settings.json", fs::copy_options::overwrite_existing);
+  }
+  void settingsFolder(const char *folder) const {
+    fs::create_directories(dir / ".config" / "Riddlehall");
+    fs::copy(folder, dir / ".config" / "Riddlehall",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
   ~Home() {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
   std::vector<std::string> env() const {
-    return {"HOME=" + dir.string(), "XDG_CONFIG_HOME=" + (dir / ".config").string(),
-            "XDG_DATA_HOME=" + (dir / ".local" / "share").string(), "PATH=" + (dir / "bin").string(),
-            "TMPDIR=" + fs::temp_directory_path().string(), "LANG=C.UTF-8"};
+    return {"HOME=" + dir.string(),
+            "XDG_CONFIG_HOME=" + (dir / ".config").string(),
+            "XDG_DATA_HOME=" + (dir / ".local" / "share").string(),
+            "PATH=" + (dir / "bin").string(),
+            "TMPDIR=" + fs::temp_directory_path().string(),
+            "LANG=C.UTF-8"};
   }
 };
 
@@ -124,6 +134,8 @@ void BM_startToFirstByte(benchmark::State &state) {
   Home home;
   const char *settings = std::getenv("BENCH_SETTINGS_FILE");
   if (settings && *settings) home.settings(settings);
+  const char *folder = std::getenv("BENCH_SETTINGS_DIR");
+  if (folder && *folder) home.settingsFolder(folder);
   const auto env = home.env();
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:47823\r\nConnection: close\r\n\r\n";
   for (auto _ : state) {
@@ -143,7 +155,8 @@ void BM_startToFirstByte(benchmark::State &state) {
     while ((fd = connectOnce()) < 0 && Clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     char byte = 0;
-    bool ok = fd >= 0 && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
+    bool ok = fd >= 0 &&
+              send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()) &&
               recv(fd, &byte, 1, 0) == 1;
     const auto t1 = Clock::now();
     // The rest of the page must be the editor's (so another program on the port cannot pass).

@@ -1,12 +1,18 @@
-// The settings file at its largest: 200 saved rooms, each as large as a save may be (a 20-station
-// room of about 128 KiB), which makes a settings file of about 50 MB. Measured: reading it at start
-// (loadSettings, what stands between the start and the first page), /api/state (the first page's
-// first request), and an autosave (/api/draft through dispatch: the copy, the file's text and the
-// write of the whole file, flushed to disk).
+// The library at its largest: 200 saved rooms, each as large as a save may be (a 20-station room of
+// about 128 KiB), about 50 MB of room files beside a small index. Measured in process, through
+// dispatch where a route is: reading the settings at start (loadSettings, what stands between the
+// start and the first page), /api/state (the first page's first request), an autosave (/api/draft:
+// the draft's own file, compressed, flushed to disk) of a small draft and of the largest, saving one
+// of the rooms again and opening one (/api/rooms/save, /api/rooms/get); and for a settings file of
+// one piece as earlier versions wrote it (all 50 MB in it): reading it, and the first change, which
+// moves every room and the draft into files of their own. `written_KiB` is what a call wrote
+// (wchar of /proc/self/io).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app.h"
 #include "json_util.h"
@@ -53,9 +59,35 @@ std::string bigRoom() {
   return text;
 }
 
+// What this process has written so far, in bytes (every write, to any file).
+double written() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
+// Random Hebrew words (seeded), n bytes of them: a draft that compresses about as badly as Hebrew
+// text can.
+std::string randomWords(size_t n, uint32_t seed) {
+  static const char *const letters[] = {"א", "ב", "ג", "ד", "ה", "ו", "ז", "ח", "ט", "י", "כ", "ל", "מ", "נ",
+                                        "ס", "ע", "פ", "צ", "ק", "ר", "ש", "ת", "ך", "ם", "ן", "ף", "ץ"};
+  std::string out;
+  uint32_t x = seed;
+  const auto next = [&] { return (x = x * 1664525u + 1013904223u) >> 8; };
+  while (out.size() + 16 < n) {
+    for (uint32_t k = 0, len = 2 + next() % 6; k < len; ++k) out += letters[next() % 27];
+    out += ' ';
+  }
+  return out;
+}
+
 struct Fixture {
   std::filesystem::path home;
   App app;
+  std::string room; // the room every saved room is
   Fixture() {
     home = std::filesystem::temp_directory_path() / "riddlehall-bench-settings";
     std::filesystem::remove_all(home);
@@ -64,18 +96,22 @@ struct Fixture {
     setenv("HOME", home.c_str(), 1);
     app.token = std::string(48, 'a');
     app.ping = Clock::now();
+    if (saveSettings(onePiece())) std::abort();
+    app.settings = loadSettings();
+  }
+  // The library as one record with every room inside it (as a settings file of one piece holds it).
+  Settings onePiece() {
     Settings s;
     s.accepted = true;
     s.draft = R"({"room":{"title":"טיוטה"},"id":""})";
     s.rooms.emplace();
-    const std::string room = bigRoom();
+    room = bigRoom();
     for (int i = 0; i < 200; ++i) {
       char id[17];
       std::snprintf(id, sizeof id, "%016x", i);
       s.rooms->push_back({id, "חדר " + std::to_string(i), "5.3.2025 09:07", room});
     }
-    if (saveSettings(s)) std::abort();
-    app.settings = loadSettings();
+    return s;
   }
 };
 
@@ -94,6 +130,14 @@ Request post(const std::string &path, const std::string &body) {
   return req;
 }
 
+double libraryMB() {
+  double bytes = 0;
+  for (const auto &e :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(settingsPath()).parent_path()))
+    if (e.is_regular_file()) bytes += static_cast<double>(e.file_size());
+  return bytes / 1e6;
+}
+
 void BM_loadSettings(benchmark::State &state) {
   Fixture &f = fixture();
   for (auto _ : state) {
@@ -101,7 +145,7 @@ void BM_loadSettings(benchmark::State &state) {
     if (!s.rooms || s.rooms->size() != 200 || !s.notice.empty()) state.SkipWithError("not loaded whole");
     benchmark::DoNotOptimize(s.rooms->data());
   }
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(settingsPath())) / 1e6;
+  state.counters["file_MB"] = libraryMB();
   (void)f;
 }
 BENCHMARK(BM_loadSettings)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,15 +160,110 @@ void BM_state(benchmark::State &state) {
 }
 BENCHMARK(BM_state)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_autosave(benchmark::State &state) {
-  const Request req = post("/api/draft", R"({"room":{"title":"טיוטה חדשה","stations":[]},"id":""})");
+// An autosave of the given draft; a letter of it changes from one call to the next.
+void autosave(benchmark::State &state, const std::string &draft) {
+  Fixture &f = fixture();
+  std::vector<Request> reqs;
+  for (const char *letter : {"א", "ב"})
+    reqs.push_back(post("/api/draft",
+                        R"({"room":{"title":")" + std::string(letter) + R"(","story":")" + draft + R"("},"id":""})"));
+  double bytes = 0;
+  size_t n = 0;
   for (auto _ : state) {
-    Response res = dispatch(fixture().app, req);
+    const double w0 = written();
+    Response res = dispatch(f.app, reqs[n++ % 2]);
+    bytes += written() - w0;
     if (res.status != 200) state.SkipWithError(res.body.c_str());
   }
-  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(settingsPath())) / 1e6;
+  state.counters["written_KiB"] = bytes / 1024 / static_cast<double>(std::max<size_t>(n, 1));
+  state.counters["draft_KiB"] = static_cast<double>(reqs[0].body.size()) / 1024;
+  state.counters["file_MB"] = libraryMB();
 }
+void BM_autosave(benchmark::State &state) { autosave(state, "טיוטה חדשה"); }
 BENCHMARK(BM_autosave)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_autosaveLargest(benchmark::State &state) { autosave(state, randomWords(130000, 33)); }
+BENCHMARK(BM_autosaveLargest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_roomSave(benchmark::State &state) {
+  Fixture &f = fixture();
+  double bytes = 0;
+  size_t n = 0;
+  for (auto _ : state) {
+    const std::string id = (*f.app.settings.rooms)[n * 37 % 200].id;
+    const Request req = post("/api/rooms/save", R"({"id":")" + id + R"(","name":"שוב","room":)" + f.room + "}");
+    const double w0 = written();
+    Response res = dispatch(f.app, req);
+    bytes += written() - w0;
+    ++n;
+    if (res.status != 200) state.SkipWithError(res.body.c_str());
+  }
+  state.counters["written_KiB"] = bytes / 1024 / static_cast<double>(std::max<size_t>(n, 1));
+}
+BENCHMARK(BM_roomSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_roomGet(benchmark::State &state) {
+  Fixture &f = fixture();
+  size_t n = 0;
+  for (auto _ : state) {
+    const Request req = post("/api/rooms/get", R"({"id":")" + (*f.app.settings.rooms)[n++ * 53 % 200].id + "\"}");
+    Response res = dispatch(f.app, req);
+    if (res.status != 200) state.SkipWithError(res.body.c_str());
+    benchmark::DoNotOptimize(res.body.data());
+  }
+}
+BENCHMARK(BM_roomGet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library as the other benchmarks find it.
+void restore(Fixture &f) {
+  std::filesystem::remove_all(std::filesystem::path(settingsPath()).parent_path());
+  if (saveSettings(f.onePiece())) std::abort();
+  f.app.settings = loadSettings();
+}
+
+// A settings file of one piece, as earlier versions wrote it: read at start, and its first change.
+void BM_onePieceLoad(benchmark::State &state) {
+  Fixture &f = fixture();
+  const std::filesystem::path folder = std::filesystem::path(settingsPath()).parent_path();
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  { std::ofstream(settingsPath(), std::ios::binary) << encodeSettings(f.onePiece()); }
+  for (auto _ : state) {
+    Settings s = loadSettings();
+    if (!s.rooms || s.rooms->size() != 200 || !s.notice.empty()) state.SkipWithError("not loaded whole");
+    benchmark::DoNotOptimize(s.rooms->data());
+  }
+  state.counters["file_MB"] = libraryMB();
+  restore(f);
+}
+BENCHMARK(BM_onePieceLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_onePieceFirstChange(benchmark::State &state) {
+  Fixture &f = fixture();
+  const std::filesystem::path folder = std::filesystem::path(settingsPath()).parent_path();
+  const std::string text = encodeSettings(f.onePiece());
+  double bytes = 0;
+  size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(settingsPath(), std::ios::binary) << text;
+    App app;
+    app.token = f.app.token;
+    app.settings = loadSettings();
+    const double w0 = written();
+    state.ResumeTiming();
+    Response res = dispatch(app, post("/api/draft", R"({"room":{"title":"טיוטה חדשה","stations":[]},"id":""})"));
+    state.PauseTiming();
+    bytes += written() - w0;
+    ++n;
+    if (res.status != 200) state.SkipWithError(res.body.c_str());
+    state.ResumeTiming();
+  }
+  state.counters["written_MB"] = bytes / 1e6 / static_cast<double>(std::max<size_t>(n, 1));
+  restore(f);
+}
+BENCHMARK(BM_onePieceFirstChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
