@@ -662,6 +662,17 @@ std::string encodeText(const Settings &s, bool withDraft) {
   return out;
 }
 
+// Whether two records give the same index (the draft aside).
+bool sameIndex(const Settings &a, const Settings &b) {
+  if (a.accepted != b.accepted || a.rooms.has_value() != b.rooms.has_value()) return false;
+  if (!a.rooms) return true;
+  return std::equal(a.rooms->begin(), a.rooms->end(), b.rooms->begin(), b.rooms->end(),
+                    [](const SavedRoom &x, const SavedRoom &y) {
+                      return x.id == y.id && x.name == y.name && x.saved == y.saved && x.file == y.file &&
+                             x.room.empty() && y.room.empty();
+                    });
+}
+
 // A room file: the saved room whole (so that the rooms can be found again without the index), in one
 // line, as the editor gets it back (indentation would add half as much again to a large room).
 std::string roomFileText(const SavedRoom &r) {
@@ -738,9 +749,8 @@ Error saveSettings(Settings &s, const Settings *before) {
     }
   }
   // 3. The index, when it changed: the moment the change is made.
-  const std::string index = encodeText(s, false);
-  if (!(before && before->indexStored && encodeText(*before, false) == index)) {
-    if (Error e = platform::replaceFile(path, index, 0644)) {
+  if (!(before && before->indexStored && sameIndex(*before, s))) {
+    if (Error e = platform::replaceFile(path, encodeText(s, false), 0644)) {
       undo();
       return e;
     }

@@ -214,7 +214,7 @@ if (BEFORE && fs.existsSync(BEFORE.exe)) {
       for (const [ms, kib, k] of [[first, firstKiB, 0], [next, nextKiB, 1]]) {
         const r = await measured(host, "/api/draft", { room: { ...drafts[0].room, title: drafts[0].room.title.slice(0, -1) + "אב"[k] }, id: "" });
         ms.push(r.ms);
-        kib.push(r.kib / 1024);
+        kib.push(k === 0 ? r.kib / 1024 : r.kib);
       }
     } finally {
       await host.stop();
@@ -223,20 +223,33 @@ if (BEFORE && fs.existsSync(BEFORE.exe)) {
   figures.push(figure("the first change after an update (an autosave that moves the library into its files)", "ms", first, { detail: `${lib}; once` }));
   figures.push(figure("what that first change writes (wchar)", "MiB", firstKiB, { detail: lib }));
   figures.push(figure("the autosave after it, at the client", "ms", next, { detail: lib }));
-  figures.push(figure("what the autosave after it writes (wchar)", "MiB", nextKiB, { detail: lib }));
+  figures.push(figure("what the autosave after it writes (wchar)", "KiB", nextKiB, { detail: lib }));
 } else {
   notes.push("No before build (BENCH_BEFORE): the library was not measured with the earlier program, nor the first start after an update.");
 }
-// The settings file's own benchmark (its fixture: 200 rooms of just under 128 KiB, about 50 MB).
+// The settings' own benchmark (its fixture: 200 rooms of just under 128 KiB, about 26 MB of room
+// files; or the same as one file of about 42 MB, as earlier versions wrote it).
 {
   const program = path.join(BUILD, "bench", "bench_settings_settings");
   if (fs.existsSync(program)) {
     const rows = gbench(program, { repetitions: 5 });
     const file = (name) => ((rows[name] || [])[0] || { counters: {} }).counters.file_MB;
-    for (const [name, what] of [["BM_loadSettings", "loadSettings (reading the settings file at start)"], ["BM_state", "/api/state (the first page's first request)"], ["BM_autosave", "an autosave through dispatch (/api/draft)"]]) {
-      figures.push(figure(`${what}, 200 rooms of just under 128 KiB, in process`, "ms", (rows[name] || []).map((r) => r.real), {
-        detail: `bench_settings_settings${file(name) ? `; ${file(name).toFixed(1)} MB file` : ""}`,
-      }));
+    const counter = (name, key) => ((rows[name] || [])[0] || { counters: {} }).counters[key];
+    for (const [name, what] of [
+      ["BM_loadSettings", "loadSettings (reading the settings at start)"],
+      ["BM_state", "/api/state (the first page's first request)"],
+      ["BM_autosave", "an autosave of a small draft through dispatch (/api/draft)"],
+      ["BM_autosaveLargest", "an autosave of a 127 KiB draft of random Hebrew words through dispatch"],
+      ["BM_roomSave", "saving one of the rooms again through dispatch (/api/rooms/save)"],
+      ["BM_roomGet", "opening one of the rooms through dispatch (/api/rooms/get)"],
+      ["BM_onePieceLoad", "loadSettings of the same library as one file, as earlier versions wrote it"],
+      ["BM_onePieceFirstChange", "the first change of that file (an autosave that moves every room into its file)"],
+    ]) {
+      const parts = ["bench_settings_settings"];
+      if (file(name)) parts.push(`${file(name).toFixed(1)} MB on disk`);
+      if (counter(name, "written_KiB") !== undefined) parts.push(`writes ${counter(name, "written_KiB").toFixed(1)} KiB`);
+      if (counter(name, "written_MB") !== undefined) parts.push(`writes ${counter(name, "written_MB").toFixed(1)} MB`);
+      figures.push(figure(`${what}, 200 rooms of just under 128 KiB, in process`, "ms", (rows[name] || []).map((r) => r.real), { detail: parts.join("; ") }));
     }
   } else {
     notes.push("bench_settings_settings is missing: the settings file's own figures were not measured.");
