@@ -482,11 +482,16 @@ bool addFromRoomFiles(Settings &s) {
   bool changed = false;
   if (s.rooms) {
     std::erase_if(*s.rooms, [&](SavedRoom &r) {
-      if (r.file.empty() || present.count(r.file)) return false;
-      changed = true;
       const auto at = newest.find(r.id);
+      // A room held inside an index (the last good copy of a file of one piece) is older than any
+      // file of the same room: room files are only written from the first change on.
+      const bool inside = r.file.empty() && !r.room.empty() && at != newest.end();
+      const bool gone = !r.file.empty() && !present.count(r.file);
+      if (!inside && !gone) return false;
+      changed = true;
       if (at == newest.end()) return true;
       r.file = at->second.file;
+      r.room = RoomText();
       r.name = at->second.room.name;
       r.saved = at->second.room.saved;
       return false;

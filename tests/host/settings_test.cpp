@@ -847,6 +847,21 @@ TEST_F(SettingsRoutes, AFileOfOnePieceOpensAsItWasAndTheFirstChangeGivesEachRoom
   expectAsItWas("after a restart");
   EXPECT_TRUE(app->settings.notice.empty()) << app->settings.notice;
   EXPECT_EQ(state().at("draft"), json::parse(R"({"room":{"title":"חדש"},"id":""})"));
+
+  // Until a start reads the new index whole, the last good copy is still the file of one piece: an
+  // index damaged now takes each room from its file, the newest, not from that copy.
+  writeFile(home.settingsFile(), old);
+  fs::remove_all(folder / "rooms");
+  app->settings = loadSettings();
+  ASSERT_EQ(readFile(backupPath()), old);
+  const std::string first = oldJson.at("rooms")[0].at("id").get<std::string>();
+  ASSERT_EQ(post(*app, "/api/rooms/save", saveBody(first, "חדש יותר", R"({"title":"חדש יותר"})")).status, 200);
+  writeFile(home.settingsFile(), file().substr(0, 40));
+  app->settings = loadSettings();
+  EXPECT_EQ(state().at("rooms").size(), 3u);
+  const json got = parsed(post(*app, "/api/rooms/get", R"({"id":")" + first + "\"}"));
+  EXPECT_EQ(got.at("name"), "חדש יותר");
+  EXPECT_EQ(got.at("room"), json({{"title", "חדש יותר"}}));
 }
 
 TEST_F(SettingsRoutes, AChangeWritesOnlyWhatItChanged) {
