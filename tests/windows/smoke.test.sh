@@ -170,6 +170,17 @@ state=$(curl -s --max-time 10 -X POST -d '' -H "X-Token: $token" "$base/api/stat
 grep -q '"accepted":true' <<<"$state" || fail "/api/state does not report the acceptance: $state"
 ok "settings.json written under AppData after /api/accept"
 
+# The draft in its own file, each saved room in a file of its own under rooms\, read back whole.
+[ "$(status -H "X-Token: $token" --data-binary '{"room":{"title":"טיוטה"},"id":""}' "$base/api/draft")" = 200 ] || fail "/api/draft failed"
+[ -f "$(dirname "$settings")/draft.json.gz" ] || fail "no draft.json.gz beside settings.json"
+saved=$(curl -s --max-time 10 -H "X-Token: $token" --data-binary '{"id":"","name":"חדר","room":{"title":"חדר <שמור>"}}' "$base/api/rooms/save")
+roomid=$(grep -o '"id":"[0-9a-f]*"' <<<"$saved" | head -1 | sed 's/"id":"\(.*\)"/\1/')
+[ -n "$roomid" ] || fail "/api/rooms/save failed: $saved"
+ls "$(dirname "$settings")/rooms/$roomid-"*.json >/dev/null 2>&1 || fail "no room file under rooms\\: $(ls -R "$(dirname "$settings")")"
+got=$(curl -s --max-time 10 -H "X-Token: $token" --data-binary "{\"id\":\"$roomid\"}" "$base/api/rooms/get")
+grep -qF '"room":{"title":"חדר \u003cשמור\u003e"}' <<<"$got" || fail "/api/rooms/get gave another room: $got"
+ok "the draft and a saved room in files of their own, read back"
+
 # --- files with Hebrew names under Documents ---------------------------------------------------------------
 room='{"title":"חדר \"ניסיון\"","room":{"title":"חדר","stations":[]}}'
 one=$(curl -s --max-time 10 -H "X-Token: $token" --data-binary "$room" "$base/api/roomfile")
@@ -209,7 +220,7 @@ grep -qxF -- "--headless=new" <<<"$printed" || fail "the PDF browser was not hea
 grep -qxF -- "http://127.0.0.1:47823/print?k=$token" <<<"$printed" || fail "the PDF browser got another address"
 ok "PDF: msedge.exe tried with its pipe, then printed by its command line to a path with spaces and Hebrew, moved to its final name"
 
-! ls -A "$outdir" "$(dirname "$settings")" | grep -q '^\.riddlehall-' || fail "temporary files were left behind"
+! ls -A "$outdir" "$(dirname "$settings")" "$(dirname "$settings")/rooms" | grep -q '^\.riddlehall-' || fail "temporary files were left behind"
 
 # /api/open cleans Windows paths ("\\" and "/" alike, "." and ".."): what stays inside the output
 # folder is opened, what climbs out is refused.
