@@ -127,16 +127,31 @@ function startFigure(exe, dir, name, detail, goal) {
   return figure(name, "ms", reps.map((b) => b.real_time), { ...(goal ? { below: goal } : {}), detail });
 }
 
+// The CPU time of all the program's threads so far, in ms (the first field of each thread's
+// /proc/<pid>/task/<tid>/schedstat, in ns): steadier than the time at the client on a busy machine.
+function cpuOf(pid) {
+  let ns = 0;
+  for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(fs.readFileSync(`/proc/${pid}/task/${tid}/schedstat`, "utf8").split(" ")[0]);
+    } catch {
+      // the thread ended meanwhile
+    }
+  }
+  return ns / 1e6;
+}
+
 // What a request makes the program write (wchar of /proc/<pid>/io: every write, the reply's
-// included), in KiB, and its time at the client in ms.
+// included), in KiB, its time at the client and the program's CPU for it, in ms.
 async function measured(host, route, body) {
   const io = () => Number(fs.readFileSync(`/proc/${host.proc.pid}/io`, "utf8").match(/^wchar:\s+(\d+)/m)[1]);
   const w0 = io();
+  const c0 = cpuOf(host.proc.pid);
   const t0 = process.hrtime.bigint();
   const r = await host.api(route, body);
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   if (r.status !== 200) throw new Error(`${route} answered ${r.status}: ${r.text}`);
-  return { ms, kib: (io() - w0) / 1024, reply: r };
+  return { ms, cpu: cpuOf(host.proc.pid) - c0, kib: (io() - w0) / 1024, reply: r };
 }
 
 // The library figures of one build: start, memory, autosaves, saving and opening a room.
@@ -146,7 +161,7 @@ async function libraryFigures(exe, dir) {
   const lib = `${size.mb.toFixed(1)} MB in ${size.files} file${size.files > 1 ? "s" : ""}, 200 rooms of ${libRoomBytes.toLocaleString("en-US")} bytes`;
   out.push(startFigure(exe, dir, "start to first byte of /, with a full library", lib, 30));
   const rss = [], hwm = [], save = [], saveKiB = [], get = [];
-  const draftMs = drafts.map(() => []), draftKiB = drafts.map(() => []);
+  const draftMs = drafts.map(() => []), draftKiB = drafts.map(() => []), draftCpu = drafts.map(() => []), saveCpu = [];
   for (let i = 0; i < 3; i++) {
     const host = await startHost({ exe, settingsDir: dir });
     try {
@@ -164,6 +179,7 @@ async function libraryFigures(exe, dir) {
           const r = await measured(host, "/api/draft", { room: { ...d.room, title: d.room.title.slice(0, -1) + "אבגדה"[k] }, id: "" });
           draftMs[j].push(r.ms);
           draftKiB[j].push(r.kib);
+          draftCpu[j].push(r.cpu);
         }
       }
       // One of the 200 saved again, and opened.
@@ -174,6 +190,7 @@ async function libraryFigures(exe, dir) {
         const r = await measured(host, "/api/rooms/save", { id: target.id, name: target.name, room: { ...libRoom, title: libRoom.title.slice(0, -1) + "אבג"[k] } });
         save.push(r.ms);
         saveKiB.push(r.kib);
+        saveCpu.push(r.cpu);
         const g = await measured(host, "/api/rooms/get", { id: rooms[(i * 3 + k) * 29 % rooms.length].id });
         get.push(g.ms);
       }
@@ -186,10 +203,12 @@ async function libraryFigures(exe, dir) {
   for (const [j, d] of drafts.entries()) {
     const detail = `${d.what} (${d.bytes.toLocaleString("en-US")} bytes) as the draft; ${lib}`;
     out.push(figure(`an autosave (/api/draft) with a full library, at the client: ${d.what}`, "ms", draftMs[j], { below: 5, detail }));
+    out.push(figure(`the program's CPU for that autosave (all threads, schedstat): ${d.what}`, "ms", draftCpu[j], { detail }));
     const f = figure(`what that autosave writes (wchar of /proc/<pid>/io): ${d.what}`, "KiB", draftKiB[j], { goal: "≤ 64 KiB", detail });
     out.push({ ...f, ok: f.median <= 64 });
   }
   out.push(figure("saving one of the 200 rooms again (/api/rooms/save), at the client", "ms", save, { detail: `the largest room a save takes; ${lib}` }));
+  out.push(figure("the program's CPU for that save (schedstat)", "ms", saveCpu, { detail: lib }));
   out.push(figure("what that save writes (wchar)", "KiB", saveKiB, { detail: `${lib}; the room, its file and the index are what it must write` }));
   out.push(figure("opening one of the 200 rooms (/api/rooms/get), at the client", "ms", get, { detail: lib }));
   return out;
