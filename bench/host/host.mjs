@@ -144,11 +144,12 @@ function cpuOf(pid) {
 // What a request makes the program write (wchar of /proc/<pid>/io: every write, the reply's
 // included), in KiB, its time at the client and the program's CPU for it, in ms.
 async function measured(host, route, body) {
+  const text = JSON.stringify(body); // the page's work, not the program's: outside the time
   const io = () => Number(fs.readFileSync(`/proc/${host.proc.pid}/io`, "utf8").match(/^wchar:\s+(\d+)/m)[1]);
   const w0 = io();
   const c0 = cpuOf(host.proc.pid);
   const t0 = process.hrtime.bigint();
-  const r = await host.api(route, body);
+  const r = await host.api(route, text);
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   if (r.status !== 200) throw new Error(`${route} answered ${r.status}: ${r.text}`);
   return { ms, cpu: cpuOf(host.proc.pid) - c0, kib: (io() - w0) / 1024, reply: r };
