@@ -18,7 +18,7 @@ namespace {
 
 const char *const kNotPicture =
     "הקובץ הזה הוא לא תמונה. אפשר לבחור תמונה מסוג JPEG,‏ PNG או WebP.";
-const char *const kTooBig = "התמונה גדולה מדי: אפשר לשמור תמונה של עד 2 MB.";
+const char *const kTooBig = "התמונה גדולה מדי: אפשר לשמור תמונה של עד 2 מגה-בייט.";
 const char *const kMissing = "התמונה לא נמצאה";
 
 // A picture larger than this on either side is no photo or drawing that a room needs.

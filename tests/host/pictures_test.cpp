@@ -136,7 +136,7 @@ TEST(Pictures, RefusesWhatIsNotAPictureOrTooBig) {
   expectError(
       post(*app, "/api/pictures", ""), 400,
       "הקובץ הזה הוא לא תמונה. אפשר לבחור תמונה מסוג JPEG,‏ PNG או WebP.");
-  expectError(post(*app, "/api/pictures", big), 400, "התמונה גדולה מדי: אפשר לשמור תמונה של עד 2 MB.");
+  expectError(post(*app, "/api/pictures", big), 400, "התמונה גדולה מדי: אפשר לשמור תמונה של עד 2 מגה-בייט.");
   EXPECT_FALSE(fs::exists(home.root() / "data" / "Riddlehall" / "pictures"));
   EXPECT_EQ(post(*app, "/api/pictures", justFits).status, 200);
   // the guard stands before the store

@@ -304,3 +304,40 @@ test('a PNG and a GIF on two stations: preview, print, game, room file into a fr
     await browser.close();
   }
 });
+
+test('a picture that would take the room over 6 MB of pictures is refused, and the room keeps what it had', async () => {
+  const browser = await launchBrowser();
+  // four stations already show pictures of 1.6 MB each (as a room file from another program may
+  // bring), which the store says through their sizes
+  const heavy = [1, 2, 3, 4].map((n) => n.toString(16).padStart(64, '0'));
+  const room = sample();
+  heavy.forEach((id, i) => { room.stations[i + 1].picture = { id, w: 800, h: 600 }; });
+  const host = await startHost({ settings: { accepted: true, draft: withDraft(room) } });
+  try {
+    await openEditor({ browser, host, viewport: { width: 390, height: 844 } }, async ({ page }) => {
+      await page.route('**/api/pictures/*', (route) => {
+        const id = new URL(route.request().url()).pathname.split('/').pop();
+        if (!heavy.includes(id)) return route.continue();
+        return route.fulfill({ status: 200, headers: { 'Content-Type': 'image/jpeg', 'Content-Length': String(1677722) }, body: '' });
+      });
+      const png = write('small.png', await canvasPng(page, 300, 200));
+      const shown = await toastAfter(page, () => choose(page, png),
+        'כל התמונות של החדר יחד יכולות לשקול עד 6 מגה-בייט. כדי להוסיף את זו, הסירו תמונה מתחנה אחרת.');
+      assert.equal(shown.bad, true);
+      assert.equal(await page.evaluate(() => ED.st.room.stations[0].picture), undefined);
+      // with one of them taken away there is room for it
+      await page.locator('#stations .card[data-i="1"] .card-toggle').click();
+      await page.locator('.card.open .pic-drop').click();
+      await page.locator('#stations .card[data-i="0"] .card-toggle').click();
+      await choose(page, png);
+      const got = await until(page, () => ED.st.room.stations[0].picture, undefined, 'station 1 to take the picture');
+      assert.deepEqual([got.w, got.h], [300, 200]);
+      await until(() => loaded(page, '.card.open .pic-thumb img'), 'the thumbnail');
+      await page.locator('.card.open .pic-field').scrollIntoViewIfNeeded();
+      await shoot(page, 'editor-390');
+    });
+  } finally {
+    await host.stop();
+    await browser.close();
+  }
+});

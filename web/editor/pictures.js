@@ -19,7 +19,7 @@
   const NOT_PICTURE = "הקובץ הזה הוא לא תמונה. אפשר לבחור תמונה מסוג JPEG,‏ PNG,‏ WebP או GIF.";
   const TOO_BIG = "התמונה הזו גדולה מדי, ולא הצלחנו להקטין אותה מספיק. נסו תמונה קטנה או פשוטה יותר.";
   const TOO_MANY = "בחדר אפשר עד " + EZ.LIMITS.pictures + " תמונות. כדי להוסיף את זו, הסירו תמונה מתחנה אחרת.";
-  const TOO_HEAVY = "כל התמונות של החדר יחד יכולות לשקול עד 6 MB. כדי להוסיף את זו, הסירו תמונה מתחנה אחרת.";
+  const TOO_HEAVY = "כל התמונות של החדר יחד יכולות לשקול עד 6 מגה-בייט. כדי להוסיף את זו, הסירו תמונה מתחנה אחרת.";
 
   const weights = new Map(); // picture id -> its bytes, as the store answered or told
 
