@@ -6,6 +6,7 @@
 
 #include "folders.h"
 #include "json_util.h"
+#include "kit_texts.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -78,7 +79,7 @@ std::string fileName(const std::string &title) {
   }
   while (!kept.empty() && (kept.front() == "." || kept.front() == " ")) kept.erase(kept.begin());
   while (!kept.empty() && (kept.back() == "." || kept.back() == " ")) kept.pop_back();
-  if (kept.empty()) return "חדר בריחה";
+  if (kept.empty()) return kitText("defaultTitle"); // a room's name when it has none
   if (kept.size() > 60) kept.resize(60);
   std::string out;
   for (const std::string &c : kept) {

@@ -223,8 +223,10 @@ constexpr int64_t kPicturePixels = 10000;
 // Whether the text holds nothing but white space.
 bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
-// "החדר לא תקין: " and what is wrong.
-Error invalid(const std::string &what) { return Error(std::string(kInvalidRoom) + ": " + what); }
+// "החדר לא תקין: " and what is wrong: the refusal `key` of the kit texts table, filled in.
+Error refuse(const char *key, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  return Error(std::string(kInvalidRoom) + ": " + kitRefusal(key, values));
+}
 
 std::string num(size_t n) { return std::to_string(n); }
 
@@ -244,59 +246,58 @@ bool badFigure(const Figure &figure) {
 Error showError(const Show &show, const std::string &of) {
   if (const auto &g = show.grid) {
     if (g->size < kGridMin || g->size > kGridMax)
-      return invalid("לוח האותיות" + of + " צריך להיות בגודל " + std::to_string(kGridMin) + " עד " +
-                     std::to_string(kGridMax));
+      return refuse("gridSize", {{"of", of}, {"min", std::to_string(kGridMin)}, {"max", std::to_string(kGridMax)}});
     bool square = static_cast<int64_t>(g->cells.size()) == g->size;
     for (const auto &row : g->cells) square = square && static_cast<int64_t>(row.size()) == g->size;
-    if (!square) return invalid("לוח האותיות" + of + " לא מרובע");
-    if (g->coords.size() > kCoords) return invalid("בלוח האותיות" + of + " מוסתרות יותר מ-" + num(kCoords) + " אותיות");
+    if (!square) return refuse("gridSquare", {{"of", of}});
+    if (g->coords.size() > kCoords) return refuse("gridCoords", {{"of", of}, {"max", num(kCoords)}});
   }
-  if (show.groups.size() > lim().groups) return invalid("ההודעה" + of + " ארוכה מ-" + num(lim().groups) + " מילים");
-  if (show.figure && badFigure(*show.figure)) return invalid("הציור" + of + " לא תקין");
+  if (show.groups.size() > lim().groups) return refuse("groups", {{"of", of}, {"max", num(lim().groups)}});
+  if (show.figure && badFigure(*show.figure)) return refuse("figure", {{"of", of}});
   return Error();
 }
 
-std::string range(int64_t low, int64_t high) { return std::to_string(low) + " עד " + std::to_string(high); }
+// A refusal of a size out of its range, with the range's ends.
+Error outOf(const char *key, const std::string &of, int64_t low, int64_t high) {
+  return refuse(key, {{"of", of}, {"min", std::to_string(low)}, {"max", std::to_string(high)}});
+}
 
 // The first limit that the lock of the station at position n breaks.
 Error lockError(const Lock &lock, size_t n) {
-  const std::string of = " של תחנה " + num(n);
+  const std::string of = kitRefusal("of", {{"n", num(n)}});
   const auto within = [](int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; };
-  if (lock.figure && badFigure(*lock.figure)) return invalid("ציור המנעול" + of + " לא תקין");
+  if (lock.figure && badFigure(*lock.figure)) return refuse("lockFigure", {{"of", of}});
   if (lock.kind == "text") return Error();
   if (lock.kind == "number") {
-    if (!within(lock.size, 1, lim().digits))
-      return invalid("במנעול הספרות" + of + " צריכות להיות " + range(1, lim().digits) + " ספרות");
+    if (!within(lock.size, 1, lim().digits)) return outOf("digits", of, 1, lim().digits);
   } else if (lock.kind == "direction") {
-    if (!within(lock.size, lim().movesMin, lim().movesMax))
-      return invalid("במנעול הכיוונים" + of + " צריכים להיות " + range(lim().movesMin, lim().movesMax) + " כיוונים");
+    if (!within(lock.size, lim().movesMin, lim().movesMax)) return outOf("moves", of, lim().movesMin, lim().movesMax);
   } else if (lock.kind == "color") {
     if (!within(lock.size, lim().colorsMin, lim().colorsMax))
-      return invalid("במנעול הצבעים" + of + " צריכים להיות " + range(lim().colorsMin, lim().colorsMax) + " צבעים");
+      return outOf("colors", of, lim().colorsMin, lim().colorsMax);
   } else if (lock.kind == "pattern") {
-    if (!within(lock.size, lim().dotsMin, lim().dotsMax))
-      return invalid("במנעול התבנית" + of + " צריכות להיות " + range(lim().dotsMin, lim().dotsMax) + " נקודות");
+    if (!within(lock.size, lim().dotsMin, lim().dotsMax)) return outOf("dots", of, lim().dotsMin, lim().dotsMax);
   } else if (lock.kind == "word") {
-    if (!within(lock.size, lim().wordMin, lim().wordMax))
-      return invalid("במנעול המילה" + of + " צריכות להיות " + range(lim().wordMin, lim().wordMax) + " אותיות");
+    if (!within(lock.size, lim().wordMin, lim().wordMax)) return outOf("wordLetters", of, lim().wordMin, lim().wordMax);
   } else if (lock.kind == "choice") {
     if (!within(static_cast<int64_t>(lock.options.size()), lim().choicesMin, lim().choicesMax))
-      return invalid("בבחירה" + of + " צריכות להיות " + range(lim().choicesMin, lim().choicesMax) + " אפשרויות");
+      return outOf("choices", of, lim().choicesMin, lim().choicesMax);
     for (size_t k = 0; k < lock.options.size(); ++k) {
-      if (blank(lock.options[k])) return invalid("אפשרות " + num(k + 1) + of + " ריקה");
+      if (blank(lock.options[k])) return refuse("optionBlank", {{"k", num(k + 1)}, {"of", of}});
       if (longer(lock.options[k], lim().answer))
-        return invalid("אפשרות " + num(k + 1) + of + " ארוכה מ-" + num(lim().answer) + " תווים");
+        return refuse("optionLong", {{"k", num(k + 1)}, {"of", of}, {"max", num(lim().answer)}});
     }
   } else {
-    return invalid("סוג המנעול" + of + " לא מוכר");
+    return refuse("lockKind", {{"of", of}});
   }
   return Error();
 }
 
 // The first limit that team k (from 1) breaks in a kit of `stations` stations.
 Error teamError(const Team &team, size_t k, size_t stations) {
-  const std::string name = "קבוצה " + num(k);
-  if (longer(team.name, lim().teamName)) return invalid("שם " + name + " ארוך מ-" + num(lim().teamName) + " תווים");
+  const std::string name = kitText("teamDefault", {{"n", num(k)}});
+  const auto of = [&](const char *key, std::string max = "") { return refuse(key, {{"team", name}, {"max", max}}); };
+  if (longer(team.name, lim().teamName)) return of("teamName", num(lim().teamName));
   std::vector<bool> seen(stations, false);
   bool whole = team.route.size() == stations;
   for (const int64_t n : team.route) {
@@ -304,57 +305,51 @@ Error teamError(const Team &team, size_t k, size_t stations) {
     whole = whole && inside && !seen[static_cast<size_t>(n - 1)];
     if (inside) seen[static_cast<size_t>(n - 1)] = true;
   }
-  if (!whole) return invalid("המסלול של " + name + " לא עובר בכל תחנה פעם אחת");
-  if (team.start != team.route.front()) return invalid("המסלול של " + name + " לא מתחיל בתחנה שבה היא מתחילה");
-  if (team.shows.size() != stations) return invalid("החידות של " + name + " לא מתאימות לתחנות");
-  if (!team.places.empty() && team.places.size() != stations)
-    return invalid("מקומות ההחבאה של " + name + " לא מתאימים לתחנות");
+  if (!whole) return of("route");
+  if (team.start != team.route.front()) return of("routeStart");
+  if (team.shows.size() != stations) return of("teamShows");
+  if (!team.places.empty() && team.places.size() != stations) return of("teamPlaces");
   for (const std::string &place : team.places)
-    if (longer(place, lim().hide)) return invalid("מקום החבאה של " + name + " ארוך מ-" + num(lim().hide) + " תווים");
-  if (longer(team.color.name, lim().teamName) || longer(team.color.mark, 4))
-    return invalid("הצבע של " + name + " לא תקין");
+    if (longer(place, lim().hide)) return of("teamPlace", num(lim().hide));
+  if (longer(team.color.name, lim().teamName) || longer(team.color.mark, 4)) return of("teamColor");
   for (size_t i = 0; i < stations; ++i)
-    if (Error e = showError(team.shows[i], " של תחנה " + num(i + 1) + " ל" + name)) return e;
-  if (!team.nextLines.empty() && team.nextLines.size() != stations)
-    return invalid("כרטיסי המעטפה הבאה של " + name + " לא מתאימים לתחנות");
+    if (Error e = showError(team.shows[i], kitRefusal("ofTeam", {{"n", num(i + 1)}, {"team", name}}))) return e;
+  if (!team.nextLines.empty() && team.nextLines.size() != stations) return of("teamNextLines");
   for (size_t i = 0; i < team.nextLines.size(); ++i)
     if (longer(team.nextLines[i], nextLineLimit()))
-      return invalid("כרטיס המעטפה הבאה של תחנה " + num(i + 1) + " ל" + name + " ארוך מ-" + num(nextLineLimit()) +
-                     " תווים");
+      return refuse("nextLine",
+                    {{"of", kitRefusal("ofTeam", {{"n", num(i + 1)}, {"team", name}})}, {"max", num(nextLineLimit())}});
   return Error();
 }
 
 // The first limit that the station at position n (from 1) breaks, as a refusal; none when it keeps them.
 Error stationError(const Station &s, size_t n) {
-  const std::string of = " של תחנה " + num(n);
+  const std::string of = kitRefusal("of", {{"n", num(n)}});
+  const auto over = [&](const char *key, size_t max) {
+    return refuse(key, {{"of", of}, {"n", num(n)}, {"max", num(max)}});
+  };
   // routes, team draws and labels name a station by its number, which is its place in the kit
-  if (s.n != static_cast<int64_t>(n)) return invalid("המספר" + of + " צריך להיות " + num(n));
-  if (longer(s.title, lim().stationTitle))
-    return invalid("שם תחנה " + num(n) + " ארוך מ-" + num(lim().stationTitle) + " תווים");
-  if (longer(s.clue, lim().clue))
-    return invalid(s.type == "question" ? "השאלה" + of + " ארוכה מ-" + num(lim().clue) + " תווים"
-                                        : "השאלה או הרמז" + of + " ארוכים מ-" + num(lim().clue) + " תווים");
-  if (longer(s.answer, lim().answer)) return invalid("התשובה" + of + " ארוכה מ-" + num(lim().answer) + " תווים");
-  if (longer(s.hide, lim().hide)) return invalid("מקום ההחבאה" + of + " ארוך מ-" + num(lim().hide) + " תווים");
-  if (longer(s.nextLine, nextLineLimit()))
-    return invalid("כרטיס המעטפה הבאה" + of + " ארוך מ-" + num(nextLineLimit()) + " תווים");
-  if (longer(s.how, kHow)) return invalid("ההוראה לשחקנים" + of + " ארוכה מ-" + num(kHow) + " תווים");
-  if (s.hints.size() > kHints) return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kHints) + " רמזים");
-  if (s.piece.size() > kPiece)
-    return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(kPiece) + " אותיות של המילה הסודית");
+  if (s.n != static_cast<int64_t>(n)) return refuse("number", {{"of", of}, {"n", num(n)}});
+  if (longer(s.title, lim().stationTitle)) return over("stationTitle", lim().stationTitle);
+  if (longer(s.clue, lim().clue)) return over(s.type == "question" ? "question" : "clue", lim().clue);
+  if (longer(s.answer, lim().answer)) return over("answer", lim().answer);
+  if (longer(s.hide, lim().hide)) return over("hide", lim().hide);
+  if (longer(s.nextLine, nextLineLimit())) return over("nextLine", nextLineLimit());
+  if (longer(s.how, kHow)) return over("how", kHow);
+  if (s.hints.size() > kHints) return over("hints", kHints);
+  if (s.piece.size() > kPiece) return over("piece", kPiece);
   for (size_t k = 0; k < s.hints.size(); ++k)
     if (longer(s.hints[k], lim().hint))
-      return invalid("רמז " + num(k + 1) + of + " ארוך מ-" + num(lim().hint) + " תווים");
+      return refuse("hint", {{"k", num(k + 1)}, {"of", of}, {"max", num(lim().hint)}});
   if (Error e = showError(s.show, of)) return e;
-  if (s.alts.size() > lim().alts)
-    return invalid("בתחנה " + num(n) + " יש יותר מ-" + num(lim().alts) + " תשובות נוספות");
+  if (s.alts.size() > lim().alts) return over("alts", lim().alts);
   for (size_t k = 0; k < s.alts.size(); ++k)
     if (longer(s.alts[k], lim().answer))
-      return invalid("תשובה נוספת " + num(k + 1) + of + " ארוכה מ-" + num(lim().answer) + " תווים");
+      return refuse("alt", {{"k", num(k + 1)}, {"of", of}, {"max", num(lim().answer)}});
   if (const auto &p = s.picture) {
     const bool hex = p->id.size() == 64 && p->id.find_first_not_of("0123456789abcdef") == std::string::npos;
     if (!hex || p->w < 0 || p->h < 0 || p->w > kPicturePixels || p->h > kPicturePixels)
-      return invalid("התמונה" + of + " לא תקינה");
+      return refuse("picture", {{"of", of}});
   }
   if (s.lock) return lockError(*s.lock, n);
   return Error();
@@ -385,31 +380,30 @@ Error decodeKit(std::string_view text, Kit &kit, Checked checked) {
 }
 
 Error valid(const Kit &kit) {
-  if (kit.stations.empty()) return Error("הוסיפו לפחות תחנה אחת");
-  if (kit.stations.size() > lim().stations) return invalid("יש בו יותר מ-" + num(lim().stations) + " תחנות");
-  if (longer(kit.title, lim().title)) return invalid("שם החדר ארוך מ-" + num(lim().title) + " תווים");
-  if (longer(kit.story, lim().story)) return invalid("סיפור הפתיחה ארוך מ-" + num(lim().story) + " תווים");
-  if (longer(kit.goal, lim().goal)) return invalid("המשימה ארוכה מ-" + num(lim().goal) + " תווים");
-  if (longer(kit.message, lim().message)) return invalid("הודעת הניצחון ארוכה מ-" + num(lim().message) + " תווים");
-  if (longer(kit.players, lim().players)) return invalid("השדה \"למי\" ארוך מ-" + num(lim().players) + " תווים");
-  if (kit.problems > 0) return Error("יש תחנות שעוד לא מוכנות. הן מסומנות באדום.");
+  const auto over = [](const char *key, size_t max) { return refuse(key, {{"max", num(max)}}); };
+  if (kit.stations.empty()) return Error(kitRefusal("noStations"));
+  if (kit.stations.size() > lim().stations) return over("stations", lim().stations);
+  if (longer(kit.title, lim().title)) return over("title", lim().title);
+  if (longer(kit.story, lim().story)) return over("story", lim().story);
+  if (longer(kit.goal, lim().goal)) return over("goal", lim().goal);
+  if (longer(kit.message, lim().message)) return over("message", lim().message);
+  if (longer(kit.players, lim().players)) return over("players", lim().players);
+  if (kit.problems > 0) return Error(kitRefusal("problems"));
   for (size_t i = 0; i < kit.stations.size(); ++i)
     if (Error e = stationError(kit.stations[i], i + 1)) return e;
   if (const auto &f = kit.final) {
-    if (f->letters.size() > lim().finalLetters)
-      return invalid("המילה הסודית ארוכה מ-" + num(lim().finalLetters) + " אותיות");
-    if (longer(f->word, kFinalWord)) return invalid("המילה הסודית ארוכה מ-" + num(kFinalWord) + " תווים");
-    if (longer(f->clue, lim().finalClue)) return invalid("הרמז למילה הסודית ארוך מ-" + num(lim().finalClue) + " תווים");
+    if (f->letters.size() > lim().finalLetters) return over("finalLetters", lim().finalLetters);
+    if (longer(f->word, kFinalWord)) return over("finalWord", kFinalWord);
+    if (longer(f->clue, lim().finalClue)) return over("finalClue", lim().finalClue);
   }
   if (!kit.gm.empty()) {
     const bool digits = kit.gm.find_first_not_of("0123456789") == std::string::npos;
     const auto size = static_cast<int64_t>(kit.gm.size());
-    if (!digits || size < lim().gmMin || size > lim().gmMax)
-      return invalid("קוד מנהל המשחק צריך להיות " + range(lim().gmMin, lim().gmMax) + " ספרות");
+    if (!digits || size < lim().gmMin || size > lim().gmMax) return outOf("gm", "", lim().gmMin, lim().gmMax);
   }
   for (const auto &[kind, figure] : kit.keyFigures)
-    if (kind.empty() || longer(kind, 40) || badFigure(figure)) return invalid("ציור של כרטיס מפתח לא תקין");
-  if (kit.teams.size() > lim().teams) return invalid("יש בו יותר מ-" + num(lim().teams) + " קבוצות");
+    if (kind.empty() || longer(kind, 40) || badFigure(figure)) return refuse("keyFigure", {});
+  if (kit.teams.size() > lim().teams) return over("teams", lim().teams);
   for (size_t k = 0; k < kit.teams.size(); ++k)
     if (Error e = teamError(kit.teams[k], k + 1, kit.stations.size())) return e;
   return Error();

@@ -20,17 +20,27 @@ const nlohmann::json &table() { return group("kit"); }
 
 std::string textOf(const nlohmann::json &v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
-} // namespace
-
-std::string kitText(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> values) {
-  const auto it = table().find(key);
-  std::string text = it == table().end() ? std::string() : textOf(*it);
+// The text `key` of a group with each {name} replaced by its value.
+std::string filled(const nlohmann::json &texts, std::string_view key,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  const auto it = texts.find(key);
+  std::string text = it == texts.end() ? std::string() : textOf(*it);
   for (const auto &[name, value] : values) {
     const std::string mark = "{" + std::string(name) + "}";
     for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
       text.replace(at, mark.size(), value);
   }
   return text;
+}
+
+} // namespace
+
+std::string kitText(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  return filled(table(), key, values);
+}
+
+std::string kitRefusal(std::string_view key, std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  return filled(group("refusals"), key, values);
 }
 
 std::string kitText(std::string_view group, std::string_view key) {

@@ -22,3 +22,7 @@ std::vector<int64_t> kitGematria();
 
 // A limit of the table's "limits" by its path ("station.title", "moves.max"); 0 when it has none.
 int64_t kitLimit(std::string_view path);
+
+// Why the host refuses a kit (the table's "refusals"), with each {name} replaced by its value.
+std::string kitRefusal(std::string_view key,
+                       std::initializer_list<std::pair<std::string_view, std::string>> values = {});

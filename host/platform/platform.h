@@ -102,8 +102,10 @@ inline std::string writeFaultText(WriteFault fault, const std::string &folder) {
   switch (fault) {
   case WriteFault::noSpace:
     return "אין מספיק מקום פנוי בדיסק: פנו מקום (מחקו קבצים שאינכם צריכים או רוקנו את סל המחזור) ונסו שוב";
-  case WriteFault::readOnly:
-    return "התיקייה " + folder + " נמצאת בכונן שמוגן מפני כתיבה: בטלו את ההגנה או חברו את הכונן מחדש, ונסו שוב";
+  case WriteFault::readOnly: { // the sentence whole, with the folder in its place
+    std::string text = "התיקייה {folder} נמצאת בכונן שמוגן מפני כתיבה: בטלו את ההגנה או חברו את הכונן מחדש, ונסו שוב";
+    return text.replace(text.find("{folder}"), 8, folder);
+  }
   case WriteFault::denied:
     return "אין לכם הרשאה לכתוב בתיקייה " + folder + ": תנו למשתמש שלכם הרשאת כתיבה בה ונסו שוב";
   default:

@@ -392,7 +392,8 @@
 
   function saveFile() {
     if (!S.room) return;
-    ED.call("/api/roomfile", { title: roomTitle() || "חדר בריחה", room: S.room })
+    // a room without a title gets the program's default file name
+    ED.call("/api/roomfile", { title: roomTitle(), room: S.room })
       .then((r) => {
         ED.closeDialog("roomsDlg");
         saved(r, "קובץ החדר");

@@ -1193,7 +1193,7 @@
     });
 
     var kit = {
-      title: trimmed(room.title) || "חדר בריחה",
+      title: trimmed(room.title) || say("defaultTitle"),
       theme: theme,
       colors: { name: colors.name, icon: colors.icon, a: colors.a, b: colors.b, c: colors.c, soft: colors.soft },
       level: level,
