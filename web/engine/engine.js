@@ -2019,8 +2019,22 @@
 
   // The canonical way of a combination (the first generator, the largest maze): what the station
   // check tries, and what the maze falls back on, so that a station called ready always draws.
+  var canonical = {};
+  var canonicalCount = 0;
   function canonicalTurns(dirs) {
-    return turnsWay(dirs, MAZE.max, rng(1), MAZE.budget);
+    var key = dirs.join("");
+    if (!has.call(canonical, key)) {
+      // the same combination is asked again on every keystroke: the last few are kept
+      if (++canonicalCount > 64) {
+        canonical = {};
+        canonicalCount = 1;
+      }
+      canonical[key] = turnsWay(dirs, MAZE.max, rng(1), MAZE.budget);
+    }
+    var way = canonical[key];
+    return way ? way.map(function (at) {
+      return at.slice();
+    }) : null;
   }
 
   // What a maze writes on its way: the answer's letters and digits, in the comparison form.
@@ -2061,7 +2075,8 @@
   }
 
   function turnsMaze(dirs, base, next) {
-    var ok = dirs.length >= 2 && turnsAside(dirs);
+    // a combination that even the largest maze cannot follow is not searched for at every size
+    var ok = dirs.length >= 2 && turnsAside(dirs) && canonicalTurns(dirs) !== null;
     var size = base;
     var way = null;
     for (; ok && !way && size <= MAZE.max; size++) {
