@@ -148,7 +148,7 @@ test('a letters maze is traced by mouse clicks, a drag and touch taps to its exi
     }
     assert.deepEqual(await traced(page), way);
     assert.equal(await page.locator('.mz-status').textContent(), 'הגעתם ליציאה!');
-    assert.match(await msg(page), /הגעתם ליציאה!/);
+    assert.match(await page.locator('.mz-say').textContent(), /הגעתם ליציאה! עכשיו כתבו את האותיות שאספתם בדרך\.$/);
     // a click back on the way cuts the trace there
     const mid = way[Math.floor(way.length / 2)];
     let p = await cellPoint(page, mid);
@@ -210,7 +210,8 @@ test('a turns maze is traced with the arrow keys, stopping at walls, and its tur
     assert.deepEqual(await traced(page), [way[0]]);
     for (const m of moves(way)) await page.keyboard.press(KEY[m]);
     assert.deepEqual(await traced(page), way);
-    assert.match(await msg(page), /הגעתם ליציאה! עכשיו הקישו את החצים של הדרך במנעול\./);
+    assert.match(await page.locator('.mz-say').textContent(), /הגעתם ליציאה! עכשיו הקישו את החצים של הדרך במנעול\.$/);
+    assert.equal(await page.locator('.mz-status').textContent(), 'הגעתם ליציאה!');
     // Backspace takes a step back
     await page.keyboard.press('Backspace');
     assert.deepEqual(await traced(page), way.slice(0, -1));
@@ -279,7 +280,9 @@ test('a jigsaw is put together by clicks, drags, touch and keys until the pictur
       await places.nth(b).click();
     }
     await whole(page, shows[0].cols);
-    assert.equal(await msg(page), 'התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה.');
+    assert.equal(await page.locator('.jg-say').textContent(), 'התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה.');
+    assert.equal(await page.locator('.jg-status').textContent(), 'התמונה שלמה! קראו מה כתוב עליה.');
+    assert.equal(await msg(page), '', 'the message line is left for the answer');
     await settle(page);
     await page.screenshot({ path: path.join(dir, 'jigsaw-whole-1366.png') });
     await typeAnswer(page, 'פך שמן');

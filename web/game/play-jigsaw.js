@@ -11,7 +11,7 @@
 
   var EZP = (globalThis.EZP = globalThis.EZP || {});
 
-  EZP.jigsaw = function (box, show, station, api) {
+  EZP.jigsaw = function (box, show) {
     var printed = box.querySelector("svg.pz-jigsaw");
     var cols = Math.floor(Number(show && show.cols));
     var rows = Math.floor(Number(show && show.rows));
@@ -30,12 +30,12 @@
     board.style.setProperty("--cols", String(cols));
     var ratio = printed.viewBox && printed.viewBox.baseVal ? printed.viewBox.baseVal : null;
     var live = EZR.el("p", "jg-say sr-only");
+    var status = EZR.el("p", "jg-status");
     live.setAttribute("aria-live", "polite");
 
-    // Each pick and swap is said in a line of the board's own, for screen readers; the whole
-    // picture also in the station's message line.
-    function say(text, loud) {
-      if (loud && api && typeof api.say === "function") api.say(text);
+    // Each pick and swap is said in a line of the board's own, for screen readers (the station's
+    // message line is kept for what the answer's check says); the status line shows the whole picture.
+    function say(text) {
       live.textContent = text;
     }
 
@@ -83,6 +83,7 @@
       for (var k = 0; k < n; k++) label(k);
       var done = whole();
       board.classList.toggle("jg-whole", done);
+      status.textContent = done ? "התמונה שלמה! קראו מה כתוב עליה." : "החליפו בין החלקים עד שהתמונה שלמה.";
     }
 
     function swap(a, b) {
@@ -95,7 +96,7 @@
       at[b] = t;
       picked = -1;
       drawAll();
-      if (whole()) say("התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה.", true);
+      if (whole()) say("התמונה שלמה! קראו מה כתוב עליה, וכתבו את התשובה.");
       else say("החלקים במקומות " + where(a) + " ו" + where(b) + " הוחלפו.");
     }
 
@@ -168,7 +169,7 @@
       if (pw > 0 && ph > 0) board.style.setProperty("--ratio", String(pw / ph));
     }
     printed.replaceWith(board);
-    box.appendChild(live);
+    box.append(status, live);
     drawAll();
   };
 })();

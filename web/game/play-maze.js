@@ -29,7 +29,7 @@
     return [r >= 0 && r < size ? r : 0, c >= 0 && c < size ? c : 0];
   }
 
-  EZP.maze = function (box, show, station, api) {
+  EZP.maze = function (box, show) {
     var svg = box.querySelector("svg.pz-maze");
     var size = Math.floor(Number(show && show.size));
     if (!svg || !(size >= 2)) return;
@@ -49,10 +49,9 @@
       return EZR.el(tag, cls, text);
     }
 
-    // Each step is said in a line of the maze's own, for screen readers; reaching the exit also in
-    // the station's message line.
-    function say(text, loud) {
-      if (loud && api && typeof api.say === "function") api.say(text);
+    // Each step is said in a line of the maze's own, for screen readers (the station's message line
+    // is kept for what the answer's check says); the status line under the maze shows the exit.
+    function say(text) {
       live.textContent = text;
     }
 
@@ -139,9 +138,7 @@
 
     function tell(side) {
       var ch = letterAt(head());
-      var end = arrived();
-      if (end) say(end.trim(), true);
-      live.textContent = (side ? NAMES[side] : "המשבצת") + (ch ? ", " + ch : "");
+      say((side ? NAMES[side] : "המשבצת") + (ch ? ", " + ch : "") + arrived());
     }
 
     function cellAt(e) {
@@ -186,7 +183,7 @@
     function stop() {
       if (!dragging) return;
       dragging = false;
-      if (arrived()) say(arrived().trim(), true);
+      if (arrived()) say(arrived().trim());
     }
     svg.addEventListener("pointerup", stop);
     svg.addEventListener("pointercancel", stop);
