@@ -103,6 +103,25 @@ test('the same sheet reads alike from every kind of file a spreadsheet program w
   }
 });
 
+test('a maze and a jigsaw take their word from the answer, or from the secret word when there is no answer', async () => {
+  const rows = [
+    HEAD,
+    ['מבוך', '', '', '', 'שמן זית', '', '', '', '', ''],
+    ['maze', '', '', 'פך שמן', '', '', '', '', '', ''],
+    ['פאזל', '', '', 'מכבים', 'נס גדול', '', '', '', '', ''],
+    ['פאזל תמונה', '', '', '', '', '', '', '', '', ''],
+    ['מבוך', '', '', '', 'Hello', '', '', '', '', ''],
+  ];
+  const got = await read(utf8(csv(rows, ',')));
+  assert.deepEqual(got.rows, [
+    { row: 2, station: blank({ type: 'maze', answer: 'שמן זית' }), problem: '' },
+    { row: 3, station: blank({ type: 'maze', answer: 'פך שמן' }), problem: '' },
+    { row: 4, station: blank({ type: 'jigsaw', answer: 'נס גדול' }), problem: '' },
+    { row: 5, station: blank({ type: 'jigsaw' }), problem: 'חסרה תשובה' },
+    { row: 6, station: blank({ type: 'maze', answer: 'Hello' }), problem: 'על הדרך במבוך כותבים רק אותיות עבריות וספרות: כתבו כך את התשובה' },
+  ]);
+});
+
 test('xlsx cells that hold numbers are read as their digits, and a sheet may name its columns in other words', async () => {
   const rows = [
     ['השאלה או הסוד', 'התשובה', 'סוג החידה', 'רמז'],

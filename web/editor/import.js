@@ -58,6 +58,8 @@ ED.SHEET = (function () {
     braille: ["כתב ברייל", "ברייל", "braille"],
     shift: ["צופן הזזה", "הזזה", "צופן קיסר", "קיסר", "shift", "caesar"],
     symbols: ["צופן סימנים", "סימנים", "צופן החזיר", "pigpen", "symbols"],
+    maze: ["מבוך", "maze"],
+    jigsaw: ["פאזל תמונה", "פאזל", "תצרף", "jigsaw", "puzzle"],
   };
   const KIND_OF = {};
   Object.keys(KINDS).forEach((k) => KINDS[k].forEach((n) => (KIND_OF[key(n)] = k)));
@@ -238,6 +240,11 @@ ED.SHEET = (function () {
         else if (st.type !== "question" && !st.secret) st.secret = ask;
       }
       if (st.type !== "gematria") st.answer = get("answer");
+      // a kind that shows its answer itself (the maze, the jigsaw) takes a secret word as its answer
+      if (st.type !== "question" && EZ.TYPES[st.type].label === null) {
+        if (!st.answer) st.answer = st.secret;
+        st.secret = "";
+      }
       st.hints = [get("hint1"), get("hint2")];
       st.hide = get("hide");
       const alts = get("alts")
