@@ -160,3 +160,12 @@ test("a kit asks for a cipher's key card only when a station uses it", () => {
   assert.deepEqual(dealt.stations.map((s) => s.piece.length), [2, 1]);
   assert.deepEqual(dealt.stations.map((s) => s.answer), ["אור", "אור"]);
 });
+
+test("a room of several teams gives every team the same cipher, seeded shift included", () => {
+  const kit = plain(EZ.build(room([station("shift", { secret: "פך שמן" }), station("morse", { secret: "נס" }), station("scramble", { secret: "מכבים" })], { teams: ["א", "ב", "ג"] })));
+  assert.equal(kit.teams.length, 3);
+  for (const t of kit.teams) {
+    assert.deepEqual(t.shows[0], kit.stations[0].show);
+    assert.deepEqual(t.shows[1], kit.stations[1].show);
+  }
+});

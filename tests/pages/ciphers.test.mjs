@@ -222,6 +222,7 @@ test('the game shows each cipher and its key card, and is played through by keyb
       assert.deepEqual(await page.locator('.overlay .keycard').evaluateAll((ks) => ks.map((k) => k.className)),
         KINDS.map((k) => `keycard keycard--${k}`));
       if (viewport.width > 1000) await axe(page, 'the key cards');
+      await settle(page);
       await page.screenshot({ path: path.join(SHOTS, `game-${viewport.width}-keys.png`), fullPage: true });
       assert.deepEqual(errors, []);
     } finally {
