@@ -27,6 +27,13 @@ const LIMITS = {
     "The preview is drawn in place (web/editor/preview.js): only the texts that changed are written and the puzzle is drawn again only when its drawing changed; the theme pictures pause while the organizer types (the `typing` class). What is left is the station list's card head update and the text field itself.",
     "Latency adds to the CPU time whatever the main thread waits for: on a shared, loaded machine the renderer waits for a core, so the share of keys over one frame is the figure most inflated by the load; compare it with the floor's latency in the same run.",
   ],
+  "keystroke, 20 × 8 room": [
+    "The whole key in the 20 × 8 room is the letter's frame (the text area's editing, its layout, paint and layerize of a long page: about 6 ms), then the editor's follow-up (web/editor/room.js `settle`: ED.refresh, whose EZ.build of the whole room for 8 teams is 3–4 ms, then the marks and the card head: 4–6 ms in all), then the follow-up's frame. The kit is rebuilt whole for every key: what would reach the goal is a build that keeps what did not change (the other stations' draws and the teams' routes) or a follow-up that patches the one station typed in.",
+    "The share of keys over one frame counts, from the key's timestamp to the end of the first frame after the field changed, the follow-up task as well when the browser runs it before the measuring message: in the big room that is most keys, though the letter itself is on the screen after the first frame's commit.",
+  ],
+  "print page, 20 × 8": [
+    "What is left of the load (web/print/print.js): building the sheets' elements (about 0.1 s), the first style and layout of the sheets fitted (one of each twin group; 0.1–0.2 s), their fitting passes (each pass lays out again the sheets it scales, at new font sizes; 0.3–0.5 s), and the style of the twins measured once together (0.25–0.35 s). Chromium's layout of a sheet at a new scale costs several times its layout at a scale seen before (new font sizes to set up and shape).",
+  ],
   "/api/docx path": [
     "The deflate writes into a 16 KiB buffer on the stack and appends the pieces (host/word/zip.cpp); before, each entry's output was sized to deflateBound and zero-filled, which for the 20-station document meant mapping and faulting in several hundred KiB on every request. What is left is the document text (documentXML, see its row) and deflate itself at zlib's fastest level.",
   ],
