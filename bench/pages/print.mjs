@@ -8,14 +8,17 @@
 //
 //   node bench/pages/print.mjs [runs]
 //
-// BENCH_PRINT_JS=file runs the page with that file in place of its own print.js (to try a change
-// before building it; the figures then say so).
+// BENCH_PRINT_JS=file runs the page with that file in place of its own print.js, BENCH_PRINT_CSS=file
+// with that file in place of its print.css (to try a change before building it, or to measure an
+// earlier page with the same program; the figures then say so).
 import fs from "node:fs";
 import { releasePort, startHost, classRoom, CLASS_OPTIONS, kitRequest, figure, writeGroup } from "../host/lib.mjs";
 
 const runs = Number(process.argv[2]) || 5;
 const { launchBrowser } = await import("../../tests/pages/harness.mjs");
 const swap = process.env.BENCH_PRINT_JS ? fs.readFileSync(process.env.BENCH_PRINT_JS, "utf8") : "";
+const swapCss = process.env.BENCH_PRINT_CSS ? fs.readFileSync(process.env.BENCH_PRINT_CSS, "utf8") : "";
+const builtCss = fs.readFileSync(new URL("../../web/print/print.css", import.meta.url), "utf8");
 
 const READY = `(async () => {
   await document.fonts.ready;
@@ -49,10 +52,15 @@ try {
           await page.unrouteAll();
           await page.goto("about:blank");
         }
-        if (swap) {
+        if (swap || swapCss) {
           await page.route("**/print?*", async (route) => {
             const res = await route.fetch();
-            const html = await res.text();
+            let html = await res.text();
+            if (swapCss) {
+              if (!html.includes(builtCss)) throw new Error("the page's print.css is not web/print/print.css: rebuild the program");
+              html = html.replace(builtCss, () => swapCss);
+            }
+            if (!swap) return route.fulfill({ response: res, body: html });
             const at = html.lastIndexOf("<script>");
             const end = html.lastIndexOf("</script>");
             await route.fulfill({ response: res, body: html.slice(0, at + 8) + "\n" + swap + "\n" + html.slice(end) });
@@ -91,5 +99,6 @@ writeGroup("print.json", {
   notes: [
     `Each figure: ${runs} loads of /print in one Chromium, after one unmeasured load: "in a new tab" each load in a tab of its own (as the editor's print window opens it), "in the kept tab" each load in the same tab after about:blank (as the program's printing browser prints one kit after another: the tab's renderer and its font caches stay); the kit stored with /api/print and every print option and the answer sheet (CLASS_OPTIONS).`,
     ...(swap ? [`EXPERIMENT: the page ran ${process.env.BENCH_PRINT_JS} in place of its own print.js`] : []),
+    ...(swapCss ? [`EXPERIMENT: the page had ${process.env.BENCH_PRINT_CSS} in place of its own print.css`] : []),
   ],
 });
