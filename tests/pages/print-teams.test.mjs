@@ -492,6 +492,43 @@ test('locks at their largest, with teams and ink saving: every station page stay
   await p.close();
 });
 
+// Each team's sheets repeat the first team's with the team's own draws, and a sheet that repeats
+// one already fitted takes its sizes. One that only looks the same (its puzzle as many characters
+// long) but is taller must still be fitted on its own.
+test('a team\'s page that looks like another team\'s but runs taller is fitted on its own, and both stay one page', async () => {
+  const secret = Array.from({ length: 26 }, (_, i) => 'אבגדהוזחטיכלמנסעפצקרשת'.slice(i % 20, (i % 20) + 3)).join(' ');
+  const r = room([
+    station('mirror', { title: 'כתב מראה', clue: 'מה כתוב כאן? קראו במראה.'.repeat(4), secret, hide: 'בארון' }),
+    station('question', { title: 'שאלה', clue: 'מה?', answer: 'כן' }),
+  ], { teams: ['אדומים', 'כחולים'] });
+  const req = await kitRequest(r, { pages: true });
+  assert.equal(req.kit.problems, 0, JSON.stringify(req.kit.stations.map((s) => s.problem)));
+  // the second team's drawing of the same length, in words too long to share a line
+  const first = req.kit.teams[0].shows[0].text;
+  const word = 'ש'.repeat(14);
+  let text = '';
+  while (text.length < first.length) text += (text ? ' ' : '') + word;
+  req.kit.teams[1].shows[0] = { ...req.kit.teams[1].shows[0], text: text.slice(0, first.length) };
+  const p = await openPrint(req, await browser.newPage({ viewport: { width: 794, height: 1123 } }));
+  const MM = 96 / 25.4;
+  const look = () => p.evaluate((MM) => [...document.querySelectorAll('.sheet--station')].filter((s) => s.querySelector('.pz-mirror')).map((s) => ({
+    team: s.querySelector('.team-label')?.textContent,
+    size: s.querySelector('.pz-area').style.fontSize + '|' + s.querySelector('.sheet-title').style.zoom,
+    tall: s.getBoundingClientRect().height > 275 * MM + 0.5,
+    lines: (() => {
+      const range = document.createRange();
+      range.selectNodeContents(s.querySelector('.pz-mirror'));
+      return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+    })(),
+  })), MM);
+  await p.emulateMedia({ media: 'print' });
+  const [a, b] = await look();
+  assert.ok(b.lines > a.lines, `the second team's puzzle runs over more lines: ${JSON.stringify([a, b])}`);
+  assert.notEqual(b.size, a.size, `the taller page is made smaller on its own: ${JSON.stringify([a, b])}`);
+  assert.deepEqual([a.tall, b.tall], [false, false], 'both pages stay one page');
+  await p.close();
+});
+
 // ------------------------------------------------------------------ nothing under 9 pt
 
 // In the page: every text of the sheets printed smaller than 9 pt, with what shrinks it (a sheet
