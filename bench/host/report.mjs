@@ -93,6 +93,10 @@ lines.push(`| OS | ${osName}, Linux ${os.release()} |`);
 lines.push(`| load average | at the start ${run.load || "?"}; at the end ${load} (1, 5, 15 min) |`);
 lines.push(`| tools | ${[run.compiler, `node ${process.version}`, run.chromium, run.soffice, run.wrk].filter(Boolean).join("; ")} |`);
 lines.push("");
+lines.push(
+  "Kits and rooms (bench/host/lib.mjs), as each figure's name says: the **sample kit** (the engine's sample room, every print option); the **full room** (`fullRoom`: 20 stations, every secret at its limit, a 30-letter final word; the keystroke figures without a room in their name); the **20-station kit at every limit** (`limitRoom(20)`, every print option); the **20-station kit with every option** (`classRoom(20, 1)`: every text at its limit, the stations' locks, five more answers on each typed answer, next-envelope cards, a game master's code, every print option and the answer sheet); the **20 × 8 kit** or room (`classRoom(20, 8)`: the same for 8 teams), also two stations a page; the **full library** (200 saved rooms of the largest a save takes).",
+  ""
+);
 if (run.note) lines.push(`**${run.note}**`, "");
 
 const goals = groups.flatMap((g) => g.figures.filter((f) => f.ok !== null));
