@@ -114,7 +114,10 @@ void keyCardsSection(std::string &out, const Keys &keys, std::string_view team,
     first = false;
     std::string name = kitText("keyNames", kind);
     if (name.empty()) name = kind;
-    label(out, name);
+    // the name stays on the page of its card
+    std::string heading = label(name);
+    heading.insert(heading.find("<w:pPr>") + 7, "<w:keepNext/>");
+    out += heading;
     int64_t cx = 0, cy = 0; // in micrometres
     const double width = figure.mm[0] * 1000, height = figure.mm[1] * 1000;
     fitWithin(width, height, std::min(width, kTextWidth * 25400.0 / 1440), height, cx, cy);

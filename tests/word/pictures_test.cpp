@@ -304,4 +304,7 @@ TEST(WordPictures, DrawnKeyCardsInThePrintedOrder) {
   const std::string xml = build(decoded(k), o).xml;
   EXPECT_LT(xml.find(">zzz<"), xml.find(">aaa<"));
   EXPECT_LT(xml.find("גימטריה"), xml.find(">zzz<")); // after the written ones
+  // each name kept on the page of its picture
+  const size_t name = xml.rfind("<w:p>", xml.find(">zzz<"));
+  EXPECT_EQ(xml.compare(name, 25, "<w:p><w:pPr><w:keepNext/>"), 0);
 }
