@@ -392,13 +392,19 @@ std::string randomHex(size_t bytes) {
 
 // Gives every room whose id another room before it has (a file merged by hand), or that has none,
 // an id of its own: saving or deleting one of them must not change the other.
-void separateIds(Settings &s) {
-  if (!s.rooms) return;
+// True when it gave any.
+bool separateIds(Settings &s) {
+  if (!s.rooms) return false;
+  bool changed = false;
   std::set<std::string> seen;
   for (SavedRoom &r : *s.rooms) {
-    while (r.id.empty() || seen.count(r.id)) r.id = randomHex(8);
+    while (r.id.empty() || seen.count(r.id)) {
+      r.id = randomHex(8);
+      changed = true;
+    }
     seen.insert(r.id);
   }
+  return changed;
 }
 
 // A start-up word when nothing can be written where the settings go (a read-only drive, a folder
@@ -607,7 +613,7 @@ Settings loadSettings() {
     for (const SavedRoom &r : *s.rooms) inside = inside || !r.room.empty();
   s.indexStored = whole && !inside;
   loadDraft(s);
-  separateIds(s);
+  if (separateIds(s)) s.indexStored = false; // the first change writes the new ids, whatever it is
   if (const std::string warning = writeWarning(path); !warning.empty()) addNotice(s, warning);
   return s;
 }

@@ -765,6 +765,20 @@ TEST_F(SettingsRoutes, RoomsSharingAnIdAreToldApartAtLoad) {
   EXPECT_EQ(back.rooms->size(), 4u);
   EXPECT_EQ(back.rooms->front().name, "ראשון");
   EXPECT_EQ(bodyOf(back.rooms->front()), R"({"title":"ראשון"})");
+
+  // The same in an index that names room files: the ids told apart at load are the ones the next
+  // start reads, even when the first change is only an autosave.
+  std::string index = file();
+  const std::string kept = after[3].at("id").get<std::string>(), twice = after[0].at("id").get<std::string>();
+  const std::string was = "\"id\": \"" + twice + "\"";
+  index.replace(index.find(was), was.size(), "\"id\": \"" + kept + "\"");
+  writeFile(home.settingsFile(), index);
+  app->settings = loadSettings();
+  const std::vector<std::string> told = ids(state().at("rooms"));
+  EXPECT_EQ(std::set<std::string>(told.begin(), told.end()).size(), 4u);
+  ASSERT_EQ(post(*app, "/api/draft", R"({"id":""})").status, 200);
+  app->settings = loadSettings();
+  EXPECT_EQ(ids(state().at("rooms")), told);
 }
 
 namespace {
