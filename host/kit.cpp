@@ -1,9 +1,9 @@
 // Strict decoding of the kit and its limits; see kit.h.
 #include "kit.h"
 
+#include "base64.h"
 #include "json_util.h"
 #include "kit_texts.h"
-#include "pdf_devtools.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "base64.h"
 #include "folders.h"
 #include "pdf_devtools.h"
 #include "platform/platform.h"

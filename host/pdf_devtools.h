@@ -58,6 +58,3 @@ private:
 
 // A text member of a message, or "" when it is missing or not a text.
 std::string textOf(const json &message, const char *name);
-
-// Decodes standard base64 (white space and padding allowed); false on any other character.
-bool decodeBase64(std::string_view text, std::string &out);

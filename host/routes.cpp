@@ -5,39 +5,12 @@
 #include <string_view>
 
 #include "assets.h"
+#include "base64.h"
 #include "json_util.h"
 #include "pictures.h"
 #include "platform/platform.h"
 
 namespace {
-
-std::string base64(std::string_view data) {
-  static const char *table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < data.size(); i += 3) {
-    const uint32_t n = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8) |
-                       static_cast<unsigned char>(data[i + 2]);
-    out += table[n >> 18];
-    out += table[(n >> 12) & 63];
-    out += table[(n >> 6) & 63];
-    out += table[n & 63];
-  }
-  if (i + 1 == data.size()) {
-    const uint32_t n = static_cast<unsigned char>(data[i]) << 16;
-    out += table[n >> 18];
-    out += table[(n >> 12) & 63];
-    out += "==";
-  } else if (i + 2 == data.size()) {
-    const uint32_t n = (static_cast<unsigned char>(data[i]) << 16) | (static_cast<unsigned char>(data[i + 1]) << 8);
-    out += table[n >> 18];
-    out += table[(n >> 12) & 63];
-    out += table[(n >> 6) & 63];
-    out += '=';
-  }
-  return out;
-}
 
 void replaceAll(std::string &text, std::string_view from, std::string_view to) {
   std::string out;
@@ -181,8 +154,8 @@ std::string fill(const App &app, std::string text) {
       {"__ART__", std::string(assets::artJs)},
       // The presence script rides with the drawing script, which every page already loads.
       {"__RENDER__", std::string(assets::drawJs) + "\n" + std::string(assets::aliveJs)},
-      {"__EMBLEM__", "data:image/png;base64," + base64(assets::emblemPng)},
-      {"__LOGO__", "data:image/webp;base64," + base64(assets::logoWebp)},
+      {"__EMBLEM__", "data:image/png;base64," + encodeBase64(assets::emblemPng)},
+      {"__LOGO__", "data:image/webp;base64," + encodeBase64(assets::logoWebp)},
       {"__CREDITJSON__", credit},
       {"__TITLE__", kProductName},
       {"__VERSION__", kVersion},
