@@ -386,8 +386,10 @@ void stationPage(std::string &out, const Station &st, const Show &show, std::str
   const int budget = compact ? kHalfBudget : kPageBudget;
   const Placed figure = placed(media, show.figure);
   // The station's picture takes what the puzzle leaves, within its bounds; the puzzle then shrinks
-  // as it would for a long text, and a drawn puzzle to what is left below.
-  if (const Placed picture = placedPicture(media, st.picture); !picture.rel.empty()) {
+  // as it would for a long text, and a drawn puzzle to what is left below. A jigsaw shows its
+  // picture in its pieces alone: the whole picture beside them would give the puzzle away.
+  const std::optional<PictureRef> own = show.kind == "jigsaw" ? std::nullopt : st.picture;
+  if (const Placed picture = placedPicture(media, own); !picture.rel.empty()) {
     const int most = compact ? kPictureMax / 2 : kPictureMax, least = compact ? kPictureMin * 2 / 3 : kPictureMin;
     const int puzzle = figure.rel.empty() ? puzzleHeight(show, z(100)) : figure.height + z(200);
     const int height = imageHeight(picture, std::clamp(budget - fixed - puzzle - z(200), least, most));

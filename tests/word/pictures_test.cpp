@@ -308,3 +308,18 @@ TEST(WordPictures, DrawnKeyCardsInThePrintedOrder) {
   const size_t name = xml.rfind("<w:p>", xml.find(">zzz<"));
   EXPECT_EQ(xml.compare(name, 25, "<w:p><w:pPr><w:keepNext/>"), 0);
 }
+
+TEST(WordPictures, AJigsawShowsItsPictureInItsPiecesAlone) {
+  // as on the printed page and on screen: the station's own picture is not set beside its pieces
+  json k = sampleKit();
+  k["stations"][0]["picture"] = {{"id", kPictureId}, {"w", 320}, {"h", 200}};
+  k["stations"][0]["show"] = {{"kind", "jigsaw"}, {"figure", figure(150, 94)}};
+  k["stations"][1]["picture"] = {{"id", kPictureId}, {"w", 320}, {"h", 200}};
+  const Kit kit = decoded(k);
+  ASSERT_FALSE(valid(kit));
+  PrintOptions o;
+  o.pages = true;
+  const Built b = build(kit, o);
+  ASSERT_EQ(b.media.images.size(), 2u); // the pieces' figure, and station 2's picture
+  EXPECT_EQ(descriptions(b.xml), (std::vector<std::string>{kit.stations[0].typeName, kit.stations[1].title}));
+}
