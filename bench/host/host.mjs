@@ -7,7 +7,7 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { BUILD, BEFORE, EXE, lockPort, releasePort, startHost, memory, figure, beforeFigure, writeGroup, sleep, classRoom, limitRoom } from "./lib.mjs";
+import { ROOT, BUILD, BEFORE, EXE, lockPort, releasePort, startHost, memory, figure, beforeFigure, writeGroup, sleep, classRoom, limitRoom } from "./lib.mjs";
 import { gbench } from "./gbench.mjs";
 
 const starts = Number(process.argv[2]) || 30;
@@ -118,9 +118,9 @@ async function makeLibrary(exe, dir) {
   fs.rmSync(path.join(dir, "settings.backup.json"), { force: true });
 }
 
-function startFigure(exe, dir, name, detail, goal) {
+function startFigure(exe, dir, name, detail, goal, dataDir = "") {
   const r = spawnSync(startup, [`--benchmark_repetitions=${Math.max(5, Math.round(starts / 2))}`, "--benchmark_format=json"], {
-    env: { ...process.env, RIDDLEHALL_EXE: exe, BENCH_SETTINGS_DIR: dir }, encoding: "utf8", maxBuffer: 64 << 20,
+    env: { ...process.env, RIDDLEHALL_EXE: exe, BENCH_SETTINGS_DIR: dir, BENCH_DATA_DIR: dataDir }, encoding: "utf8", maxBuffer: 64 << 20,
   });
   if (r.status !== 0) throw new Error(`bench_host_startup (${name}) failed: ` + r.stderr);
   const reps = JSON.parse(r.stdout).benchmarks.filter((b) => b.run_type === "iteration" && !b.error_occurred);
@@ -155,16 +155,30 @@ async function measured(host, route, body) {
   return { ms, cpu: cpuOf(host.proc.pid) - c0, kib: (io() - w0) / 1024, reply: r };
 }
 
-// The library figures of one build: start, memory, autosaves, saving and opening a room.
-async function libraryFigures(exe, dir) {
+// The library figures of one build: start, memory, autosaves, saving and opening a room. With
+// opts.pictures, the same for a library whose rooms name the pictures of a store (opts.pictures:
+// { dataDir, room, drafts, what }), and whether any of that rewrote the store's files.
+async function libraryFigures(exe, dir, opts = {}) {
   const out = [];
+  const pic = opts.pictures || null;
+  const saveRoom = pic ? pic.room : libRoom;
+  const draftsOf = pic ? pic.drafts : drafts;
+  const tag = pic ? `, ${pic.what}` : "";
   const size = folderSize(dir);
-  const lib = `${size.mb.toFixed(1)} MB in ${size.files} file${size.files > 1 ? "s" : ""}, 200 rooms of ${libRoomBytes.toLocaleString("en-US")} bytes`;
-  out.push(startFigure(exe, dir, "start to first byte of /, with a full library", lib, 30));
+  const roomBytes = Buffer.byteLength(JSON.stringify(saveRoom));
+  let lib = `${size.mb.toFixed(1)} MB in ${size.files} file${size.files > 1 ? "s" : ""}, 200 rooms of ${roomBytes.toLocaleString("en-US")} bytes`;
+  if (pic) {
+    const store = folderSize(path.join(pic.dataDir, "pictures"));
+    lib += `; the picture store ${store.mb.toFixed(1)} MB in ${store.files} files`;
+  }
+  out.push(startFigure(exe, dir, `start to first byte of /, with a full library${tag}`, lib, 30, pic ? pic.dataDir : ""));
   const rss = [], hwm = [], save = [], saveKiB = [], get = [];
-  const draftMs = drafts.map(() => []), draftKiB = drafts.map(() => []), draftCpu = drafts.map(() => []), saveCpu = [];
+  const draftMs = draftsOf.map(() => []), draftKiB = draftsOf.map(() => []), draftCpu = draftsOf.map(() => []), saveCpu = [];
+  const rewritten = [];
   for (let i = 0; i < 3; i++) {
-    const host = await startHost({ exe, settingsDir: dir });
+    const host = await startHost({ exe, settingsDir: dir, ...(pic ? { dataDir: pic.dataDir } : {}) });
+    const storeDir = path.join(host.dirs.data, "Riddlehall", "pictures");
+    const before = pic ? storeState(storeDir) : null;
     try {
       const st = await host.api("/api/state");
       if (st.status !== 200) throw new Error(`/api/state answered ${st.status}`);
@@ -175,7 +189,7 @@ async function libraryFigures(exe, dir) {
       hwm.push(m.hwm / 1024);
       // Autosaves of the room being edited, a letter apart.
       for (let k = 0; k < 5; k++) {
-        for (const [j, d] of drafts.entries()) {
+        for (const [j, d] of draftsOf.entries()) {
           await sleep(50);
           const r = await measured(host, "/api/draft", { room: { ...d.room, title: d.room.title.slice(0, -1) + "אבגדה"[k] }, id: "" });
           draftMs[j].push(r.ms);
@@ -188,36 +202,142 @@ async function libraryFigures(exe, dir) {
       for (let k = 0; k < 3; k++) {
         await sleep(50);
         const target = rooms[(i * 3 + k) * 17 % rooms.length];
-        const r = await measured(host, "/api/rooms/save", { id: target.id, name: target.name, room: { ...libRoom, title: libRoom.title.slice(0, -1) + "אבג"[k] } });
+        const r = await measured(host, "/api/rooms/save", { id: target.id, name: target.name, room: { ...saveRoom, title: saveRoom.title.slice(0, -1) + "אבג"[k] } });
         save.push(r.ms);
         saveKiB.push(r.kib);
         saveCpu.push(r.cpu);
         const g = await measured(host, "/api/rooms/get", { id: rooms[(i * 3 + k) * 29 % rooms.length].id });
         get.push(g.ms);
+        if (pic && !g.reply.text.includes(saveRoom.stations[19].picture.id)) throw new Error("an opened room lost its pictures");
       }
+      if (pic) rewritten.push(storeChanged(before, storeState(storeDir)));
     } finally {
       await host.stop();
     }
   }
   const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)] || 0;
-  out.push({ ...figure("memory (RSS) with a full library, after serving /, /api/state and a ping", "MiB", rss, { goal: "≤ 12 MiB", detail: `${lib}; peak (VmHWM) median ${median(hwm).toFixed(1)} MiB` }), ok: median(rss) <= 12 });
-  for (const [j, d] of drafts.entries()) {
+  out.push({ ...figure(`memory (RSS) with a full library${tag}, after serving /, /api/state and a ping`, "MiB", rss, { goal: "≤ 12 MiB", detail: `${lib}; peak (VmHWM) median ${median(hwm).toFixed(1)} MiB` }), ok: median(rss) <= 12 });
+  for (const [j, d] of draftsOf.entries()) {
     const detail = `${d.what} (${d.bytes.toLocaleString("en-US")} bytes) as the draft; ${lib}`;
-    out.push(figure(`an autosave (/api/draft) with a full library, at the client: ${d.what}`, "ms", draftMs[j], { below: 5, detail }));
-    out.push(figure(`the program's CPU for that autosave (all threads, schedstat): ${d.what}`, "ms", draftCpu[j], { detail }));
-    const f = figure(`what that autosave writes (wchar of /proc/<pid>/io): ${d.what}`, "KiB", draftKiB[j], { goal: "≤ 64 KiB", detail });
+    out.push(figure(`an autosave (/api/draft) with a full library${tag}, at the client: ${d.what}`, "ms", draftMs[j], { below: 5, detail }));
+    out.push(figure(`the program's CPU for that autosave (all threads, schedstat)${tag}: ${d.what}`, "ms", draftCpu[j], { detail }));
+    const f = figure(`what that autosave writes (wchar of /proc/<pid>/io)${tag}: ${d.what}`, "KiB", draftKiB[j], { goal: "≤ 64 KiB", detail });
     out.push({ ...f, ok: f.median <= 64 });
   }
-  out.push(figure("saving one of the 200 rooms again (/api/rooms/save), at the client", "ms", save, { detail: `the largest room a save takes; ${lib}` }));
-  out.push(figure("the program's CPU for that save (schedstat)", "ms", saveCpu, { detail: lib }));
-  out.push(figure("what that save writes (wchar)", "KiB", saveKiB, { detail: `${lib}; the room, its file and the index are what it must write` }));
-  out.push(figure("opening one of the 200 rooms (/api/rooms/get), at the client", "ms", get, { detail: lib }));
+  const saved = pic ? "the library's room" : "the largest room a save takes";
+  out.push(figure(`saving one of the 200 rooms again (/api/rooms/save)${tag}, at the client`, "ms", save, { detail: `${saved}; ${lib}` }));
+  out.push(figure(`the program's CPU for that save (schedstat)${tag}`, "ms", saveCpu, { detail: lib }));
+  out.push(figure(`what that save writes (wchar)${tag}`, "KiB", saveKiB, { detail: `${lib}; the room, its file and the index are what it must write` }));
+  out.push(figure(`opening one of the 200 rooms (/api/rooms/get)${tag}, at the client`, "ms", get, { detail: lib }));
+  if (pic) out.push(storeFigure(`the store's files changed by these starts, autosaves, saves and openings${tag}`, rewritten, lib));
   return out;
 }
 
 const libNow = path.join(libTmp, "now");
 await makeLibrary(EXE, libNow);
 figures.push(...(await libraryFigures(EXE, libNow)));
+
+// ---------------------------------------------------------------- a full library with pictures
+// The same with pictures: a store of 20 distinct JPEG pictures of about 300 KB (the editor's
+// largest, and together under a room's 6 MB of pictures: a real small JPEG with comment segments
+// of seeded random bytes, which compress no better than a photograph's data), posted through
+// /api/pictures, and 200 rooms saved through /api/rooms/save whose 20 stations each name one of
+// them ({id, w, h}). The rooms and the draft hold only those references, so the figures should be
+// the library's own; the store's files must not be written again by any start, autosave, save
+// or opening (their inode, size and mtime).
+const jpegBase = fs.readFileSync(path.join(ROOT, "tests", "word", "fixtures", "picture.jpg"));
+function paddedJpeg(seed, total) {
+  let x = seed >>> 0;
+  const parts = [jpegBase.subarray(0, 2)]; // the start marker, then comment segments
+  let pad = total - jpegBase.length;
+  while (pad > 4) {
+    const n = Math.min(65533, pad - 4);
+    const seg = Buffer.alloc(n + 4);
+    seg[0] = 0xff;
+    seg[1] = 0xfe;
+    seg.writeUInt16BE(n + 2, 2);
+    for (let k = 4; k < seg.length; k++) seg[k] = (x = (Math.imul(x, 1664525) + 1013904223) >>> 0) >>> 24;
+    parts.push(seg);
+    pad -= seg.length;
+  }
+  parts.push(jpegBase.subarray(2));
+  return Buffer.concat(parts);
+}
+const pictureBytes = Array.from({ length: 20 }, (_, i) => paddedJpeg(1000 + i, 300000 - i * 512));
+
+// The store's files: name → inode, size, mtime (ns).
+function storeState(dir) {
+  const out = {};
+  for (const name of fs.readdirSync(dir)) {
+    const st = fs.statSync(path.join(dir, name), { bigint: true });
+    out[name] = `${st.ino}/${st.size}/${st.mtimeNs}`;
+  }
+  return out;
+}
+// How many of the store's files were changed, added or removed between two states.
+function storeChanged(a, b) {
+  let n = 0;
+  for (const name of new Set([...Object.keys(a), ...Object.keys(b)])) if (a[name] !== b[name]) n++;
+  return n;
+}
+function storeFigure(name, counts, detail) {
+  const f = figure(name, "files", counts, { goal: "0", detail: `${detail}; inode, size and mtime of each file` });
+  return { ...f, ok: counts.every((c) => c === 0) };
+}
+
+const pictured = (room, ids) => ({ ...room, stations: room.stations.map((st, i) => ({ ...st, picture: { id: ids[i % ids.length], w: 1600, h: 1200 } })) });
+
+// Posts the pictures, saves 200 rooms naming them, and keeps the settings folder in dir and the
+// data folder (the store) in dataDir; gives the ids, the room saved, and the store's figures.
+async function makePictureLibrary(exe, dir, dataDir) {
+  const host = await startHost({ exe });
+  try {
+    const post = async (bytes) => {
+      const res = await fetch(`${host.url}/api/pictures`, { method: "POST", headers: { "X-Token": host.token, "Content-Type": "image/jpeg" }, body: bytes });
+      const text = await res.text();
+      if (res.status !== 200) throw new Error(`/api/pictures answered ${res.status}: ${text}`);
+      return JSON.parse(text);
+    };
+    const ids = [];
+    for (const b of pictureBytes) ids.push((await post(b)).id);
+    if (new Set(ids).size !== 20) throw new Error("the 20 pictures are not 20 distinct ids");
+    let room = null;
+    for (let t = 8; t >= 0 && !room; t--) {
+      const r = pictured(await classRoom(20, t), ids);
+      if (Buffer.byteLength(JSON.stringify({ id: "", name: "חדר 200", room: r })) <= 131072) room = r;
+    }
+    const storeDir = path.join(host.dirs.data, "Riddlehall", "pictures");
+    const first = storeState(storeDir);
+    for (let i = 0; i < 200; i++) {
+      const r = await host.api("/api/rooms/save", { id: "", name: `חדר ${i + 1}`, room: { ...room, title: room.title.slice(0, -3) + String(i).padStart(3, "0") } });
+      if (r.status !== 200) throw new Error(`/api/rooms/save answered ${r.status}: ${r.text}`);
+    }
+    const afterSaves = storeChanged(first, storeState(storeDir));
+    for (const b of pictureBytes) await post(b); // the same pictures again: already stored
+    const afterRepost = storeChanged(first, storeState(storeDir));
+    fs.cpSync(path.join(host.dirs.config, "Riddlehall"), dir, { recursive: true });
+    fs.cpSync(path.join(host.dirs.data, "Riddlehall"), dataDir, { recursive: true, preserveTimestamps: true });
+    return { ids, room, afterSaves, afterRepost };
+  } finally {
+    await host.stop();
+  }
+}
+
+{
+  const dir = path.join(libTmp, "pictures-settings");
+  const dataDir = path.join(libTmp, "pictures-data");
+  const made = await makePictureLibrary(EXE, dir, dataDir);
+  fs.rmSync(path.join(dir, "settings.backup.json"), { force: true });
+  const limit = pictured(await limitRoom(20), made.ids);
+  const what = "20 pictures of about 300 KB in the store";
+  const picDrafts = [{ what: "the 20-station room at every limit, each station with a picture", room: limit }];
+  for (const d of picDrafts) d.bytes = Buffer.byteLength(JSON.stringify({ room: d.room, id: "" }));
+  const store = folderSize(path.join(dataDir, "pictures"));
+  const detail = `the store ${store.mb.toFixed(1)} MB in ${store.files} files; 200 rooms of ${Buffer.byteLength(JSON.stringify(made.room)).toLocaleString("en-US")} bytes, each naming all 20`;
+  figures.push(storeFigure(`the store's files changed by saving 200 rooms that name them${", " + what}`, [made.afterSaves], detail));
+  figures.push(storeFigure(`the store's files changed by posting the same 20 pictures again${", " + what}`, [made.afterRepost], detail));
+  figures.push(...(await libraryFigures(EXE, dir, { pictures: { dataDir, room: made.room, drafts: picDrafts, what } })));
+}
 if (BEFORE && fs.existsSync(BEFORE.exe)) {
   const libBefore = path.join(libTmp, "before");
   await makeLibrary(BEFORE.exe, libBefore);

@@ -120,7 +120,8 @@ async function portFree() {
  * lock, which it takes when this process does not hold it yet. opts.exe: another build of the
  * program (default EXE); opts.settingsFile: a settings file to start with; opts.settingsDir: a
  * whole settings folder to start with (a library: the index, the room files, the draft's file);
- * opts.path: folders put on PATH
+ * opts.dataDir: a data folder to start with (the picture store in its pictures/, say), copied with
+ * its files' times; opts.path: folders put on PATH
  * (by default PATH holds only an empty folder, so no browser opens); opts.env: more variables.
  * Returns
  * { url, token, dirs, proc, api(route, body), stop() }.
@@ -139,6 +140,7 @@ export async function startHost(opts = {}) {
   if (opts.settingsDir) fs.cpSync(opts.settingsDir, path.dirname(settingsFile), { recursive: true });
   else if (opts.settingsFile) fs.copyFileSync(opts.settingsFile, settingsFile);
   else fs.writeFileSync(settingsFile, JSON.stringify({ accepted: true }));
+  if (opts.dataDir) fs.cpSync(opts.dataDir, path.join(dirs.data, "Riddlehall"), { recursive: true, preserveTimestamps: true });
   const env = {
     HOME: home,
     XDG_CONFIG_HOME: dirs.config,

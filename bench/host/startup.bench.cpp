@@ -8,7 +8,8 @@
 //   flock -x /tmp/riddlehall-port.lock build-bench/bench/bench_host_startup --benchmark_repetitions=30
 // RIDDLEHALL_EXE names the program (default: riddlehall in the build folder above this program);
 // BENCH_SETTINGS_FILE a settings file it starts with, or BENCH_SETTINGS_DIR a whole settings folder
-// (the index, the room files, the draft's file), the same at every start.
+// (the index, the room files, the draft's file), the same at every start; BENCH_DATA_DIR a data
+// folder it starts with (the picture store under pictures/, say).
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -87,6 +88,11 @@ struct Home {
     fs::copy(folder, dir / ".config" / "Riddlehall",
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
+  void dataFolder(const char *folder) const {
+    fs::create_directories(dir / ".local" / "share" / "Riddlehall");
+    fs::copy(folder, dir / ".local" / "share" / "Riddlehall",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
   ~Home() {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -136,6 +142,8 @@ void BM_startToFirstByte(benchmark::State &state) {
   if (settings && *settings) home.settings(settings);
   const char *folder = std::getenv("BENCH_SETTINGS_DIR");
   if (folder && *folder) home.settingsFolder(folder);
+  const char *data = std::getenv("BENCH_DATA_DIR");
+  if (data && *data) home.dataFolder(data);
   const auto env = home.env();
   const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:47823\r\nConnection: close\r\n\r\n";
   for (auto _ : state) {
