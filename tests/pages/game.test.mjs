@@ -499,6 +499,31 @@ test('a puzzle kind that players handle on screen gets its placed drawing, speak
   }
 });
 
+test('a station taller than the screen opens at its top, with the answer field taking the keys', async () => {
+  const sample = await enginePage.evaluate(() => EZ.sample());
+  const long = 'שאלה ארוכה מאוד שממלאת את המסך. '.repeat(18);
+  sample.stations[0] = { ...sample.stations[0], type: 'question', clue: long, answer: 'אור' };
+  const req = await kitRequest({ stations: sample.stations });
+  const { context, page, errors } = await openGame(await playUrl(req));
+  try {
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await start(page);
+    await until(page, () => document.activeElement?.classList.contains('field'), null, 'the answer field has the focus');
+    const view = await page.evaluate(() => ({
+      scrolled: window.scrollY,
+      tall: document.querySelector('.card--station').getBoundingClientRect().height > window.innerHeight,
+      title: document.querySelector('.card--station .card-title').getBoundingClientRect().top >= 0,
+    }));
+    assert.deepEqual(view, { scrolled: 0, tall: true, title: true });
+    // the keys still go to the answer field
+    await page.keyboard.type('אור');
+    assert.equal(await page.locator('.field').inputValue(), 'אור');
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('progress lives under its storage key; unreadable records give a fresh game', async () => {
   const req = await kitRequest();
   const url = await playUrl(req);

@@ -86,9 +86,15 @@
   }
 
   // `target` is a field, or a lock input (which knows where its focus goes).
+  // Focus for a screen just shown: the answer field takes the keys, while the view stays where the
+  // screen begins, so that players read the card (its picture too) from the top.
   function focusSoon(target, ms) {
     setTimeout(() => {
-      if ((target.node || target).isConnected && overlay.hidden) target.focus();
+      if (!(target.node || target).isConnected || !overlay.hidden) return;
+      const x = window.scrollX;
+      const y = window.scrollY;
+      target.focus();
+      window.scrollTo(x, y);
     }, ms);
   }
 
