@@ -387,10 +387,11 @@ test('sheet counts: two pages to a sheet, cards at their own size, the answer sh
     [r20, { hints: true, two: true }, [...Array(7).fill('hints'), ...Array(2).fill('next')], 9],
     [r20, { labels: true, two: true }, ['labels', 'labels', 'letters'], null],
     [r20, { answers: true }, ['answers'], 1],
-    // twenty stations with long hiding places: the answers go on over a second page
-    [longRoom(), { answers: true }, ['answers'], 2],
+    // twenty stations with long hiding places: the answers go on over a second sheet
+    [longRoom(), { answers: true }, ['answers', 'answers'], 2],
     [r20, { answers: true, two: true, guide: true }, ['guide', 'answers'], null],
-    [bigRoom(20, { teams: ['א', 'ב'] }), { guide: true }, ['guide', 'setup'], null],
+    // two teams' envelopes of twenty stations go on over a second set-up sheet rather than shrink
+    [bigRoom(20, { teams: ['א', 'ב'] }), { guide: true }, ['guide', 'setup', 'setup'], null],
     [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true }, Array(22).fill('two'), 22],
     [bigRoom(20, { teams: ['א', 'ב'] }), { pages: true, two: true, answers: true, team: 1 }, Array(11).fill('two'), 11],
     [bigRoom(5), { pages: true, diploma: true, keys: true, two: true }, ['two', 'two', 'two', 'two', 'keys', 'diploma'], 6],

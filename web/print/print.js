@@ -307,7 +307,11 @@
       var tr = add(body, "tr");
       add(tr, "td", "", str(st.n) + ". " + str(st.title));
       add(tr, "td", "type", str(st.icon) + " " + str(st.typeName));
-      answerCell(add(tr, "td", "ans", str(st.answer)), st);
+      var ans = add(tr, "td", "ans", str(st.answer));
+      answerCell(ans, st);
+      // the other answers, for a row that goes on over the next sheet
+      var more = ans.querySelector(".ans-more");
+      if (more && !lockOf(st)) more.alts = altsOf(st);
       if (fin) add(tr, "td", "let", pieceOf(st).join(" "));
       var hide = str(st.hide);
       var where;
@@ -414,6 +418,137 @@
     });
   }
 
+  // ---------------------------------------------------------------- tables longer than a page
+
+  // A sheet whose tables run longer than its page (many teams, long places) goes on over sheets of
+  // its own, each one page at the sheet's own text size: a table breaks between its rows, and each
+  // sheet after the first has the title, marked as continued, the table's head and the footer.
+  var ONE_PAGE = 275 * PX_MM + 0.5; // the height of a sheet's page on screen
+  // The lines of a row's cells (one a team or an envelope, the other answers one by one) that run
+  // past `end` go into a row of their own after it, which repeats the row's first cell; null (and
+  // the row as it was) when what stays would not end by `end` or nothing would go.
+  function splitRow(tr, end) {
+    var copy = tr.cloneNode(false);
+    var moved = false;
+    var kept = true;
+    var undo = [];
+    function bottom(node) {
+      var r = document.createRange();
+      r.selectNodeContents(node);
+      return r.getBoundingClientRect().bottom;
+    }
+    Array.prototype.forEach.call(tr.cells, function (td, i) {
+      var cell = copy.appendChild(td.cloneNode(false));
+      var lines = Array.prototype.slice.call(td.childNodes);
+      var split = lines.length > 1 && lines.every(function (x) {
+        return x.tagName === "DIV";
+      });
+      if (split) {
+        var at = lines.findIndex(function (x) {
+          return x.getBoundingClientRect().bottom > end;
+        });
+        if (at === 0) kept = false;
+        if (at < 1) return;
+        lines.slice(at).forEach(function (x) {
+          cell.appendChild(x);
+        });
+        undo.push(function () {
+          lines.slice(at).forEach(function (x) {
+            td.appendChild(x);
+          });
+        });
+        moved = true;
+        return;
+      }
+      if (i === 0) cell.textContent = td.textContent;
+      if (bottom(td) <= end) return;
+      // other answers past the end: as many as end by it stay, the rest go on
+      var more = td.querySelector(".ans-more");
+      var alts = more && more.alts;
+      if (!alts) return (kept = false);
+      var text = more.textContent;
+      var k = alts.length;
+      while (k > 0 && bottom(td) > end) {
+        k -= 1;
+        if (k) more.textContent = say("moreAnswers", { alts: alts.slice(0, k).join(" · ") });
+        else more.remove();
+      }
+      undo.push(function () {
+        more.textContent = text;
+        td.appendChild(more);
+      });
+      if (bottom(td) > end) return (kept = false);
+      add(cell, "div", "ans-more", say("moreAnswers", { alts: alts.slice(k).join(" · ") })).alts = alts.slice(k);
+      moved = true;
+    });
+    if (!moved || !kept) {
+      undo.forEach(function (f) {
+        f();
+      });
+      return null;
+    }
+    tr.parentNode.insertBefore(copy, tr.nextSibling);
+    return copy;
+  }
+
+  function flowOver(s) {
+    for (var guard = 0; guard < 50 && height(s) > ONE_PAGE; guard++) {
+      var top = s.getBoundingClientRect().top;
+      var foot = s.querySelector(":scope > .foot");
+      var end = top + ONE_PAGE - (s.getBoundingClientRect().bottom - foot.getBoundingClientRect().top) - 2 * PX_MM;
+      var units = [];
+      Array.prototype.forEach.call(s.children, function (c) {
+        if (c === foot || c.classList.contains("sheet-title")) return;
+        if (c.tagName === "TABLE" && c.tBodies[0]) {
+          Array.prototype.forEach.call(c.tBodies[0].rows, function (r) {
+            units.push(r);
+          });
+        } else units.push(c);
+      });
+      var cut = -1;
+      var rest = null;
+      for (var i = 0; i < units.length; i++) {
+        if (units[i].getBoundingClientRect().bottom > end) {
+          cut = i;
+          break;
+        }
+      }
+      // a row that starts on this page is cut between the lines of its cells, when it has such
+      if (cut >= 0 && units[cut].tagName === "TR" && units[cut].getBoundingClientRect().top < end) {
+        var rest = splitRow(units[cut], end);
+        if (rest) units[cut] = rest;
+      }
+      // nothing to move, or a first part taller than a page by itself: fitting shrinks it
+      if (cut < 0 || (cut === 0 && !rest)) return;
+      var next = el("section", s.className);
+      s.parentNode.insertBefore(next, s.nextSibling);
+      added += 1;
+      add(next, "h1", "sheet-title", s.querySelector(":scope > .sheet-title").textContent.replace(/ \(המשך\)$/, "") + " (המשך)");
+      var from = units[cut];
+      var block = from;
+      if (from.tagName === "TR") {
+        var table = from.closest("table");
+        var cont = add(next, "table", table.className);
+        if (table.tHead) cont.appendChild(table.tHead.cloneNode(true));
+        var body = add(cont, "tbody");
+        while (from) {
+          var after = from.nextElementSibling;
+          body.appendChild(from);
+          from = after;
+        }
+        block = table.nextElementSibling;
+      }
+      while (block && block !== foot) {
+        var later = block.nextElementSibling;
+        next.appendChild(block);
+        block = later;
+      }
+      next.appendChild(foot);
+      footer(s);
+      s = next;
+    }
+  }
+
   // ---------------------------------------------------------------- the set-up and reset sheet
 
   // Every hiding place with the envelopes that go there, team by team, a box to tick for each,
@@ -480,12 +615,13 @@
         add(steps, "li", "", t);
       });
     footer(s);
+    flowOver(s);
   }
 
   // ---------------------------------------------------------------- the answer sheet
 
   function answersSheet() {
-    // a long answer sheet goes on over a second page rather than shrink out of reading
+    // a long answer sheet goes on over sheets of its own rather than shrink out of reading
     var s = sheet("flow", "sheet--answers");
     add(s, "h1", "sheet-title", say("answersTitle"));
     var tag = add(s, "div", "tag");
@@ -516,6 +652,7 @@
       routesTable(s);
     }
     footer(s);
+    flowOver(s);
   }
 
   // ---------------------------------------------------------------- 2.-4. the puzzle pages
