@@ -4,6 +4,7 @@
 #include "base64.h"
 #include "json_util.h"
 #include "kit_texts.h"
+#include "pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,7 +219,8 @@ size_t nextLineLimit() { return lim().hide + 100; }
 constexpr double kFigureWidthMm = 175, kFigureHeightMm = 258;
 constexpr size_t kFigureBytes = 2 * 1048576;
 constexpr int64_t kFigurePixels = 4096;
-constexpr int64_t kPicturePixels = 10000;
+// a picture reference's sides are bounded as the store bounds the picture itself
+constexpr int64_t kPicturePixels = pictures::kMaxSide;
 
 // Whether the text holds nothing but white space.
 bool blank(const std::string &text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }

@@ -2,6 +2,8 @@
 // writing each once, and serving them to the pages.
 #include "pictures.h"
 
+#include "base64.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +22,6 @@ const char *const kNotPicture =
     "הקובץ הזה הוא לא תמונה. אפשר לבחור תמונה מסוג JPEG,‏ PNG או WebP.";
 const char *const kTooBig = "התמונה גדולה מדי: אפשר לשמור תמונה של עד 2 מגה-בייט.";
 const char *const kMissing = "התמונה לא נמצאה";
-
-// A picture larger than this on either side is no photo or drawing that a room needs.
-constexpr uint32_t kMaxSide = 20000;
 
 struct Kind {
   const char *type;
@@ -129,50 +128,6 @@ void compress(std::array<uint32_t, 8> &h, const unsigned char *block) {
   h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
 }
 
-// ---------------------------------------------------------------- Base64
-
-const char *const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view data) {
-  std::string out;
-  out.reserve((data.size() + 2) / 3 * 4);
-  for (size_t i = 0; i < data.size(); i += 3) {
-    const size_t left = data.size() - i;
-    const uint32_t n =
-        byteAt(data, i) << 16 | (left > 1 ? byteAt(data, i + 1) << 8 : 0) | (left > 2 ? byteAt(data, i + 2) : 0);
-    out += kAlphabet[n >> 18];
-    out += kAlphabet[(n >> 12) & 63];
-    out += left > 1 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += left > 2 ? kAlphabet[n & 63] : '=';
-  }
-  return out;
-}
-
-bool unbase64(std::string_view text, std::string &out) {
-  if (text.size() % 4) return false;
-  out.clear();
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    uint32_t n = 0;
-    int pad = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      const char *at = c ? std::strchr(kAlphabet, c) : nullptr;
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        ++pad;
-        n <<= 6;
-        continue;
-      }
-      if (!at || pad) return false;
-      n = n << 6 | static_cast<uint32_t>(at - kAlphabet);
-    }
-    out += static_cast<char>(n >> 16);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 255);
-    if (pad < 1) out += static_cast<char>(n & 255);
-  }
-  return true;
-}
-
 std::string pathOf(const std::string &id, const Kind &kind) { return platform::join(folder(), id + kind.extension); }
 
 std::string queryValue(const Request &req, const char *name) {
@@ -247,14 +202,23 @@ Error read(const std::string &id, Picture &out) {
   return Error(kMissing);
 }
 
-std::string dataUrl(const Picture &picture) { return "data:" + picture.type + ";base64," + base64(picture.bytes); }
+std::string dataUrl(const Picture &picture) {
+  return "data:" + picture.type + ";base64," + encodeBase64(picture.bytes);
+}
 
 bool fromDataUrl(std::string_view url, Picture &out) {
   for (const Kind &kind : kKinds) {
     const std::string head = std::string("data:") + kind.type + ";base64,";
     if (url.substr(0, head.size()) != head) continue;
     out.type = kind.type;
-    return unbase64(url.substr(head.size()), out.bytes);
+    // a data: address is written whole and padded: no breaks, padding only at its end
+    const std::string_view tail = url.substr(head.size());
+    const size_t pad = tail.find('=');
+    if (tail.size() % 4 || (pad != std::string_view::npos &&
+                            (pad < tail.size() - 2 || tail.find_first_not_of('=', pad) != std::string_view::npos)))
+      return false;
+    if (tail.find_first_of(" \t\r\n") != std::string_view::npos) return false;
+    return decodeBase64(tail, out.bytes);
   }
   return false;
 }

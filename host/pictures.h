@@ -3,6 +3,7 @@
 // named by the SHA-256 of its bytes, written once and never rewritten; its two routes take a new one
 // (POST /api/pictures) and give one back (GET /api/pictures/<id>).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,8 @@ namespace pictures {
 // The largest picture the store takes. The editor sends far smaller ones (about 300 KB); this is
 // room for a picture that another program made, arriving in a room file.
 inline constexpr size_t kMaxBytes = 2 * 1048576;
+// The largest side, in pixels, of a picture the store takes and a room may refer to.
+inline constexpr uint32_t kMaxSide = 20000;
 
 struct Picture {
   std::string bytes;

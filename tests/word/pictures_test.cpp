@@ -275,7 +275,7 @@ TEST(KitFigures, ValidRefusesFiguresThatAreNoPngOrDoNotFitThePage) {
 TEST(KitFigures, ValidRefusesBadPictureReferences) {
   for (const json &bad : {json{{"id", "A" + std::string(63, 'a')}, {"w", 1}, {"h", 1}},
                           json{{"id", std::string(63, 'a')}}, json{{"id", "../../etc/passwd"}},
-                          json{{"id", kPictureId}, {"w", -1}}, json{{"id", kPictureId}, {"h", 10001}}}) {
+                          json{{"id", kPictureId}, {"w", -1}}, json{{"id", kPictureId}, {"h", 20001}}}) {
     json k = sampleKit();
     k["stations"][1]["picture"] = bad;
     EXPECT_EQ(valid(decoded(k)).message(), "החדר לא תקין: התמונה של תחנה 2 לא תקינה") << bad.dump();

@@ -90,7 +90,7 @@
           throw new Error(ALIVE.message);
         }
         return res.text().then((t) => {
-          throw new Error(/[\u05d0-\u05ea]/.test(t) ? t.trim() : "התמונה לא נשמרה");
+          throw new Error(res.headers.get("X-Error-Kind") === "user" && t.trim() ? t.trim() : "התמונה לא נשמרה");
         });
       },
       () =>
