@@ -149,7 +149,12 @@ TeamSet setOf(const Kit &kit, int64_t team) {
     const auto at = static_cast<size_t>(n - 1);
     set.after.push_back(set.order.empty() ? 0 : set.order.back()->n);
     set.order.push_back(&kit.stations[at]);
-    set.shows.push_back(at < t.shows.size() ? &t.shows[at] : &kit.stations[at].show);
+    const Show *show = at < t.shows.size() ? &t.shows[at] : &kit.stations[at].show;
+    // The editor sends a drawing every team shares once, as the station's figure: a team's show of
+    // the station's kind without a figure of its own takes the station's.
+    const Show &own = kit.stations[at].show;
+    if (show != &own && !show->figure && own.figure && show->kind == own.kind) show = &own;
+    set.shows.push_back(show);
     set.lines.push_back(at < t.nextLines.size() ? std::string_view(t.nextLines[at]) : std::string_view());
   }
   return set;

@@ -134,3 +134,38 @@ test('a station\'s picture from the store stands on its page in the Word file; o
   const bytes = py('import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("word/media/image1.jpeg").hex().encode())', res.json.path);
   assert.equal(bytes, jpeg.toString('hex'));
 });
+
+test('a drawing the teams share is painted once for the station; a drawing that cannot be painted makes no Word file', async () => {
+  await app.editor(null, async ({ page, host, calls }) => {
+    await page.evaluate(registerKinds);
+    const r = await page.evaluate(async () => {
+      const room = Object.assign(EZ.sample(), { teams: ['א', 'ב', 'ג'] });
+      const kit = EZ.build(room);
+      kit.stations[1].show = { kind: 'testdraw', word: 'שמן' };
+      kit.teams.forEach((t, i) => { t.shows[1] = { kind: 'testdraw', word: i === 2 ? 'זית' : 'שמן' }; });
+      const out = await ED.FIGURES.withFigures(kit);
+      const broken = JSON.parse(JSON.stringify(kit));
+      broken.stations[2].show = { kind: 'testdraw', word: null };
+      EZR.SHOWS.testdraw = (box, show) => {
+        if (show.word === null) throw new Error('cannot draw');
+        box.append(document.createElementNS('http://www.w3.org/2000/svg', 'svg'));
+      };
+      const refused = await ED.FIGURES.withFigures(broken).then(() => '', (e) => e.message);
+      return {
+        station: !!out.stations[1].show.figure,
+        teams: out.teams.map((t) => !!t.shows[1].figure),
+        refused,
+      };
+    });
+    assert.deepEqual(r, { station: true, teams: [false, false, true], refused: r.refused });
+    assert.match(r.refused, /^לא הצלחנו לצייר את כל החידות בשביל קובץ ה-Word/);
+    // the editor says so, and sends no Word request
+    await page.evaluate(() => {
+      ED.FIGURES.withFigures = () => Promise.reject(new Error('לא הצלחנו לצייר את כל החידות בשביל קובץ ה-Word, ולכן הוא לא נוצר.'));
+    });
+    const before = calls.filter((c) => c.route === '/api/docx').length;
+    await toastAfter(page, () => page.getByRole('button', { name: 'שמירה כ-Word', exact: true }).click(), /^לא הצלחנו לצייר/);
+    assert.equal(calls.filter((c) => c.route === '/api/docx').length, before);
+    void host;
+  });
+});

@@ -236,6 +236,27 @@ TEST(WordPictures, TeamsGetTheirOwnDrawnPuzzle) {
   EXPECT_EQ(extents(b.xml).size(), k["teams"].size());
 }
 
+TEST(WordPictures, TeamsSharingTheStationsDrawingTakeItsFigure) {
+  json k;
+  ASSERT_FALSE(parseJson(fixtureBytes("teams.json"), k));
+  // the editor paints a drawing every team shares once, on the station's own show
+  k["stations"][0]["show"] = {{"kind", "drawn"}, {"figure", figure(50, 50, kPng)}};
+  for (size_t t = 0; t < k["teams"].size(); ++t) k["teams"][t]["shows"][0] = {{"kind", "drawn"}};
+  // a team show of another kind is not given the station's picture
+  json mixed = k;
+  mixed["teams"][1]["shows"][0] = {{"kind", "cipher"}, {"text", "אבג"}};
+  PrintOptions o;
+  o.pages = true;
+  const Kit kit = decoded(k);
+  ASSERT_FALSE(valid(kit)) << valid(kit).message();
+  const Built b = build(kit, o);
+  EXPECT_EQ(b.media.images.size(), 1u);
+  EXPECT_EQ(extents(b.xml).size(), k["teams"].size());
+  const Kit other = decoded(mixed);
+  ASSERT_FALSE(valid(other)) << valid(other).message();
+  EXPECT_EQ(extents(build(other, o).xml).size(), k["teams"].size() - 1);
+}
+
 TEST(KitFigures, ValidRefusesFiguresThatAreNoPngOrDoNotFitThePage) {
   std::string bigPixels = kPng;
   bigPixels[16] = 0, bigPixels[17] = 0, bigPixels[18] = 0x13, bigPixels[19] = 0x88; // 5000 wide

@@ -161,10 +161,14 @@ ED.FIGURES = (function () {
 
   const showKey = (show) => "show " + JSON.stringify(show);
 
+  const INCOMPLETE =
+    "לא הצלחנו לצייר את כל החידות בשביל קובץ ה-Word, ולכן הוא לא נוצר. אפשר להדפיס את הערכה או לשמור אותה כ-PDF.";
+
   // A copy of the kit with the figures its drawn puzzles, key cards and locks need; the kit itself
   // is left as it is, and a kit without such kinds comes back unchanged, as the same object. The
   // figures together take at most `room` characters: past it the largest are painted again at a
-  // lower resolution, and left out when even the lowest does not make them fit.
+  // lower resolution; when even the lowest does not make them fit, or a drawing cannot be painted,
+  // it fails with the sentence that says so (a Word kit missing a puzzle is not made).
   async function withFigures(kit, room = Infinity) {
     if (!kit || !Array.isArray(kit.stations)) return kit;
     const stations = kit.stations;
@@ -187,6 +191,9 @@ ED.FIGURES = (function () {
       if (!Array.isArray(team.shows)) return;
       team.shows.forEach((show, i) => {
         if (!drawn(show) || !stations[i]) return;
+        // a team's drawing that is the station's own goes once, with the station: the Word kit
+        // takes the station's picture for it
+        if (JSON.stringify(show) === JSON.stringify(stations[i].show)) return;
         const station = Object.assign({}, stations[i], { show: JSON.parse(JSON.stringify(show)) });
         job(showKey(show), () => EZR.show(station), (f) => (team.shows[i] = Object.assign({}, show, { figure: f })));
       });
@@ -212,7 +219,9 @@ ED.FIGURES = (function () {
       largest.figure = largest.step < RESOLUTIONS.length ? (await figureOf(largest.key, largest.draw, RESOLUTIONS[largest.step])) || null : null;
       total += weight(largest);
     }
-    for (const j of list) if (j.figure) j.puts.forEach((put) => put(j.figure));
+    // a Word file without one of its drawings would be a kit that cannot be played: none is made
+    if (list.some((j) => !j.figure)) throw new Error(INCOMPLETE);
+    for (const j of list) j.puts.forEach((put) => put(j.figure));
     return out;
   }
 
