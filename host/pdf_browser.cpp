@@ -26,12 +26,19 @@ constexpr auto kEndGrace = 3s;
 // A page of more elements than this is a large one: the 20-station kit with every option has about
 // 4,000, the same kit for 8 teams about 29,000.
 constexpr int64_t kLargePage = 12000;
-// Once the document has loaded: the fonts in use and every picture ready. Says how many elements
-// the page holds.
+// Once the document has loaded: the fonts in use and every picture ready, those drawn inside an
+// SVG (a jigsaw's pieces) too. Says how many elements the page holds.
 const char *const kReady = R"((async () => {
   await document.fonts.ready;
   await Promise.all(Array.from(document.images, (img) => img.complete ? null :
     new Promise((done) => { img.addEventListener("load", done); img.addEventListener("error", done); })));
+  await Promise.all(Array.from(document.querySelectorAll("svg image"), (node) => {
+    const href = node.getAttribute("href") || node.getAttribute("xlink:href");
+    if (!href) return null;
+    const img = new Image();
+    img.src = href;
+    return img.decode().catch(() => null);
+  }));
   return document.getElementsByTagName("*").length;
 })())";
 

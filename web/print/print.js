@@ -1229,17 +1229,24 @@
     window.addEventListener("afterprint", function () {
       window.close();
     });
-    // the print dialog shows the sheets once their pictures are in
+    // the print dialog shows the sheets once their pictures are in, those inside an SVG too
     var waiting = Array.prototype.filter.call(document.images, function (img) {
       return !img.complete;
     });
+    var drawn = Array.prototype.map.call(document.querySelectorAll("svg image"), function (node) {
+      var img = new Image();
+      img.src = node.getAttribute("href") || node.getAttribute("xlink:href") || "";
+      return img.src ? img.decode().catch(function () {}) : null;
+    });
     Promise.all(
-      waiting.map(function (img) {
-        return new Promise(function (done) {
-          img.addEventListener("load", done);
-          img.addEventListener("error", done);
-        });
-      })
+      waiting
+        .map(function (img) {
+          return new Promise(function (done) {
+            img.addEventListener("load", done);
+            img.addEventListener("error", done);
+          });
+        })
+        .concat(drawn)
     ).then(function () {
       setTimeout(function () {
         window.print();
