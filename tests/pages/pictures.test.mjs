@@ -341,3 +341,42 @@ test('a picture that would take the room over 6 MB of pictures is refused, and t
     await browser.close();
   }
 });
+
+test('a WebP picture that a room file brings is kept as a JPEG, which the Word file can show', async () => {
+  const browser = await launchBrowser();
+  const host = await startHost({ settings: { accepted: true } });
+  try {
+    await openEditor({ browser, host }, async ({ page }) => {
+      // a room file from elsewhere: station 1 shows a 640 x 360 WebP picture
+      const webp = await page.evaluate(() => {
+        const c = document.createElement('canvas');
+        c.width = 640;
+        c.height = 360;
+        const g = c.getContext('2d');
+        g.fillStyle = '#2a6';
+        g.fillRect(0, 0, 640, 360);
+        return c.toDataURL('image/webp', 0.9);
+      });
+      assert.match(webp, /^data:image\/webp;base64,/);
+      const room = sample();
+      const id = 'e'.repeat(64);
+      room.stations[0].picture = { id, w: 640, h: 360 };
+      const file = path.join(files, 'webp-room.json');
+      fs.writeFileSync(file, JSON.stringify({ program: 'Riddlehall', room, version: '1', pictures: { [id]: webp } }));
+      await page.locator('#roomsBtn').click();
+      await toastAfter(page, async () => {
+        const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('#fileOpenBtn').click()]);
+        await chooser.setFiles(file);
+      }, 'החדר נפתח. כדי לשמור אותו אצלכם, לחצו על "שמירה".');
+      const pic = await page.evaluate(() => ED.st.room.stations[0].picture || null);
+      assert.ok(pic && /^[0-9a-f]{64}$/.test(pic.id) && pic.id !== id, JSON.stringify(pic));
+      assert.deepEqual([pic.w, pic.h], [640, 360]);
+      const got = await fetch(`${host.url}/api/pictures/${pic.id}?k=${host.token}`);
+      assert.equal(got.status, 200);
+      assert.equal(got.headers.get('content-type'), 'image/jpeg');
+    });
+  } finally {
+    await host.stop();
+    await browser.close();
+  }
+});

@@ -244,6 +244,7 @@
   async function storeAll(map, wanted) {
     const files = map && typeof map === "object" ? map : {};
     const stored = new Map(); // id in the file -> id stored, or "" when it could not be
+    const sizes = new Map(); // id in the file -> the size of a picture made again here
     for (const s of wanted) {
       const p = EZ.pictureOf(s);
       if (!p) continue;
@@ -257,6 +258,15 @@
       }
       try {
         const blob = await (await fetch(url)).blob();
+        if (m[1] === "image/webp") {
+          // kept as JPEG, as a chosen file is: a Word file takes no WebP picture
+          const made = await smallPicture(blob);
+          const r = await upload(made.blob, "image/jpeg");
+          weights.set(r.id, Number(r.bytes) || made.blob.size);
+          stored.set(p.id, r.id);
+          sizes.set(p.id, { w: made.w, h: made.h });
+          continue;
+        }
         const r = await upload(blob, m[1]);
         weights.set(r.id, Number(r.bytes) || blob.size);
         stored.set(p.id, r.id);
@@ -269,7 +279,8 @@
     wanted.forEach((s) => {
       const p = EZ.pictureOf(s);
       const id = p ? stored.get(p.id) : "";
-      if (id) s.picture = { id, w: p.w, h: p.h };
+      const size = p ? sizes.get(p.id) : null;
+      if (id) s.picture = { id, w: size ? size.w : p.w, h: size ? size.h : p.h };
       else {
         delete s.picture;
         lost++;
