@@ -1,6 +1,6 @@
 // The heaviest kits a teacher can make (twenty stations at every limit, one and eight teams, every
-// option, one and two stations a page): the set-up sheet, the answer sheet and the
-// envelope labels' last sheet print on one page each, and their tables are not shrunk under the footer's 9 pt (the
+// option, one and two stations a page): the set-up sheet, the answer sheet and every sheet of
+// cards (a full sheet of labels aside) print on one page each, and their tables are not shrunk under the footer's 9 pt (the
 // team's mark and the other answers are set a little smaller by design): they go on over sheets.
 // Real program and Debian's Chromium. PDFs and page images are kept in test-output/print-heavy.
 import { test, before } from 'node:test';
@@ -36,8 +36,9 @@ function measure() {
   const role = (s) => [...s.classList].filter((c) => /^sheet--(?!deco|flow|fit|multi|cards)/.test(c)).join(' ');
   const tall = [];
   const all = [...document.querySelectorAll('#sheets > .sheet')];
-  // the sheets whose tables go on over sheets of their own, and the envelope labels' last sheet
-  const own = (s) => s.matches('.sheet--setup, .sheet--answers') || (s.matches('.sheet--labels') && s.querySelectorAll('.card').length <= 8);
+  // the sheets whose tables go on over sheets of their own, every sheet of cards (rows of long
+  // cards go on to the next sheet) but a full sheet of envelope labels, which runs over two pages
+  const own = (s) => s.matches('.sheet--setup, .sheet--answers') || (s.matches('.sheet--cards') && !(s.matches('.sheet--labels') && s.querySelectorAll('.card').length > 8));
   all.forEach((s, i) => {
     if (!own(s)) return;
     // a decorated sheet keeps 11 mm of paper around it; the others are the page's whole height

@@ -773,18 +773,41 @@
 
   // ---------------------------------------------------------------- 6.-8. card sheets
 
+  // The rows of cards that run past a card sheet's page, taken off it: as many of the last cards
+  // as are taken (none when the sheet fits its page or its first row is taller than a page).
+  function cardsOver(s, grid) {
+    if (height(s) <= ONE_PAGE) return 0;
+    var foot = s.querySelector(":scope > .foot");
+    var end = s.getBoundingClientRect().top + ONE_PAGE - (s.getBoundingClientRect().bottom - foot.getBoundingClientRect().top) - 2 * PX_MM;
+    var cards = Array.prototype.slice.call(grid.children);
+    // the cards of a row end together, so the first card past the end starts its row
+    var cut = cards.findIndex(function (c) {
+      return c.getBoundingClientRect().bottom > end;
+    });
+    if (cut < 1) return 0;
+    cards.slice(cut).forEach(function (c) {
+      c.remove();
+    });
+    return cards.length - cut;
+  }
+
   function cardSheets(cards, per, sheetTitle, tagLine, cls, fill, set) {
-    for (var i = 0; i < cards.length; i += per) {
+    var rest = cards.slice();
+    while (rest.length) {
       // a card sheet that goes four to a printed sheet must fit one page
       var s = sheet("flow", "sheet--cards " + cls + (run ? " sheet--fit" : ""));
       teamMark(s, set);
       add(s, "h1", "sheet-title", sheetTitle);
       add(s, "div", "tag", tagLine);
       var grid = add(s, "div", "cards " + cls.replace("sheet--", "cards--"));
-      cards.slice(i, i + per).forEach(function (c) {
+      var here = rest.splice(0, per);
+      here.forEach(function (c) {
         fill(add(grid, "div", "card"), c);
       });
       footer(s);
+      // cards of long texts: the rows that do not fit the page go on to the next sheet (a full
+      // sheet of labels, a page and a half of fixed boxes, runs over two pages as it always has)
+      if (!run && cls !== "sheet--labels") rest = here.slice(here.length - cardsOver(s, grid)).concat(rest);
     }
   }
 
