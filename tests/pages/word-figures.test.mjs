@@ -136,7 +136,7 @@ test('a station\'s picture from the store stands on its page in the Word file; o
 });
 
 test('a drawing the teams share is painted once for the station; a drawing that cannot be painted makes no Word file', async () => {
-  await app.editor(null, async ({ page, host, calls }) => {
+  await app.editor(null, async ({ page, calls }) => {
     await page.evaluate(registerKinds);
     const r = await page.evaluate(async () => {
       const room = Object.assign(EZ.sample(), { teams: ['א', 'ב', 'ג'] });
@@ -157,7 +157,8 @@ test('a drawing the teams share is painted once for the station; a drawing that 
         refused,
       };
     });
-    assert.deepEqual(r, { station: true, teams: [false, false, true], refused: r.refused });
+    assert.equal(r.station, true);
+    assert.deepEqual(r.teams, [false, false, true], 'only the team whose drawing is its own carries a figure');
     assert.match(r.refused, /^לא הצלחנו לצייר את כל החידות בשביל קובץ ה-Word/);
     // the editor says so, and sends no Word request
     await page.evaluate(() => {
@@ -166,6 +167,5 @@ test('a drawing the teams share is painted once for the station; a drawing that 
     const before = calls.filter((c) => c.route === '/api/docx').length;
     await toastAfter(page, () => page.getByRole('button', { name: 'שמירה כ-Word', exact: true }).click(), /^לא הצלחנו לצייר/);
     assert.equal(calls.filter((c) => c.route === '/api/docx').length, before);
-    void host;
   });
 });
