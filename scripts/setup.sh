@@ -26,14 +26,14 @@ packages=(
   nodejs npm
   chromium culmus fonts-noto-color-emoji xdg-utils
 )
-# The tests and benchmarks: GoogleTest and Google Benchmark, LibreOffice (opens our Word files) and poppler (reads PDFs), Xvfb (hosts the app window), the
+# The tests and benchmarks: GoogleTest and Google Benchmark, LibreOffice (opens our Word files), poppler and qpdf (read PDFs), Xvfb (hosts the app window), the
 # image tools of assets/build-images.sh, wrk, lintian and desktop-file-validate (check the Debian
 # package, which CPack builds with dpkg-dev and file), and mingw-w64 and Wine for the Windows build
 # and its smoke test.
 test_packages=(
   pkg-config dpkg-dev file libgtest-dev libgmock-dev libbenchmark-dev
   lintian desktop-file-utils
-  xvfb xauth imagemagick librsvg2-bin webp icoutils poppler-utils
+  xvfb xauth imagemagick librsvg2-bin webp icoutils poppler-utils qpdf
   libreoffice-writer-nogui python3-docx wrk fonts-liberation
   mingw-w64 libz-mingw-w64-dev wine wine64
 )

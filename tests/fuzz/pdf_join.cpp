@@ -1,0 +1,24 @@
+// Fuzz target: joining PDF files. Any input, joined alone, with itself or after a good part, is
+// either refused with a message or gives a file that reads again, alone and joined once more.
+#include "fuzz.h"
+#include "pdf_join.h"
+
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const std::string input(reinterpret_cast<const char *>(data), size);
+  std::string one;
+  const Error alone = joinPdfs({input}, one);
+  FUZZ_CHECK(alone ? !alone.message().empty() : one == input, input);
+  std::string joined;
+  if (Error e = joinPdfs({input, input}, joined)) {
+    FUZZ_CHECK(!e.message().empty(), input);
+    return 0;
+  }
+  FUZZ_CHECK(!alone, input);
+  std::string again;
+  FUZZ_CHECK(!joinPdfs({joined}, again), input);
+  FUZZ_CHECK(!joinPdfs({joined, input}, again), input);
+  return 0;
+}
