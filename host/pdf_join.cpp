@@ -753,19 +753,12 @@ Error joinPdfs(const std::vector<std::string> &parts, std::string &out) {
   }
   const uint32_t newPages = next++, newCatalog = next++;
   const uint32_t newStructRoot = tagged ? next++ : 0;
-  const size_t parentLeaves = (parentValues.size() + kLeafSize - 1) / kLeafSize;
-  const uint32_t parentRoot = tagged ? next++ : 0;
-  const uint32_t parentFirstLeaf = next;
-  if (tagged) next += uint32_t(parentLeaves);
-  const size_t idLeaves = (idValues.size() + kLeafSize - 1) / kLeafSize;
-  const uint32_t idRoot = tagged && !idValues.empty() ? next++ : 0;
-  const uint32_t idFirstLeaf = next;
-  if (idRoot) next += uint32_t(idLeaves);
 
   std::vector<Writer> writers;
   writers.reserve(parts.size());
   for (size_t k = 0; k < parts.size(); ++k) writers.emplace_back(out, read[k], plans[k], newCatalog, newStructRoot);
 
+  // The trees, sorted; of a key listed twice the first counts.
   for (const Pending &p : parentValues)
     parentTree.push_back({{}, p.key, std::to_string(p.key), writers[p.part].valueString(*p.value)});
   std::stable_sort(parentTree.begin(), parentTree.end(),
@@ -776,6 +769,13 @@ Error joinPdfs(const std::vector<std::string> &parts, std::string &out) {
   for (const PendingId &id : idValues)
     idTree.push_back({id.bytes, 0, literalString(id.bytes), writers[id.part].valueString(*id.value)});
   std::sort(idTree.begin(), idTree.end(), [](const TreeEntry &a, const TreeEntry &b) { return a.sortKey < b.sortKey; });
+
+  const uint32_t parentRoot = tagged ? next++ : 0;
+  const uint32_t parentFirstLeaf = next;
+  if (tagged) next += uint32_t((parentTree.size() + kLeafSize - 1) / kLeafSize);
+  const uint32_t idRoot = tagged && !idTree.empty() ? next++ : 0;
+  const uint32_t idFirstLeaf = next;
+  if (idRoot) next += uint32_t((idTree.size() + kLeafSize - 1) / kLeafSize);
 
   size_t total = 0;
   for (const std::string &p : parts) total += p.size();

@@ -324,26 +324,30 @@ std::string content(const std::string &word) {
 
 // One tagged page that says `word`, with a figure whose alt text is `alt`; its parent tree is a
 // root with /Kids, its page's key is 7 (keys 0..7, next key 8), and its one ID is `id`.
+std::vector<std::string> taggedObjects(const std::string &word, const std::string &alt, const std::string &id) {
+  return {
+      "<</Title " + alt + ">>", // 1 info
+      "<</Type /Catalog /Pages 3 0 R /StructTreeRoot 6 0 R /Lang (he) % 9 0 R\n"
+      "/MarkInfo <</Marked true>>>>",            // 2
+      "<</Type /Pages /Count 1 /Kids [4 0 R]>>", // 3
+      "<</Type /Page /Parent 3 0 R /MediaBox [0 0 200 100] /Contents 5 0 R /StructParents 7\n"
+      "/Resources <</Font <</F1 <</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>>>>>>>",        // 4
+      stream("", content(word)),                                                                    // 5
+      "<</Type /StructTreeRoot /K [7 0 R] /ParentTree 9 0 R /ParentTreeNextKey 8 /IDTree 11 0 R>>", // 6
+      "<</Type /StructElem /S /Document /P 6 0 R /K [8 0 R]>>",                                     // 7
+      "<</Type /StructElem /S /Figure /P 7 0 R /Pg 4 0 R /K 0 /ID " + id + " /Alt " + alt +
+          " /ActualText <3132203020522928>>>",                         // 8
+      "<</Kids [10 0 R]>>",                                            // 9
+      "<</Limits [7 7] /Nums [7 [8 0 R]]>>",                           // 10
+      "<</Kids [12 0 R]>>",                                            // 11
+      "<</Limits [" + id + " " + id + "] /Names [" + id + " 8 0 R]>>", // 12
+  };
+}
+
+const char *const kTaggedTrailer = "/Size 13 /Root 2 0 R /Info 1 0 R";
+
 std::string taggedPdf(const std::string &word, const std::string &alt, const std::string &id) {
-  return makePdf(
-      {
-          "<</Title " + alt + ">>", // 1 info
-          "<</Type /Catalog /Pages 3 0 R /StructTreeRoot 6 0 R /Lang (he) % 9 0 R\n"
-          "/MarkInfo <</Marked true>>>>",            // 2
-          "<</Type /Pages /Count 1 /Kids [4 0 R]>>", // 3
-          "<</Type /Page /Parent 3 0 R /MediaBox [0 0 200 100] /Contents 5 0 R /StructParents 7\n"
-          "/Resources <</Font <</F1 <</Type /Font /Subtype /Type1 /BaseFont /Helvetica>>>>>>>>",        // 4
-          stream("", content(word)),                                                                    // 5
-          "<</Type /StructTreeRoot /K [7 0 R] /ParentTree 9 0 R /ParentTreeNextKey 8 /IDTree 11 0 R>>", // 6
-          "<</Type /StructElem /S /Document /P 6 0 R /K [8 0 R]>>",                                     // 7
-          "<</Type /StructElem /S /Figure /P 7 0 R /Pg 4 0 R /K 0 /ID " + id + " /Alt " + alt +
-              " /ActualText <3132203020522928>>>",                         // 8
-          "<</Kids [10 0 R]>>",                                            // 9
-          "<</Limits [7 7] /Nums [7 [8 0 R]]>>",                           // 10
-          "<</Kids [12 0 R]>>",                                            // 11
-          "<</Limits [" + id + " " + id + "] /Names [" + id + " 8 0 R]>>", // 12
-      },
-      "/Size 13 /Root 2 0 R /Info 1 0 R");
+  return makePdf(taggedObjects(word, alt, id), kTaggedTrailer);
 }
 
 TEST(PdfJoin, ReferencesAreRenumberedOnlyOutsideStringsStreamsAndComments) {
@@ -387,6 +391,53 @@ TEST(PdfJoin, ReferencesAreRenumberedOnlyOutsideStringsStreamsAndComments) {
     EXPECT_EQ(ids[k].first, idNames[k]);
     EXPECT_EQ(ids[k].second, figure);
     EXPECT_EQ(d.at(figure)["/ID"], idNames[k]);
+  }
+}
+
+// Parts that are odd but readable join into a file that reads, with every page.
+TEST(PdfJoin, OddPartsStillJoinIntoAFileThatReads) {
+  const std::string good = taggedPdf("Word", "(alt)", "(id)");
+  // The tagged part with `from` replaced by `to` in its objects, its cross-reference table made anew.
+  auto replaced = [](const std::string &, const std::string &from, const std::string &to) {
+    std::vector<std::string> objects = taggedObjects("Word", "(alt)", "(id)");
+    bool found = false;
+    for (std::string &o : objects)
+      if (const size_t at = o.find(from); !found && at != std::string::npos) {
+        o.replace(at, from.size(), to);
+        found = true;
+      }
+    EXPECT_TRUE(found) << from;
+    return makePdf(objects, kTaggedTrailer);
+  };
+  std::string twice; // 600 entries, 300 keys
+  for (int round = 0; round < 2; ++round)
+    for (int key = 0; key < 300; ++key) twice += std::to_string(key) + " [8 0 R] ";
+  const struct {
+    const char *what;
+    std::string part;
+  } cases[] = {
+      {"parent tree keys listed twice", replaced(good, "/Limits [7 7] /Nums [7 [8 0 R]]", "/Nums [" + twice + "]")},
+      {"a parent tree key listed twice", replaced(good, "/Nums [7 [8 0 R]]", "/Nums [7 [8 0 R] 7 [8 0 R]]")},
+      {"an ID listed twice", replaced(good, "/Names [(id) 8 0 R]", "/Names [(id) 8 0 R (id) 8 0 R]")},
+      {"no ID tree", replaced(good, " /IDTree 11 0 R", "")},
+      {"the top element not in an array", replaced(good, "/K [7 0 R]", "/K 7 0 R")},
+      {"a reference to an object that is not there", replaced(good, "/K [8 0 R]", "/K [8 0 R 99 0 R]")},
+      {"a parent tree that loops", replaced(good, "/Kids [10 0 R]", "/Kids [10 0 R 9 0 R]")},
+      {"untagged", replaced(good, "/StructTreeRoot 6 0 R", "")},
+  };
+  const bool qpdf = haveTool("qpdf");
+  Scratch scratch;
+  for (const auto &c : cases) {
+    std::string out, again;
+    const Error e = joinPdfs({good, c.part, good}, out);
+    ASSERT_FALSE(e) << c.what << ": " << e.message();
+    EXPECT_FALSE(joinPdfs({out, out}, again)) << c.what;
+    if (qpdf) {
+      int status = -1;
+      const std::string check = run("qpdf --check '" + scratch.write("joined.pdf", out) + "' 2>&1", &status);
+      EXPECT_EQ(status, 0) << c.what << ": " << check;
+      EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << c.what << ": " << check;
+    }
   }
 }
 
