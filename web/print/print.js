@@ -173,8 +173,21 @@
   var runs = []; // with options.two: the runs of sheets that go several to a printed sheet
   var run = null;
 
+  // Each sheet is kept out of layout from the moment it is made, by a style of its own (a style
+  // rule would have the browser style all their content first): a sheet measured while the sheets
+  // are built (a long table, a sheet of cards) is then laid out alone, and the fitting below lays
+  // out only the sheets it fits.
+  function hide(s) {
+    s.style.display = "none";
+  }
+  function unhide(s) {
+    s.style.display = "";
+    if (!s.getAttribute("style")) s.removeAttribute("style");
+  }
+
   function sheet(kind, extra) {
     var s = el("section", "sheet sheet--" + kind + (extra ? " " + extra : ""));
+    hide(s);
     host.appendChild(s);
     added += 1;
     if (run) run.sheets.push(s);
@@ -492,6 +505,11 @@
   }
 
   function flowOver(s) {
+    unhide(s);
+    flowOn(s);
+    hide(s);
+  }
+  function flowOn(s) {
     for (var guard = 0; guard < 50 && height(s) > ONE_PAGE; guard++) {
       var top = s.getBoundingClientRect().top;
       var foot = s.querySelector(":scope > .foot");
@@ -520,32 +538,25 @@
       }
       // nothing to move, or a first part taller than a page by itself: fitting shrinks it
       if (cut < 0 || (cut === 0 && !rest)) return;
-      var next = el("section", s.className);
-      s.parentNode.insertBefore(next, s.nextSibling);
+      // What stays on this page goes to a sheet of its own before this one, which goes on with the
+      // rest: what goes on stays where it was laid out, and only it is measured again.
+      var done = el("section", s.className);
+      hide(done);
+      s.parentNode.insertBefore(done, s);
       added += 1;
-      add(next, "h1", "sheet-title", s.querySelector(":scope > .sheet-title").textContent.replace(/ \(המשך\)$/, "") + " (המשך)");
+      var more = s.querySelector(":scope > .sheet-title").textContent.replace(/ \(המשך\)$/, "") + " (המשך)";
       var from = units[cut];
-      var block = from;
+      var stop = from.tagName === "TR" ? from.closest("table") : from;
+      while (s.firstChild !== stop) done.appendChild(s.firstChild);
       if (from.tagName === "TR") {
-        var table = from.closest("table");
-        var cont = add(next, "table", table.className);
-        if (table.tHead) cont.appendChild(table.tHead.cloneNode(true));
-        var body = add(cont, "tbody");
-        while (from) {
-          var after = from.nextElementSibling;
-          body.appendChild(from);
-          from = after;
-        }
-        block = table.nextElementSibling;
+        var part = add(done, "table", stop.className);
+        if (stop.tHead) part.appendChild(stop.tHead.cloneNode(true));
+        var body = add(part, "tbody");
+        var rows = stop.tBodies[0];
+        while (rows.firstChild !== from) body.appendChild(rows.firstChild);
       }
-      while (block && block !== foot) {
-        var later = block.nextElementSibling;
-        next.appendChild(block);
-        block = later;
-      }
-      next.appendChild(foot);
-      footer(s);
-      s = next;
+      footer(done);
+      s.insertBefore(el("h1", "sheet-title", more), s.firstChild);
     }
   }
 
@@ -776,6 +787,14 @@
   // The rows of cards that run past a card sheet's page, taken off it: as many of the last cards
   // as are taken (none when the sheet fits its page or its first row is taller than a page).
   function cardsOver(s, grid) {
+    unhide(s);
+    try {
+      return cardsPast(s, grid);
+    } finally {
+      hide(s);
+    }
+  }
+  function cardsPast(s, grid) {
     if (height(s) <= ONE_PAGE) return 0;
     var foot = s.querySelector(":scope > .foot");
     var end = s.getBoundingClientRect().top + ONE_PAGE - (s.getBoundingClientRect().bottom - foot.getBoundingClientRect().top) - 2 * PX_MM;
@@ -1152,22 +1171,11 @@
     if (byKey[k]) twins.push([s, byKey[k]]);
     else firsts.push((byKey[k] = s));
   });
-  // The sheets not measured yet are kept out of layout by a style of their own: a style rule
-  // would have the browser style all their content first.
+  // The sheets not measured yet stay out of layout.
   var waiting = Array.prototype.filter.call(host.children, function (s) {
     return fitted.indexOf(s) < 0;
   });
-  function hide(s) {
-    s.style.display = "none";
-  }
-  function unhide(s) {
-    s.style.display = "";
-    if (!s.getAttribute("style")) s.removeAttribute("style");
-  }
-  waiting.forEach(hide);
-  twins.forEach(function (t) {
-    hide(t[0]);
-  });
+  firsts.forEach(unhide);
   host.classList.add("fitting");
   fit(firsts, PAGE_LIMIT);
   twins.forEach(function (t) {
