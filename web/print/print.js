@@ -1110,10 +1110,13 @@
   // width, so nothing moves, but is not drawn. The outlines of the sheets being fitted are placed
   // before their last measure, so that their lengths are read in the same layout.
   var SVG = "http://www.w3.org/2000/svg";
+  function framedBoxes(s) {
+    return Array.prototype.slice.call(s.querySelectorAll(".clue, .keycard"));
+  }
   function placeFrames(sheets) {
     var boxes = [];
     sheets.forEach(function (s) {
-      Array.prototype.push.apply(boxes, s.querySelectorAll(".clue, .keycard"));
+      Array.prototype.push.apply(boxes, framedBoxes(s));
     });
     var frames = boxes
       .map(function (box) {
@@ -1124,7 +1127,24 @@
       .filter(function (f) {
         return f.w > 0;
       });
-    frames.forEach(function (f) {
+    frames.forEach(drawFrame);
+    return frames;
+  }
+  // A twin's frames are its first's, box for box: the same borders at the same sizes, and as long
+  // unless the twin is fitted on its own (`measured`, then they are measured again).
+  function copyFrames(twin, first, byBox, measured) {
+    var from = framedBoxes(first);
+    return framedBoxes(twin)
+      .map(function (box, i) {
+        var f = byBox.get(from[i]);
+        return f ? { box: box, w: f.w, r: f.r, color: f.color, length: measured ? undefined : f.length } : null;
+      })
+      .filter(function (f) {
+        if (f) drawFrame(f);
+        return f;
+      });
+  }
+  function drawFrame(f) {
       var svg = document.createElementNS(SVG, "svg");
       svg.setAttribute("class", "dash-frame");
       svg.setAttribute("aria-hidden", "true");
@@ -1141,8 +1161,6 @@
       f.box.classList.add("dash-framed");
       f.box.appendChild(svg);
       f.outline = outline;
-    });
-    return frames;
   }
   function measureFrames(frames) {
     frames.forEach(function (f) {
@@ -1178,35 +1196,63 @@
   firsts.forEach(unhide);
   host.classList.add("fitting");
   fit(firsts, PAGE_LIMIT);
-  twins.forEach(function (t) {
+  var frames = placeFrames(firsts);
+  // A twin is laid out as its first but for its puzzle area (its team's own draw), which alone is
+  // laid out to be compared: the twin's other parts are kept out of layout meanwhile.
+  var drawn = twins.filter(function (t) {
     takeSizes(t[0], t[1]);
-    unhide(t[0]);
+    return t[0].querySelector(":scope > .pz-area");
   });
-  var frames = placeFrames(fitted);
-  var apart = twins
+  drawn.forEach(function (t) {
+    unhide(t[0]);
+    Array.prototype.forEach.call(t[0].children, function (c) {
+      if (!c.classList.contains("pz-area")) c.style.display = "none";
+    });
+  });
+  var areaHeight = function (s) {
+    return s.querySelector(":scope > .pz-area").getBoundingClientRect().height;
+  };
+  var apart = drawn
     .map(function (t) {
-      return [t[0], height(t[0]), height(t[1])];
+      return [t[0], areaHeight(t[0]), areaHeight(t[1])];
     })
     .filter(function (t) {
       return Math.abs(t[1] - t[2]) > 0.01;
     })
     .map(function (t) {
-      unsized(t[0]);
       return t[0];
     });
   measureFrames(frames);
+  drawn.forEach(function (t) {
+    Array.prototype.forEach.call(t[0].children, function (c) {
+      c.style.display = "";
+    });
+    hide(t[0]);
+  });
+  var byBox = new Map();
+  frames.forEach(function (f) {
+    byBox.set(f.box, f);
+  });
+  twins.forEach(function (t) {
+    Array.prototype.push.apply(frames, copyFrames(t[0], t[1], byBox, apart.indexOf(t[0]) >= 0));
+  });
   if (apart.length) {
+    apart.forEach(function (s) {
+      unsized(s);
+      unhide(s);
+    });
     fit(apart, PAGE_LIMIT);
     measureFrames(
       frames.filter(function (f) {
-        return apart.some(function (s) {
-          return s.contains(f.box);
-        });
+        return f.length === undefined;
       })
     );
   }
   dashFrames(frames);
   host.classList.remove("fitting");
+  twins.forEach(function (t) {
+    unhide(t[0]);
+  });
   waiting.forEach(unhide);
   var later = placeFrames(waiting);
   measureFrames(later);
