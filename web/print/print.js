@@ -784,50 +784,88 @@
 
   // ---------------------------------------------------------------- 6.-8. card sheets
 
-  // The rows of cards that run past a card sheet's page, taken off it: as many of the last cards
-  // as are taken (none when the sheet fits its page or its first row is taller than a page).
-  function cardsOver(s, grid) {
-    unhide(s);
-    try {
-      return cardsPast(s, grid);
-    } finally {
-      hide(s);
-    }
-  }
-  function cardsPast(s, grid) {
-    if (height(s) <= ONE_PAGE) return 0;
-    var foot = s.querySelector(":scope > .foot");
-    var end = s.getBoundingClientRect().top + ONE_PAGE - (s.getBoundingClientRect().bottom - foot.getBoundingClientRect().top) - 2 * PX_MM;
-    var cards = Array.prototype.slice.call(grid.children);
-    // the cards of a row end together, so the first card past the end starts its row
-    var cut = cards.findIndex(function (c) {
-      return c.getBoundingClientRect().bottom > end;
-    });
-    if (cut < 1) return 0;
-    cards.slice(cut).forEach(function (c) {
-      c.remove();
-    });
-    return cards.length - cut;
-  }
+  // Cards of long texts: the rows that do not fit a sheet's page go on to the next sheet (a full
+  // sheet of labels, a page and a half of fixed boxes, runs over two pages as it always has; a
+  // card sheet that goes four to a printed sheet must fit one page). All the cards of such sheets
+  // are laid out once, in one sheet of their own, when every sheet is built (layCards).
+  var cardRuns = [];
 
   function cardSheets(cards, per, sheetTitle, tagLine, cls, fill, set) {
-    var rest = cards.slice();
-    while (rest.length) {
-      // a card sheet that goes four to a printed sheet must fit one page
+    function page() {
       var s = sheet("flow", "sheet--cards " + cls + (run ? " sheet--fit" : ""));
       teamMark(s, set);
       add(s, "h1", "sheet-title", sheetTitle);
       add(s, "div", "tag", tagLine);
-      var grid = add(s, "div", "cards " + cls.replace("sheet--", "cards--"));
-      var here = rest.splice(0, per);
-      here.forEach(function (c) {
-        fill(add(grid, "div", "card"), c);
-      });
-      footer(s);
-      // cards of long texts: the rows that do not fit the page go on to the next sheet (a full
-      // sheet of labels, a page and a half of fixed boxes, runs over two pages as it always has)
-      if (!run && cls !== "sheet--labels") rest = here.slice(here.length - cardsOver(s, grid)).concat(rest);
+      return { sheet: s, grid: add(s, "div", "cards " + cls.replace("sheet--", "cards--")) };
     }
+    var flowing = !run && cls !== "sheet--labels";
+    for (var i = 0; i < cards.length; i += flowing ? cards.length : per) {
+      var p = page();
+      cards.slice(i, flowing ? cards.length : i + per).forEach(function (c) {
+        fill(add(p.grid, "div", "card"), c);
+      });
+      footer(p.sheet);
+      if (flowing) cardRuns.push({ all: p, per: per, page: page });
+    }
+  }
+
+  // Each run of cards goes into sheets of `per` cards, less when their rows run past the page: a
+  // sheet keeps the rows that end by its page's end (all of them when its first row is taller than
+  // a page), and the next sheet starts with the rest. A grid's rows are as tall as their own cards,
+  // and the sheets of a run start their grids at the same place, so a card's place on its sheet is
+  // its place in the run's sheet of all its cards, less the rows that went before. The sheets of all
+  // the cards are measured together, each at the top of the page.
+  function layCards() {
+    var reads = cardRuns.map(function (r) {
+      unhide(r.all.sheet);
+      r.all.sheet.style.position = "absolute";
+      r.all.sheet.style.top = "0";
+      return r;
+    }).map(function (r) {
+      var s = r.all.sheet;
+      var box = s.getBoundingClientRect();
+      var foot = s.querySelector(":scope > .foot").getBoundingClientRect();
+      var cards = Array.prototype.slice.call(r.all.grid.children);
+      var rects = cards.map(function (c) {
+        return c.getBoundingClientRect();
+      });
+      return {
+        cards: cards,
+        tops: rects.map(function (c) {
+          return c.top;
+        }),
+        bottoms: rects.map(function (c) {
+          return c.bottom;
+        }),
+        head: rects[0].top - box.top,
+        tail: box.bottom - rects[rects.length - 1].bottom,
+        end: ONE_PAGE - (box.bottom - foot.top) - 2 * PX_MM,
+      };
+    });
+    cardRuns.forEach(function (r, k) {
+      var m = reads[k];
+      for (var a = 0; a < m.cards.length; ) {
+        var n = Math.min(r.per, m.cards.length - a);
+        var at = function (i) {
+          return m.head + (m.bottoms[i] - m.tops[a]);
+        };
+        if (at(a + n - 1) + m.tail > ONE_PAGE) {
+          // the cards of a row end together, so the first card past the end starts its row
+          var cut = a;
+          while (cut < a + n && at(cut) <= m.end) cut++;
+          if (cut > a && cut < a + n) n = cut - a;
+        }
+        var p = r.page();
+        host.insertBefore(p.sheet, r.all.sheet);
+        m.cards.slice(a, a + n).forEach(function (c) {
+          p.grid.appendChild(c);
+        });
+        footer(p.sheet);
+        a += n;
+      }
+      r.all.sheet.remove();
+      added -= 1;
+    });
   }
 
   function hintCards(set) {
@@ -964,6 +1002,7 @@
     }
     if (on("diploma")) diploma(set);
   });
+  layCards();
   if (!added) add(sheet("flow", "sheet--empty"), "h1", "sheet-title", "לא נבחר שום חלק להדפסה");
 
   // ---------------------------------------------------------------- one printed page a sheet
