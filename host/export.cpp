@@ -2,6 +2,7 @@
 // browser cannot be driven.
 #include "export.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -11,12 +12,13 @@
 #include "pdf_browser.h"
 #include "platform/platform.h"
 
-Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page) {
+Error makePDF(const std::string &address, const std::string &path, int limitSeconds, const std::string &page,
+              int parts) {
   const std::string browser = edgePath();
   if (browser.empty()) return Error::internal("no edge");
   bool cannotDrive = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, path, deadline, cannotDrive);
+  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, parts, path, deadline, cannotDrive);
   if (!cannotDrive) return e;
   return printByCommandLine(browser, address, path, limitSeconds);
 }
@@ -26,11 +28,18 @@ void startPdfBrowser() {
   if (!browser.empty()) startKeptBrowser(browser, platform::browserExtraArgs());
 }
 
-void preparePdfPage(const std::string &address, const std::string &page, int limitSeconds) {
+void preparePdfPage(const std::string &address, const std::string &page, int limitSeconds, int parts) {
   const std::string browser = edgePath();
   if (browser.empty()) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  prepareKeptPage(browser, platform::browserExtraArgs(), address, page, deadline);
+  prepareKeptPage(browser, platform::browserExtraArgs(), address, page, parts, deadline);
+}
+
+int pdfParts(size_t stationPages) {
+  const std::string said = platform::env("RIDDLEHALL_PDF_PARTS");
+  if (said.size() == 1 && said[0] >= '1' && said[0] <= '8') return said[0] - '0';
+  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::clamp<size_t>(std::min(cores, stationPages / 30), 1, 4));
 }
 
 Error printByCommandLine(const std::string &browser, const std::string &address, const std::string &path,

@@ -30,6 +30,12 @@ std::string pageOf(uint64_t kitVersion) { return "kit " + std::to_string(kitVers
 
 std::string printAddress(const App &app) { return serverAddress() + "/print?k=" + app.token; }
 
+// The station pages a kit prints: its stations for each team printed.
+size_t stationPages(const Kit &kit, const PrintOptions &options) {
+  const size_t sets = options.team >= 0 || kit.teams.empty() ? 1 : kit.teams.size();
+  return options.pages ? kit.stations.size() * sets : 0;
+}
+
 Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   KitRequest kr;
   Kit kit;
@@ -62,7 +68,8 @@ Error exportKit(App &app, const Request &req, Response &res, bool docx) {
   } else {
     path = uniquePath(folder, stem, ".pdf");
     if (path.empty()) return Error(kPdfFailure);
-    if (makePDF(printAddress(app), path, app.pdfLimitSeconds, pageOf(version))) return Error(kPdfFailure);
+    if (makePDF(printAddress(app), path, app.pdfLimitSeconds, pageOf(version), pdfParts(stationPages(kit, options))))
+      return Error(kPdfFailure);
   }
   reply(res, "{\"name\":" + quote(baseName(path)) + ",\"path\":" + quote(path) + "}");
   return Error();
@@ -85,8 +92,9 @@ Error apiPdfSoon(App &app, const Request &req, Response &res) {
   if (!turn.owns_lock() || readKit(req, kr, kit)) {
     startPdfBrowser();
   } else {
+    const PrintOptions options = printOptions(kr.options);
     const uint64_t version = storeKit(app, std::move(kr));
-    preparePdfPage(printAddress(app), pageOf(version), app.pdfLimitSeconds);
+    preparePdfPage(printAddress(app), pageOf(version), app.pdfLimitSeconds, pdfParts(stationPages(kit, options)));
   }
   reply(res, "true");
   return Error();

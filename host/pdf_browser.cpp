@@ -7,8 +7,10 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "base64.h"
+#include "pdf_join.h"
 #include "folders.h"
 #include "pdf_devtools.h"
 #include "platform/platform.h"
@@ -42,17 +44,28 @@ const char *const kReady = R"((async () => {
   return document.getElementsByTagName("*").length;
 })())";
 
+struct Tab {
+  // Its own browser context, for a tab that prints a part of a large document: a renderer process
+  // of its own, so that the parts are laid out and printed at once. Empty for the printing tab.
+  std::string context;
+  std::string target, session; // empty until it is opened, and after a failure
+  // The page the tab shows, loaded and ready: its address, and the caller's name for what it shows
+  // (the stored kit's version), with the part it was cut to. Empty when unknown: no tab yet, a load
+  // under way or failed.
+  std::string shownAddress, shownPage;
+  int64_t shownElements = 0; // how many elements the last page loaded holds (before any cut)
+};
+
 struct Browser {
   std::string exe;
   platform::Process proc;
   std::unique_ptr<DevTools> dev;
   // The tab that prints, kept between prints: a new tab costs a renderer's start (0.2 to 0.5 s),
-  // and closing one as much again. Empty until the first print opens it, and after a failure.
-  std::string target, session;
-  // The page the tab shows, loaded and ready: its address, and the caller's name for what it shows
-  // (the stored kit's version). Empty when unknown: no tab yet, a load under way or failed.
-  std::string shownAddress, shownPage;
-  int64_t shownElements = 0;   // how many elements the last page loaded holds
+  // and closing one as much again.
+  Tab tab;
+  // The tabs that print the other parts of a large document beside it (see printParts), each in a
+  // context of its own; closed soon after the print, since each holds a whole kit's page.
+  std::vector<Tab> helpers;
   bool startTabLooked = false; // whether the tab the browser opened with was looked for
   std::mutex mu;
   std::condition_variable cv;
@@ -160,45 +173,53 @@ std::string startTab(Browser &b, Clock::time_point deadline) {
   return "";
 }
 
-// Opens the printing tab (the first time, the tab the browser opened with) and enables the events
-// a print waits for.
-Error openTab(Browser &b, Clock::time_point deadline) {
+// Opens a tab (the printing tab the first time in the tab the browser opened with; a part's tab in
+// a browser context of its own) and enables the events a print waits for.
+Error openTab(Browser &b, Tab &t, bool ownContext, Clock::time_point deadline) {
   json r;
-  b.target = b.startTabLooked ? "" : startTab(b, deadline);
-  if (b.target.empty()) {
-    if (Error e = b.dev->call("Target.createTarget", {{"url", "about:blank"}}, "", deadline, &r)) return e;
-    b.target = textOf(r, "targetId");
+  json create = {{"url", "about:blank"}};
+  t.target.clear();
+  if (ownContext) {
+    if (Error e = b.dev->call("Target.createBrowserContext", json::object(), "", deadline, &r)) return e;
+    t.context = textOf(r, "browserContextId");
+    create["browserContextId"] = t.context;
+  } else if (!b.startTabLooked) {
+    t.target = startTab(b, deadline);
   }
-  if (Error e = b.dev->call("Target.attachToTarget", {{"targetId", b.target}, {"flatten", true}}, "", deadline, &r))
+  if (t.target.empty()) {
+    if (Error e = b.dev->call("Target.createTarget", create, "", deadline, &r)) return e;
+    t.target = textOf(r, "targetId");
+  }
+  if (Error e = b.dev->call("Target.attachToTarget", {{"targetId", t.target}, {"flatten", true}}, "", deadline, &r))
     return e;
-  b.session = textOf(r, "sessionId");
-  if (Error e = b.dev->call("Page.enable", json::object(), b.session, deadline)) return e;
+  t.session = textOf(r, "sessionId");
+  if (Error e = b.dev->call("Page.enable", json::object(), t.session, deadline)) return e;
   // The pictures stand still, as they do on paper: an animated page draws frames all the time it
   // loads, prints and then waits for the next print.
   const json still = {{"features", json::array({{{"name", "prefers-reduced-motion"}, {"value", "reduce"}}})}};
-  if (Error e = b.dev->call("Emulation.setEmulatedMedia", still, b.session, deadline)) return e;
-  return b.dev->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, b.session, deadline);
+  if (Error e = b.dev->call("Emulation.setEmulatedMedia", still, t.session, deadline)) return e;
+  return b.dev->call("Page.setLifecycleEventsEnabled", {{"enabled", true}}, t.session, deadline);
 }
 
-void closeTab(Browser &b, Clock::time_point deadline) {
-  if (!b.target.empty() && !b.dev->gone())
-    (void)b.dev->call("Target.closeTarget", {{"targetId", b.target}}, "", std::max(deadline, Clock::now() + 2s));
-  b.target.clear();
-  b.session.clear();
-  b.shownAddress.clear();
-  b.shownPage.clear();
+void closeTab(Browser &b, Tab &t, Clock::time_point deadline) {
+  const auto until = std::max(deadline, Clock::now() + 2s);
+  if (!t.target.empty() && !b.dev->gone()) (void)b.dev->call("Target.closeTarget", {{"targetId", t.target}}, "", until);
+  // the context's renderer ends with it, and gives its memory back
+  if (!t.context.empty() && !b.dev->gone())
+    (void)b.dev->call("Target.disposeBrowserContext", {{"browserContextId", t.context}}, "", until);
+  t = Tab();
 }
 
-// Loads the page in the printing tab and waits until it is ready, unless the tab shows that very
-// page already (a page prepared for the print, or the last one printed).
-Error loadInTab(Browser &b, const std::string &address, const std::string &page, Clock::time_point deadline) {
-  if (!page.empty() && b.shownPage == page && b.shownAddress == address) return Error();
-  b.shownAddress.clear();
-  b.shownPage.clear();
+// Loads the page in a tab and waits until it is ready, unless the tab shows that very page already
+// (a page prepared for the print, or the last one printed).
+Error loadInTab(Browser &b, Tab &t, const std::string &address, const std::string &page, Clock::time_point deadline) {
+  if (!page.empty() && t.shownPage == page && t.shownAddress == address) return Error();
+  t.shownAddress.clear();
+  t.shownPage.clear();
   DevTools &dev = *b.dev;
-  const std::string &session = b.session;
+  const std::string &session = t.session;
   json r;
-  dev.forget();
+  dev.forget(session);
   if (Error e = dev.call("Page.navigate", {{"url", address}}, session, deadline, &r)) return e;
   if (r.contains("errorText")) return Error::internal("navigate: " + textOf(r, "errorText"));
   const std::string loader = textOf(r, "loaderId");
@@ -210,21 +231,44 @@ Error loadInTab(Browser &b, const std::string &address, const std::string &page,
   if (r.contains("exceptionDetails")) return Error::internal("the page did not get ready");
   if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
     const auto n = v->find("value");
-    if (n != v->end() && n->is_number_integer()) b.shownElements = n->get<int64_t>();
+    if (n != v->end() && n->is_number_integer()) t.shownElements = n->get<int64_t>();
   }
-  b.shownAddress = address;
-  b.shownPage = page;
+  t.shownAddress = address;
+  t.shownPage = page;
+  return Error();
+}
+
+// Keeps only part `part` of `parts` of the page's sheets (an equal share, in order), so that the tab
+// prints that part alone; the sheets were fitted on the whole page. Says how many sheets it kept.
+Error cutTab(Browser &b, Tab &t, int part, int parts, Clock::time_point deadline, int64_t &kept) {
+  const std::string cut = "((part, parts) => {\n"
+                          "  const sheets = Array.from(document.getElementById(\"sheets\").children);\n"
+                          "  const from = Math.floor(part * sheets.length / parts);\n"
+                          "  const to = Math.floor((part + 1) * sheets.length / parts);\n"
+                          "  sheets.forEach((s, i) => { if (i < from || i >= to) s.remove(); });\n"
+                          "  return to - from;\n"
+                          "})(" +
+                          std::to_string(part) + ", " + std::to_string(parts) + ")";
+  json r;
+  if (Error e = b.dev->call("Runtime.evaluate", {{"expression", cut}, {"returnByValue", true}}, t.session, deadline, &r))
+    return e;
+  if (r.contains("exceptionDetails")) return Error::internal("the page could not be cut");
+  kept = 0;
+  if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
+    const auto n = v->find("value");
+    if (n != v->end() && n->is_number_integer()) kept = n->get<int64_t>();
+  }
   return Error();
 }
 
 // Prints the page the tab shows.
-Error printTab(Browser &b, Clock::time_point deadline, std::string &pdf) {
+Error printTab(Browser &b, Tab &t, Clock::time_point deadline, std::string &pdf) {
   // What the command line's --print-to-pdf asks for: the page's own size (A4 here), its
   // backgrounds, no header or footer.
   const json options = {{"printBackground", true}, {"preferCSSPageSize", true}, {"displayHeaderFooter", false},
                         {"paperWidth", 8.27},      {"paperHeight", 11.69},      {"transferMode", "ReturnAsBase64"}};
   json r;
-  if (Error e = b.dev->call("Page.printToPDF", options, b.session, deadline, &r)) return e;
+  if (Error e = b.dev->call("Page.printToPDF", options, t.session, deadline, &r)) return e;
   const auto data = r.find("data");
   if (data == r.end() || !data->is_string() || !decodeBase64(data->get_ref<const std::string &>(), pdf))
     return Error::internal("no pdf");
@@ -233,20 +277,63 @@ Error printTab(Browser &b, Clock::time_point deadline, std::string &pdf) {
 
 bool fatal(const Error &e) { return e && (e.message() == "timeout" || e.message() == "browser gone"); }
 
-// Loads the page in the kept tab, opening it when there is none, and prints it unless `pdf` is
-// null. A kept tab that fails (its page crashed while it waited) is closed, and all is tried once
-// more in a new one.
-Error print(Browser &b, const std::string &address, const std::string &page, Clock::time_point deadline,
-            std::string *pdf) {
+// Loads the page in a tab, opening it when there is none, keeps part `part` of `parts` of its
+// sheets when there are several parts, and prints it unless `pdf` is null (a tab whose part holds
+// no sheet prints nothing). A kept tab that fails (its page crashed while it waited) is closed, and
+// all is tried once more in a new one.
+Error printPart(Browser &b, Tab &t, bool ownContext, const std::string &address, const std::string &page, int part,
+                int parts, Clock::time_point deadline, std::string *pdf) {
+  const std::string cutPage = parts > 1 && !page.empty() ? page + " | part " + std::to_string(part) + "/" +
+                                                               std::to_string(parts)
+                                                         : page;
   for (int attempt = 0;; attempt++) {
-    const bool reused = !b.session.empty();
-    Error e = reused ? Error() : openTab(b, deadline);
-    if (!e) e = loadInTab(b, address, page, deadline);
-    if (!e && pdf) e = printTab(b, deadline, *pdf);
+    const bool reused = !t.session.empty();
+    Error e = reused ? Error() : openTab(b, t, ownContext, deadline);
+    int64_t sheets = 1;
+    const bool cut = parts > 1 && !(t.shownPage == cutPage && t.shownAddress == address && !page.empty());
+    if (!e && (cut || parts == 1)) e = loadInTab(b, t, address, page, deadline);
+    if (!e && cut && pdf) {
+      e = cutTab(b, t, part, parts, deadline, sheets);
+      t.shownPage = e ? "" : cutPage; // the tab no longer shows the whole page
+    }
+    if (!e && pdf && sheets > 0) e = printTab(b, t, deadline, *pdf);
     if (!e || fatal(e)) return e;
-    closeTab(b, deadline);
+    closeTab(b, t, deadline);
     if (!reused || attempt > 0) return e;
   }
+}
+
+// Loads the page and prints it, unless `pdf` is null. A large document goes in `parts` parts at
+// once, each in a tab of its own (with a renderer process of its own): laying out a document for
+// print and drawing its pages take one processor, and most of a large print is that (two seconds
+// for the whole 8-team kit before its first page is drawn). Every tab loads and fits the whole page
+// as it is, so that each sheet is exactly as in one print, then keeps its share of the sheets; the
+// parts are then joined into one file in order.
+Error printParts(Browser &b, const std::string &address, const std::string &page, int parts,
+                 Clock::time_point deadline, std::string *pdf) {
+  if (parts <= 1) return printPart(b, b.tab, false, address, page, 0, 1, deadline, pdf);
+  if (b.helpers.size() < static_cast<size_t>(parts - 1)) b.helpers.resize(static_cast<size_t>(parts - 1));
+  std::vector<std::string> out(static_cast<size_t>(parts));
+  std::vector<Error> errors(static_cast<size_t>(parts));
+  std::vector<std::thread> others;
+  for (int i = 1; i < parts; i++)
+    others.emplace_back([&, i] {
+      const auto n = static_cast<size_t>(i);
+      errors[n] = printPart(b, b.helpers[n - 1], true, address, page, i, parts, deadline, pdf ? &out[n] : nullptr);
+    });
+  errors[0] = printPart(b, b.tab, false, address, page, 0, parts, deadline, pdf ? &out[0] : nullptr);
+  for (std::thread &t : others) t.join();
+  for (const Error &e : errors)
+    if (fatal(e)) return e;
+  for (const Error &e : errors)
+    if (e) return e;
+  if (!pdf) return Error();
+  std::erase_if(out, [](const std::string &part) { return part.empty(); });
+  if (out.size() == 1) {
+    *pdf = std::move(out[0]);
+    return Error();
+  }
+  return joinPdfs(out, *pdf);
 }
 
 // The running kept browser for `exe`, started when there is none (the caller holds k.mu).
@@ -278,56 +365,61 @@ Error ensureBrowser(Kept &k, const std::string &exe, const std::vector<std::stri
   return Error();
 }
 
+// After a print in parts: the parts' tabs are closed, and their renderers end with what they held.
 // After a large print: the tab leaves the page for a blank one and the browser is asked to give
 // back what it can, so that it holds little for the seconds until it ends (a fifth of what it held).
-// A print of the same kit then loads its page again.
-void letGoOfLargePage(Kept &k, const std::string &address, const std::string &page) {
-  std::thread([&k, address, page] {
+// A print of the same kit then loads its page again. `shown` is what the tab showed for the print.
+void letGoAfterPrint(Kept &k, bool large, const std::string &address, const std::string &shown) {
+  std::thread([&k, large, address, shown] {
     std::lock_guard lock(k.mu);
-    // not when a later print or load took the tab meanwhile
-    if (!k.browser || k.browser->session.empty() || k.browser->shownAddress != address || k.browser->shownPage != page)
-      return;
+    if (!k.browser) return;
     Browser &b = *k.browser;
     const auto deadline = Clock::now() + 5s;
-    b.shownAddress.clear();
-    b.shownPage.clear();
-    b.dev->forget();
+    for (Tab &t : b.helpers) closeTab(b, t, deadline);
+    b.helpers.clear();
+    // not when a later print or load took the tab meanwhile
+    if (!large || b.tab.session.empty() || b.tab.shownAddress != address || b.tab.shownPage != shown) return;
+    b.tab.shownAddress.clear();
+    b.tab.shownPage.clear();
+    b.dev->forget(b.tab.session);
     json r;
-    if (Error e = b.dev->call("Page.navigate", {{"url", "about:blank"}}, b.session, deadline, &r)) {
+    if (Error e = b.dev->call("Page.navigate", {{"url", "about:blank"}}, b.tab.session, deadline, &r)) {
       if (fatal(e)) retire(k.browser, true);
       return;
     }
-    (void)b.dev->call("HeapProfiler.collectGarbage", json::object(), b.session, deadline);
-    (void)b.dev->call("Memory.simulatePressureNotification", {{"level", "critical"}}, b.session, deadline);
+    (void)b.dev->call("HeapProfiler.collectGarbage", json::object(), b.tab.session, deadline);
+    (void)b.dev->call("Memory.simulatePressureNotification", {{"level", "critical"}}, b.tab.session, deadline);
   }).detach();
 }
 
 // After a print or a load: the idle time counts from now, and shortly after a large page.
 void used(Kept &k) {
   k.lastUse = Clock::now();
-  if (k.browser && k.browser->shownElements > kLargePage) k.large = true;
+  if (k.browser && k.browser->tab.shownElements > kLargePage) k.large = true;
   k.wake.notify_all();
 }
 
 } // namespace
 
 Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
-                           const std::string &address, const std::string &page, const std::string &path,
+                           const std::string &address, const std::string &page, int parts, const std::string &path,
                            Clock::time_point deadline, bool &cannotDrive) {
   Kept &k = kept();
   std::unique_lock lock(k.mu);
   if (Error e = ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return e;
   std::string pdf;
-  Error e = print(*k.browser, address, page, deadline, &pdf);
+  Error e = printParts(*k.browser, address, page, parts, deadline, &pdf);
   used(k);
   if (fatal(e)) {
     // Stuck or dead: the next print starts a new browser.
     retire(k.browser, true);
     return e;
   }
-  const bool large = k.browser->shownElements > kLargePage; // this print's page
+  const bool large = k.browser->tab.shownElements > kLargePage; // this print's page
+  const bool helpers = !k.browser->helpers.empty();
+  const std::string shown = k.browser->tab.shownPage;
   lock.unlock();
-  if (!e && large) letGoOfLargePage(k, address, page);
+  if (large || helpers) letGoAfterPrint(k, large && !e, address, shown);
   if (e) return e;
   if (pdf.size() < 1000) return Error::internal("no pdf");
   const std::string part = path + ".part";
@@ -352,23 +444,23 @@ void startKeptBrowser(const std::string &exe, const std::vector<std::string> &ex
     if (k.stops != stops) return; // ended meanwhile (the program is ending)
     const auto deadline = Clock::now() + kHandshakeLimit;
     bool cannotDrive = false;
-    if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive) || !k.browser->session.empty()) return;
-    if (Error e = openTab(*k.browser, deadline)) {
+    if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive) || !k.browser->tab.session.empty()) return;
+    if (Error e = openTab(*k.browser, k.browser->tab, false, deadline)) {
       if (fatal(e))
         retire(k.browser, true);
       else
-        closeTab(*k.browser, deadline);
+        closeTab(*k.browser, k.browser->tab, deadline);
     }
   }).detach();
 }
 
 void prepareKeptPage(const std::string &exe, const std::vector<std::string> &extraArgs, const std::string &address,
-                     const std::string &page, Clock::time_point deadline) {
+                     const std::string &page, int parts, Clock::time_point deadline) {
   Kept &k = kept();
   std::lock_guard lock(k.mu);
   bool cannotDrive = false;
   if (ensureBrowser(k, exe, extraArgs, deadline, cannotDrive)) return;
-  const Error e = print(*k.browser, address, page, deadline, nullptr);
+  const Error e = printParts(*k.browser, address, page, parts, deadline, nullptr);
   used(k);
   if (fatal(e)) retire(k.browser, true);
 }

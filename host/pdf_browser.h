@@ -15,18 +15,20 @@
 // already, loaded and ready, is printed as it is. Everything must be done by the deadline,
 // or the browser is killed and the print fails with "timeout". A browser that dies meanwhile
 // fails it with "browser gone" (the next print starts a new one); other failures are "no pdf"
-// or the browser's words.
+// or the browser's words. A large page goes in `parts` parts at once, each printed by a tab of its
+// own, and the parts are joined into one file (1: the whole page in the printing tab).
 // `cannotDrive` is set when the browser does not answer through its pipe at all (an old browser,
 // a failed start): nothing was printed, and this browser is not tried that way again in this run.
 Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string> &extraArgs,
-                           const std::string &address, const std::string &page, const std::string &path,
+                           const std::string &address, const std::string &page, int parts, const std::string &path,
                            std::chrono::steady_clock::time_point deadline, bool &cannotDrive);
 
-// Loads `address`, which shows `page`, in the printing tab and waits until it is ready, starting
-// the browser when it is not running, so that a print of it that follows has only to print.
+// Loads `address`, which shows `page`, in the printing tab (and in the tabs of its other parts when
+// it is to be printed in `parts` parts) and waits until it is ready, starting the browser when it
+// is not running, so that a print of it that follows has only to print.
 // Returns once it is loaded, or has failed: a print that follows then meets the failure itself.
 void prepareKeptPage(const std::string &exe, const std::vector<std::string> &extraArgs, const std::string &address,
-                     const std::string &page, std::chrono::steady_clock::time_point deadline);
+                     const std::string &page, int parts, std::chrono::steady_clock::time_point deadline);
 
 // Starts the kept browser and opens its printing tab in the background, when they are not ready
 // yet, so that the first print does not wait for them. Nothing happens for a browser that could

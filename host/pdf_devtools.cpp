@@ -110,9 +110,10 @@ Error DevTools::waitFor(const std::string &method, const std::string &session,
   }
 }
 
-void DevTools::forget() {
+void DevTools::forget(const std::string &session) {
   std::lock_guard lock(inbox_->mu);
-  std::erase_if(inbox_->messages, [](const json &m) { return !m.contains("id"); });
+  std::erase_if(inbox_->messages,
+                [&](const json &m) { return !m.contains("id") && (session.empty() || textOf(m, "sessionId") == session); });
 }
 
 bool DevTools::gone() {

@@ -1,5 +1,6 @@
 // A browser's DevTools connection over a pipe: commands out, answers and events in, every message
-// one JSON text ended by a NUL byte. One user at a time sends commands and waits for what it needs.
+// one JSON text ended by a NUL byte. Several threads may send commands and wait at once, each for its
+// own answers and its own session's events.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -34,8 +35,9 @@ public:
   // `match`. Fails like call().
   Error waitFor(const std::string &method, const std::string &session, const std::function<bool(const json &)> &match,
                 Deadline deadline);
-  // Drops the events received so far.
-  void forget();
+  // Drops the events received so far (those of one session, when `session` is not empty: other
+  // sessions may be waiting for theirs meanwhile).
+  void forget(const std::string &session = "");
   // True once the browser's side of the pipe has closed, or markGone() was called.
   bool gone();
   // Ends every wait at once, as when the browser's process is seen to end.
