@@ -151,7 +151,10 @@ let pages = {};
 let compared = null;
 try {
   if (parts.includes("sample")) await sampleKits();
-  if (parts.includes("big")) await bigKits();
+  if (parts.includes("big")) {
+    await bigKits();
+    await oneTab();
+  }
   const version = (cmd, a) => {
     try {
       return execFileSync(cmd, a, { encoding: "utf8", env: { ...process.env, HOME: tmp } }).trim().split("\n")[0];
@@ -192,6 +195,34 @@ function browserMemory(host) {
   return { rss, pss, n };
 }
 
+// In how many parts the program prints a kit on this machine (host/export.cpp, pdfParts): one a
+// processor, up to four, at least 30 station pages a part.
+function partsOf(request) {
+  const stations = request.kit.stations.length;
+  const sets = request.kit.teams && request.kit.teams.length ? request.kit.teams.length : 1;
+  const pages = request.options && request.options.pages ? stations * sets : 0;
+  return Math.max(1, Math.min(4, os.cpus().length, Math.floor(pages / 30)));
+}
+
+// The 20 × 8 kit printed whole by one tab, as before the program printed large kits in parts.
+async function oneTab() {
+  const host = await startHost({ path: [bin], env: { RIDDLEHALL_PDF_PARTS: "1" } });
+  try {
+    await ours(host, class8); // unmeasured
+    const one = [];
+    let last = null;
+    for (let i = 0; i < Math.min(warmRuns, 3); i++) {
+      last = await ours(host, edited(class8, i));
+      one.push(last.t);
+    }
+    figures.push(figure("/api/pdf, 20 × 8 kit, warm, printed whole by one tab (for comparison)", "ms", one, {
+      detail: `${last.pages} pages, ${(last.bytes / 1048576).toFixed(2)} MiB; the program started with RIDDLEHALL_PDF_PARTS=1`,
+    }));
+  } finally {
+    await host.stop();
+  }
+}
+
 async function bigKits() {
   const host = await startHost({ path: [bin] });
   const bigDocx = path.join(tmp, "class.docx");
@@ -222,7 +253,7 @@ async function bigKits() {
       const perPage = stats(straight).median / last.pages;
       figures.push(figure(`/api/pdf, ${k.name}, warm, straight through /api/pdf`, "ms", straight, {
         below: k.key === "full20" ? 2000 : undefined,
-        detail: `${last.pages} pages, ${(last.bytes / 1048576).toFixed(2)} MiB, ${perPage.toFixed(1)} ms a page`,
+        detail: `${last.pages} pages, ${(last.bytes / 1048576).toFixed(2)} MiB, ${perPage.toFixed(1)} ms a page; printed in ${partsOf(k.request)} part(s) at once`,
       }));
       figures.push(figure(`/api/pdf, ${k.name}, warm, as the editor asks for it (beside the straight figure)`, "ms", hover, {
         detail: `/api/pdf/soon with the export's request, then the export ${HOVER_MS} ms later, timed from the click`,
