@@ -347,6 +347,58 @@ TEST_F(Pdf, TheKeptBrowserEndsWhenIdle) {
   setKeptBrowserIdleLimit(std::chrono::minutes(3));
 }
 
+// The text poppler reads from a PDF, page by page ("" when pdftotext is not there).
+std::string textOfPdf(const fs::path &file) {
+  const std::string command = "/usr/bin/pdftotext -q '" + file.string() + "' - 2>/dev/null";
+  std::string text;
+  if (FILE *p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    pclose(p);
+  }
+  return text;
+}
+
+// A large page goes in parts at once, each tab cut to its share and printed, the printing tab
+// taking the first; the files are joined in order, the parts' tabs closed with their contexts
+// after the print. A prepared page is cut and printed without loading it again; a part that fails
+// fails the whole and leaves no file.
+TEST_F(Pdf, ALargePageIsPrintedInPartsAtOnceAndJoinedInOrder) {
+  const fs::path fixtures = fs::path(RIDDLEHALL_SOURCE_DIR) / "tests" / "host" / "fixtures";
+  const std::string a = textOfPdf(fixtures / "pdf-join-a.pdf"), b = textOfPdf(fixtures / "pdf-join-b.pdf");
+  if (a.empty()) GTEST_SKIP() << "/usr/bin/pdftotext (poppler-utils) is needed";
+  pipeBrowser(home, "parts");
+  preparePdfPage(kAddress, "P", 10, 3);
+  ASSERT_FALSE(makePDF(kAddress, target, 10, "P", 3));
+  EXPECT_EQ(textOfPdf(target), a + b + a);
+  std::istringstream loads(readFile(home.root() / "browser.log.loads"));
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(loads), {}, '\n'), 3) << "each tab loaded the page once";
+  std::string cuts = readFile(home.root() / "browser.log.cuts");
+  std::sort(cuts.begin(), cuts.end());
+  std::string expected = "0/3\n1/3\n2/3\n";
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(cuts, expected);
+  const auto contexts = [&] { return readFile(home.root() / "browser.log.contexts"); };
+  for (int i = 0; i < 100 && std::count(contexts().begin(), contexts().end(), 'd') < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::string made = contexts();
+  EXPECT_NE(made.find("create C1\n"), std::string::npos);
+  EXPECT_NE(made.find("create C2\n"), std::string::npos);
+  EXPECT_NE(made.find("dispose C1\n"), std::string::npos);
+  EXPECT_NE(made.find("dispose C2\n"), std::string::npos);
+
+  // The same page again in one part: the printing tab, which was cut, loads it whole.
+  ASSERT_FALSE(makePDF(kAddress, dir / "2.pdf", 10, "P", 1));
+  EXPECT_NE(readFile(dir / "2.pdf").find(kAddress + "\n"), std::string::npos);
+
+  stopKeptBrowser();
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  pipeBrowser(home, "parts-fail");
+  EXPECT_TRUE(makePDF(kAddress, target, 10, "Q", 2));
+  EXPECT_TRUE(namesIn(dir).empty());
+}
+
 // A large page leaves the browser holding much memory: the tab leaves it once it is printed, and the
 // browser ends soon after, not after the idle minutes; the next print starts it again. A small
 // page keeps both.

@@ -14,6 +14,11 @@
 #      crash-after-print  like pipe, but a tab's page crashes once it has printed: the tab's
 #                    session answers nothing but errors from then on
 #      large         like pipe, but every page it loads holds 30,000 elements (a kit of many sheets)
+#      parts         like pipe, but a tab whose page is cut to part i of a print in parts (the
+#                    program's Runtime.evaluate of the cut) prints fixtures/pdf-join-a.pdf for an
+#                    even i and pdf-join-b.pdf for an odd one; the browser contexts it makes and
+#                    disposes of are noted in LOG.contexts, the cuts in LOG.cuts
+#      parts-fail    the same, but the print of part 1 fails
 #      no-pipe       an old browser: ends at once without a word on the pipe
 #      mute          an old browser: never answers, never ends
 # Started with a page address (about:blank) it opens with that one tab, T0, as the browser does.
@@ -22,6 +27,7 @@
 import base64
 import json
 import os
+import re
 import sys
 import time
 import urllib.request
@@ -59,6 +65,14 @@ buffer = b""
 tabs = 0
 start_tab = "about:blank" in args  # its tab T0 is there, not yet taken
 crashed = set()  # sessions whose page has crashed
+cuts = {}  # session: the part its page was cut to
+contexts = 0
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+
+
+def note(suffix, line):
+    with open(log + suffix, "a", encoding="utf-8") as f:
+        f.write(line + "\n")
 while True:
     chunk = os.read(3, 65536)
     if not chunk:
@@ -77,6 +91,12 @@ while True:
         elif method == "Target.getTargets":
             result = {"targetInfos": [{"targetId": "T0", "type": "page", "url": "about:blank", "attached": False}]
                       if start_tab else []}
+        elif method == "Target.createBrowserContext":
+            contexts += 1
+            result = {"browserContextId": "C%d" % contexts}
+            note(".contexts", "create C%d" % contexts)
+        elif method == "Target.disposeBrowserContext":
+            note(".contexts", "dispose " + params["browserContextId"])
         elif method == "Target.createTarget":
             tabs += 1
             result = {"targetId": "T%d" % tabs}
@@ -90,6 +110,7 @@ while True:
             if mode == "slow-load":
                 time.sleep(1)
             address = params["url"]
+            cuts.pop(session, None)  # a page loaded anew is whole
             with open(log + ".loads", "a", encoding="utf-8") as f:
                 f.write(address + "\n")
             if mode == "fetch":
@@ -97,6 +118,11 @@ while True:
             result = {"frameId": "F1", "loaderId": "L1"}
         elif method == "Runtime.evaluate" and mode == "large":
             result = {"result": {"type": "number", "value": 30000}}
+        elif method == "Runtime.evaluate" and mode.startswith("parts") and "getElementById(\"sheets\")" in params["expression"]:
+            part, parts = re.search(r"\}\)\((\d+), (\d+)\)$", params["expression"]).groups()
+            cuts[session] = int(part)
+            note(".cuts", "%s/%s" % (part, parts))
+            result = {"result": {"type": "number", "value": 5}}
         elif method == "Page.printToPDF":
             if mode == "die-at-print":
                 sys.exit(1)
@@ -104,6 +130,14 @@ while True:
                 continue
             if mode == "slow-print":
                 time.sleep(1.5)
+            if mode.startswith("parts") and session in cuts:
+                if mode == "parts-fail" and cuts[session] == 1:
+                    send({"id": m["id"], "sessionId": session, "error": {"code": -32000, "message": "Printing failed"}})
+                    continue
+                name = "pdf-join-a.pdf" if cuts[session] % 2 == 0 else "pdf-join-b.pdf"
+                with open(os.path.join(FIXTURES, name), "rb") as f:
+                    send({"id": m["id"], "sessionId": session, "result": {"data": base64.b64encode(f.read()).decode()}})
+                continue
             data = b"%PDF" + b"x" * 995 if mode == "small" else pdf_of(page if mode == "fetch" else address)
             result = {"data": base64.b64encode(data).decode()}
             if mode == "crash-after-print":
