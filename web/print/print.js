@@ -1110,13 +1110,18 @@
   // and shape are those of one fitted before is most likely as tall, so only the first of such
   // twins is fitted, the others take its sizes and are then measured once, all together. A twin
   // that turns out not as tall as its first is fitted on its own.
+  // The parts of a sheet that each team draws its own way: the puzzle, and the lock whose options
+  // each team sees in its own order.
+  function teamsOwn(c) {
+    return c.classList.contains("pz-area") || c.classList.contains("answer--lock");
+  }
   function twinKey(s) {
     return (
       s.className +
       Array.prototype.map
         .call(s.children, function (c) {
           if (c.classList.contains("team-name")) return "|t";
-          if (c.classList.contains("pz-area")) return "|pz" + c.getElementsByTagName("*").length + ":" + c.textContent.length;
+          if (teamsOwn(c)) return "|" + c.className + c.getElementsByTagName("*").length + ":" + c.textContent.length;
           return "|" + c.tagName + "." + c.className + ":" + c.textContent;
         })
         .join("")
@@ -1236,27 +1241,32 @@
   host.classList.add("fitting");
   fit(firsts, PAGE_LIMIT);
   var frames = placeFrames(firsts);
-  // A twin is laid out as its first but for its puzzle area (its team's own draw), which alone is
+  // A twin is laid out as its first but for the parts its team draws its own way, which alone are
   // laid out to be compared: the twin's other parts are kept out of layout meanwhile.
+  var ownParts = function (s) {
+    return Array.prototype.filter.call(s.children, teamsOwn);
+  };
   var drawn = twins.filter(function (t) {
     takeSizes(t[0], t[1]);
-    return t[0].querySelector(":scope > .pz-area");
+    return ownParts(t[0]).length > 0;
   });
   drawn.forEach(function (t) {
     unhide(t[0]);
     Array.prototype.forEach.call(t[0].children, function (c) {
-      if (!c.classList.contains("pz-area")) c.style.display = "none";
+      if (!teamsOwn(c)) c.style.display = "none";
     });
   });
-  var areaHeight = function (s) {
-    return s.querySelector(":scope > .pz-area").getBoundingClientRect().height;
+  var heights = function (s) {
+    return ownParts(s).map(function (c) {
+      return c.getBoundingClientRect().height;
+    });
   };
   var apart = drawn
-    .map(function (t) {
-      return [t[0], areaHeight(t[0]), areaHeight(t[1])];
-    })
     .filter(function (t) {
-      return Math.abs(t[1] - t[2]) > 0.01;
+      var first = heights(t[1]);
+      return heights(t[0]).some(function (h, i) {
+        return Math.abs(h - first[i]) > 0.01;
+      });
     })
     .map(function (t) {
       return t[0];
