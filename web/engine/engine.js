@@ -1098,6 +1098,76 @@
 
   // ---------------------------------------------------------------- the kit
 
+  // The editor builds the kit again on every keystroke, and a keystroke changes one station. A
+  // station's entry in the kit depends only on the station's own members, its place, the room's
+  // seed, level, theme and number of teams, and (for a scramble or a grid, which draw from the
+  // kit's stream) where that stream stands when the station's turn comes; its teams' drawings of
+  // it only on the station, its drawing in the kit and where each team's stream stands. Each
+  // build keeps, for every place, what it worked out there under those inputs, written as JSON,
+  // and a later build with the same inputs at that place reads it back instead: the same kit,
+  // member for member, in objects of its own. Only what JSON writes exactly is compared or kept
+  // (plain objects and arrays, strings, booleans, null, finite numbers other than -0); a station
+  // with anything else is worked out afresh every time.
+  var reuse = { stations: [], draws: [] };
+
+  // v as JSON when JSON gives it back exactly as it is, else null.
+  function plainKey(v) {
+    var odd = false;
+    var json;
+    try {
+      json = JSON.stringify(v, function (k, x) {
+        if (this[k] !== x) odd = true; // a toJSON of its own
+        if (x === null || typeof x === "string" || typeof x === "boolean") return x;
+        if (typeof x === "number") {
+          if (!isFinite(x) || (x === 0 && 1 / x < 0)) odd = true;
+          return x;
+        }
+        if (typeof x !== "object") {
+          odd = true; // undefined, a function, a symbol
+          return null;
+        }
+        var proto = Object.getPrototypeOf(x);
+        if (Array.isArray(x)) {
+          if (!(has.call(proto, "concat") && objectProto(Object.getPrototypeOf(proto)))) odd = true;
+          for (var i = 0; i < x.length && !odd; i++) if (!(i in x)) odd = true;
+        } else if (!(proto === null || objectProto(proto)) || has.call(x, "__proto__")) {
+          odd = true;
+        }
+        return odd ? null : x;
+      });
+    } catch (e) {
+      return null; // a big integer, a cycle, a getter that throws
+    }
+    return odd || typeof json !== "string" ? null : json;
+  }
+
+  // Whether p is Object.prototype, this one or another window's (a room may come from another).
+  function objectProto(p) {
+    return !!p && Object.getPrototypeOf(p) === null && has.call(p, "hasOwnProperty");
+  }
+
+  // The inputs of station i's entry, as one string; null when they cannot be compared.
+  function keyOfStation(st, i, roomKey, state) {
+    if (roomKey === null) return null;
+    var mine = plainKey(st);
+    return mine === null ? null : [roomKey, i, state, mine].join("\u0000");
+  }
+
+  // mulberry32 as rng draws it, with where it stands (a) in view, so that a build can set a stream
+  // to where a station left it in an earlier build.
+  function stream(seed) {
+    var s = {
+      a: toSeed(seed) || 1,
+      next: function () {
+        var t = (s.a = (s.a + 0x6d2b79f5) | 0);
+        t = Math.imul(t ^ (t >>> 15), t | 1);
+        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+      },
+    };
+    return s;
+  }
+
   function minutesOf(v) {
     var m;
     try {
@@ -1113,14 +1183,33 @@
 
   function build(room) {
     room = room && typeof room === "object" ? room : {};
-    var next = rng(room.seed || 1);
+    var draws = stream(room.seed || 1);
+    var next = draws.next;
     var level = room.level === undefined || room.level === null || room.level === "" ? "medium" : text(room.level);
     var gridBase = level === "easy" ? 5 : level === "hard" ? 8 : 6;
     var list = Array.isArray(room.stations) ? room.stations : [];
     var teamCount = Array.isArray(room.teams) && room.teams.length >= 2 ? Math.min(room.teams.length, LIMITS.teams) : 1;
+    var seedKey = plainKey(room.seed === undefined ? null : room.seed);
+    var roomKey = seedKey === null ? null : [level, seedKey, own(THEMES, room.theme) ? room.theme : "chanukah", teamCount].join("\u0000");
 
     var stations = list.map(function (src, i) {
       var st = src && typeof src === "object" ? src : {};
+      var type = text(st.type);
+      var drawing = own(TYPES, type) && typeof TYPES[type].show !== "function" && (type === "scramble" || type === "grid");
+      var key = keyOfStation(st, i, roomKey, drawing ? draws.a : 0);
+      var kept = reuse.stations[i];
+      if (key !== null && kept && kept.key === key) {
+        if (drawing) draws.a = kept.after;
+        return JSON.parse(kept.out);
+      }
+      var out = stationOf(st, i);
+      var json = key === null ? null : plainKey(out);
+      reuse.stations[i] = json === null ? null : { key: key, out: json, after: draws.a };
+      return out;
+    });
+
+    // A station's entry in the kit. Only scrambles and grids draw from the kit's stream (next).
+    function stationOf(st, i) {
       var type = text(st.type);
       var row = typeRow(type);
       var answer = answerOf(st);
@@ -1160,7 +1249,7 @@
       var picture = pictureOf(st);
       if (picture) out.picture = picture;
       return out;
-    });
+    }
 
     // The final word's letters are mixed after every station, then dealt in runs.
     var finalWords = words(room.finalWord);
@@ -1242,27 +1331,61 @@
     var T = names.length;
     if (T < 2) return null;
     var N = stations.length;
-    var seen = stations.map(function (st) {
-      return [JSON.stringify(st.show)];
-    });
     var choosing = stations.some(function (st) {
       return st.lock && st.lock.kind === "choice";
+    });
+    // Station by station, each team after the one before it draws its own scramble or grid (the
+    // teams' streams are their own, so this order draws what team after team would).
+    var streams = names.map(function (name, t) {
+      return stream((toSeed(room.seed) || 1) + Math.imul(t, 0x9e3779b1));
+    });
+    var drawn = names.map(function () {
+      return [];
+    });
+    // each team's copy of a drawing that all teams share is read from the one JSON of it
+    var shared = stations.map(function (st) {
+      return JSON.stringify(st.show);
+    });
+    stations.forEach(function (st, i) {
+      if (st.show.kind !== "scramble" && st.show.kind !== "grid") return;
+      var src = list[i] && typeof list[i] === "object" ? list[i] : {};
+      var shown = shared[i];
+      var secret = plainKey(src.secret === undefined ? null : src.secret);
+      var before = streams.map(function (s) {
+        return s.a;
+      });
+      var key = secret === null ? null : [st.type, gridBase, secret, shown, before.join(" ")].join("\u0000");
+      var kept = reuse.draws[i];
+      if (key !== null && kept && kept.key === key) {
+        var again = JSON.parse(kept.shows);
+        for (var u = 1; u < T; u++) {
+          drawn[u][i] = again[u - 1];
+          streams[u].a = kept.after[u - 1];
+        }
+        return;
+      }
+      var seen = [shown];
+      var mine = [];
+      for (var t = 1; t < T; t++) {
+        var show = null;
+        for (var tries = 0; tries < 12; tries++) {
+          show = drawShow(st.type, src.secret, gridBase, streams[t].next);
+          if (seen.indexOf(JSON.stringify(show)) < 0) break;
+        }
+        seen.push(JSON.stringify(show));
+        drawn[t][i] = show;
+        mine.push(show);
+      }
+      var json = key === null ? null : plainKey(mine);
+      reuse.draws[i] = json === null ? null : { key: key, shows: json, after: streams.slice(1).map(function (s) { return s.a; }) };
     });
     return names.map(function (name, t) {
       var first = N > 0 ? Math.floor((t * N) / T) : 0;
       var route = [];
       for (var k = 0; k < N; k++) route.push(((first + k) % N) + 1);
-      var next = rng((toSeed(room.seed) || 1) + Math.imul(t, 0x9e3779b1));
       var shows = stations.map(function (st, i) {
-        if (t === 0 || (st.show.kind !== "scramble" && st.show.kind !== "grid")) return copy(st.show);
-        var src = list[i] && typeof list[i] === "object" ? list[i] : {};
-        var show = null;
-        for (var tries = 0; tries < 12; tries++) {
-          show = drawShow(st.type, src.secret, gridBase, next);
-          if (seen[i].indexOf(JSON.stringify(show)) < 0) break;
-        }
-        seen[i].push(JSON.stringify(show));
-        return show;
+        if (t === 0 || (st.show.kind !== "scramble" && st.show.kind !== "grid")) return JSON.parse(shared[i]);
+        return drawn[t][i];
       });
       var places = list.map(function (src) {
         return placeIn(src && typeof src === "object" ? src : {}, t);
@@ -1307,10 +1430,6 @@
   // stays while the room's texts change and moves with a new mix of the puzzles.
   function tagOf(room) {
     return Math.floor(rng((toSeed(room.seed) || 1) ^ 0x2c1b3c6d)() * 4294967296) >>> 0;
-  }
-
-  function copy(v) {
-    return JSON.parse(JSON.stringify(v));
   }
 
   // ---------------------------------------------------------------- routes and next envelopes
