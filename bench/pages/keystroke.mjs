@@ -15,7 +15,9 @@
 // recording, commit) from the key until the frame is handed to the compositor, as CPU time; and, on
 // the same keys, the latency from the key's timestamp to the end of that frame as the page sees it,
 // with the share of keys that miss one frame (16.7 ms), and the latency to the frame that shows the
-// preview changed (the editor redraws it right after the letter's frame). With a before build
+// preview changed (the editor redraws it right after the letter's frame). The whole key counts the
+// editor's follow-ups too (wholeFromTrace): per burst of keys, since while keys keep coming one
+// follow-up may serve several of them, and per key to the follow-up that shows it. With a before build
 // (BENCH_BEFORE) the same again on that build's editor.
 //
 //   node bench/pages/keystroke.mjs [rounds]
@@ -191,8 +193,8 @@ async function measure(exe) {
     await browser.stopTracing();
     const bigLat = await page.evaluate(() => ({ latency: window.__latency.slice(), previewLatency: window.__previewLatency.slice() }));
     const bigTrace = JSON.parse(fs.readFileSync(bigFile, "utf8"));
-    const big = { ...keystrokesFromTrace(bigTrace), whole: keystrokesFromTrace(bigTrace, 2), ...bigLat, open: bigOpen };
-    traced.whole = keystrokesFromTrace(JSON.parse(fs.readFileSync(path.join(OUT, `keystroke-trace-animated${tag}.json`), "utf8")), 2);
+    const big = { ...keystrokesFromTrace(bigTrace), whole: wholeFromTrace(bigTrace), ...bigLat, open: bigOpen };
+    traced.whole = wholeFromTrace(JSON.parse(fs.readFileSync(path.join(OUT, `keystroke-trace-animated${tag}.json`), "utf8")));
 
     // The browser's own floor: the same keys in a bare text field on an empty page.
     const bare = await browser.newPage({ viewport: { width: 1280, height: 860 } });
@@ -236,9 +238,12 @@ function keyFigures(m) {
     figure("keystroke: real key to the frame that shows the preview changed, latency", "ms", m.traced.previewLatency, {
       detail: `${m.traced.previewLatency.length} keys; ${fmt(over(m.traced.previewLatency))} % over ${FRAME} ms; from the key's timestamp to the end of the first frame after the preview paper changed`,
     }),
-    figure("keystroke: the whole key, until the editor's follow-up is painted, main-thread CPU (trace)", "ms", m.traced.whole.perKeyCpu, {
+    figure("keystroke: the whole key, main-thread CPU of a burst of keys until its last follow-up is painted, per key (trace)", "ms", m.traced.whole.perBurstCpu, {
       below: 8,
-      detail: `${m.traced.whole.perKeyCpu.length} keys; from the key's dispatch to the end of the frame that paints the editor's follow-up (kit, preview, marks): the letter's frame, the follow-up and its frame`,
+      detail: `${m.traced.whole.perBurstCpu.length} bursts of ${keysPerStation} keys, ${m.traced.whole.followUps} follow-ups; from the first key's dispatch to the end of the frame that paints the editor's last follow-up (kit, preview, marks), divided by the keys: the letters' frames, the follow-ups and their frames`,
+    }),
+    figure("keystroke: one key until the follow-up that shows it is painted, main-thread CPU (trace)", "ms", m.traced.whole.perKeyCpu, {
+      detail: `${m.traced.whole.perKeyCpu.length} keys; from the key's dispatch to the end of the frame after the first follow-up that runs after it; when keys share a follow-up, the later keys' own work in between is counted too`,
     }),
     ...bigFigures(m.big),
     figure("keystroke: real key to its painted frame, main-thread wall time (trace)", "ms", m.traced.perKey, {
@@ -260,9 +265,12 @@ function bigFigures(b) {
   const shareFig = { ...figure(`keystroke, 20 × 8 room: share of keys over ${FRAME} ms (one frame)`, "%", [share]), n: b.latency.length, p10: NaN, p90: NaN, min: NaN, max: NaN, goal: "≤ 5 %", ok: b.latency.length ? share <= 5 : false, detail: `${where}; from the key's timestamp to the end of the first frame after the field changed` };
   const previewShare = over(b.previewLatency);
   return [
-    figure("keystroke, 20 × 8 room: the whole key, until the editor's follow-up is painted, main-thread CPU (trace)", "ms", b.whole.perKeyCpu, {
+    figure("keystroke, 20 × 8 room: the whole key, main-thread CPU of a burst of keys until its last follow-up is painted, per key (trace)", "ms", b.whole.perBurstCpu, {
       below: 8,
-      detail: `${b.whole.perKeyCpu.length} keys in ${where}; the letter's frame, the follow-up (kit, preview, marks) and its frame`,
+      detail: `${b.whole.perBurstCpu.length} bursts of ${keysPerStation} keys (${b.whole.followUps} follow-ups) in ${where}; the letters' frames, the follow-ups (kit, preview, marks) and their frames, divided by the keys`,
+    }),
+    figure("keystroke, 20 × 8 room: one key until the follow-up that shows it is painted, main-thread CPU (trace)", "ms", b.whole.perKeyCpu, {
+      detail: `${b.whole.perKeyCpu.length} keys in ${where}; to the end of the frame after the first follow-up that runs after the key (the later keys' work in between counted too when keys share it)`,
     }),
     figure("keystroke, 20 × 8 room: real key to its painted frame, main-thread CPU (trace)", "ms", b.perKeyCpu, { detail: `${b.perKeyCpu.length} keys in ${where}` }),
     shareFig,
@@ -316,6 +324,66 @@ writeGroup("pages.json", {
     ...(beforeFailed ? [beforeFailed] : []),
   ],
 });
+// The whole cost of typing, follow-ups included. The editor's follow-up to keystrokes (the kit, the
+// preview, the marks) runs in a task of its own (the page's function followUp), after the frame that
+// shows the letter, and while keys keep coming it may serve several of them. Keys come in bursts
+// (a gap of over 150 ms starts a new one). Per burst: the renderer main thread's CPU in its
+// top-level tasks from the one that dispatches the first key to the end of the first painting task
+// after the burst's last follow-up, divided by the burst's keys (perBurstCpu). Per key: from its
+// dispatch to the end of the first painting task after the first follow-up that starts after it
+// (perKeyCpu; it counts the later keys' own work too when they share that follow-up).
+function wholeFromTrace(trace) {
+  const events = Array.isArray(trace) ? trace : trace.traceEvents;
+  const keydowns = events.filter((e) => e.name === "EventDispatch" && e.args && e.args.data && e.args.data.type === "keydown").sort((a, b) => a.ts - b.ts);
+  if (!keydowns.length) return { perKeyCpu: [], perBurstCpu: [], followUps: 0 };
+  const main = `${keydowns[0].pid}:${keydowns[0].tid}`;
+  const onMain = events.filter((e) => `${e.pid}:${e.tid}` === main && e.ph === "X" && typeof e.dur === "number").sort((a, b) => a.ts - b.ts);
+  const tasks = onMain.filter((e) => e.name === "ThreadControllerImpl::RunTask" || e.name === "RunTask");
+  const top = [];
+  let end = -Infinity;
+  for (const t of tasks) if (t.ts >= end) { top.push(t); end = t.ts + t.dur; }
+  const at = (ts) => top.findIndex((t) => t.ts <= ts && t.ts + t.dur >= ts);
+  const paints = onMain.filter((e) => e.name === "Paint").map((e) => e.ts);
+  const paintsIn = (t) => paints.some((p) => p >= t.ts && p < t.ts + t.dur);
+  const follows = onMain.filter((e) => e.name === "FunctionCall" && e.args && e.args.data && e.args.data.functionName === "followUp").map((e) => e.ts);
+  const framed = (i) => { // the first painting task from top[i] on
+    while (i < top.length && !paintsIn(top[i])) i++;
+    return i < top.length ? i : -1;
+  };
+  const cpu = (a, b) => {
+    let sum = 0;
+    for (let i = a; i <= b; i++) sum += top[i].tdur || 0;
+    return sum / 1000;
+  };
+  const perKeyCpu = [];
+  for (const k of keydowns) {
+    const first = at(k.ts);
+    const f = follows.find((ts) => ts > k.ts);
+    if (first < 0 || f === undefined) continue;
+    const last = framed(at(f));
+    if (last >= 0) perKeyCpu.push(cpu(first, last));
+  }
+  const bursts = [];
+  for (const k of keydowns) {
+    if (!bursts.length || k.ts - bursts[bursts.length - 1].at(-1).ts > 150000) bursts.push([]);
+    bursts[bursts.length - 1].push(k);
+  }
+  const perBurstCpu = [];
+  let followUps = 0;
+  bursts.forEach((keys, b) => {
+    const from = keys[0].ts;
+    const until = b + 1 < bursts.length ? bursts[b + 1][0].ts : Infinity;
+    const mine = follows.filter((ts) => ts > from && ts < until);
+    const first = at(from);
+    if (!mine.length || first < 0) return;
+    const last = framed(at(mine[mine.length - 1]));
+    if (last < 0) return;
+    followUps += mine.length;
+    perBurstCpu.push(cpu(first, last) / keys.length);
+  });
+  return { perKeyCpu, perBurstCpu, followUps };
+}
+
 // Per keystroke, the renderer main thread's top-level tasks from the one that dispatches the key
 // to the end of the first frame after it (the first task that paints; with frames 2, the second:
 // the frame after the editor's follow-up), as wall time and as the

@@ -187,6 +187,29 @@ test('keystrokes: the letters show first, a burst is followed by one redraw, and
   });
 });
 
+test('keys typed fast share follow-ups, and the last key always ends up in the card, the mark, the preview and the autosave', async () => {
+  await editor(null, async ({ page, calls }) => {
+    const field = page.locator('#stations .card.open .card-body input[type="text"]').first();
+    const base = 'א'.repeat(78);
+    await field.fill(base);
+    await caughtUp(page);
+    const cases = [
+      // keys, what the title is then, the mark under the field
+      [['KeyB', 'KeyB', 'KeyB', 'KeyB'], base + 'bbbb', '⚠ עד 80 תווים, ועכשיו יש 82. צריך לקצר.'],
+      [['Backspace', 'Backspace', 'Backspace'], base + 'b', null],
+    ];
+    for (const [keys, title, mark] of cases) {
+      for (const k of keys) await page.keyboard.press(k, { delay: 0 });
+      await caughtUp(page);
+      assert.equal(await page.evaluate(() => ED.st.room.stations[ED.st.open].title), title);
+      assert.equal(await page.locator('#stations .card.open .card-title').textContent(), title);
+      assert.equal(await page.locator('#pvBody .pv-title').textContent(), title);
+      assert.equal(await field.evaluate((f) => f.closest('.fld').querySelector(':scope > .lim')?.textContent ?? null), mark);
+      await until(() => lastSent(calls, '/api/draft')?.room.stations[0].title === title, 'the autosave of the last key');
+    }
+  });
+});
+
 test('opening and closing cards moves the preview; the head toggles, its buttons never do', async () => {
   await editor(null, async ({ page, calls, host }) => {
     await until(() => drafts(calls).length, 'the autosave of the loaded room');

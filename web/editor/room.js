@@ -177,8 +177,16 @@
   // a pause (700 ms after a keystroke, 150 ms after any other edit). After a keystroke they follow
   // right after the frame that shows the typed letter, so that the letter is on the screen first,
   // together with `then` (what the field itself shows beside the letter, such as its card's head);
-  // keystrokes typed before that frame share one follow-up. After any other edit they follow at once.
+  // keystrokes typed before that frame share one follow-up. While keys keep coming, a follow-up
+  // comes at most every FOLLOW_MS, and the keys typed in between share it: in a big room the
+  // follow-up and the frame it makes (the card moved by a mark under its field, the preview) cost
+  // more than the letter, and fast typing would otherwise spend most of its frames on them. A
+  // follow-up always comes after the last key, so the preview, the marks and the autosave end up as
+  // the room is (ED.followingUp() says whether one is still to come).
+  // After any other edit they follow at once.
+  const FOLLOW_MS = 150;
   let following = false; // a keystroke's follow-up waits for its frame
+  let settled = -Infinity; // when the last keystroke's follow-up ran (performance.now())
   const alsoThen = new Set();
   function settle() {
     following = false;
@@ -192,6 +200,7 @@
   }
   function followUp() {
     if (!following) return;
+    settled = performance.now();
     if (S.room) settle();
     else {
       following = false;
@@ -200,12 +209,17 @@
   }
   function changed(typing, then) {
     if (!S.room) return;
-    if (!typing) settle();
-    else {
+    if (!typing) {
+      settled = -Infinity; // the next keystroke is the first of its own
+      settle();
+    } else {
       if (then) alsoThen.add(then);
       if (!following) {
         following = true;
-        requestAnimationFrame(() => setTimeout(followUp, 0));
+        const afterFrame = () => requestAnimationFrame(() => setTimeout(followUp, 0));
+        const wait = settled + FOLLOW_MS - performance.now();
+        if (wait > 0) setTimeout(afterFrame, wait);
+        else afterFrame();
       }
     }
     scheduleSave(typing ? 700 : 150);
@@ -467,8 +481,14 @@
     window.addEventListener("pagehide", flushOnLeave);
   }
 
+  // Whether a keystroke's follow-up is still to come (the kit, the preview and the marks are behind).
+  function followingUp() {
+    return following;
+  }
+
   Object.assign(ED, {
     MAX_STATIONS,
+    followingUp,
     newSeed,
     isType,
     blankStation,
