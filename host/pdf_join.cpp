@@ -431,7 +431,7 @@ Error readPart(std::string_view s, size_t partNo, Part &part) {
     if (e.num == 0) continue;
     if (e.offset >= s.size()) return unreadable(partNo, "object " + std::to_string(e.num) + " lies past the end");
     Object &o = part.objects[e.num];
-    o = Object{};
+    if (o.present) continue; // listed twice: the first entry counts, and is read once
     if (Error err = readObject(s, size_t(e.offset), e.num, e.gen, o, partNo)) return err;
   }
   return {};
