@@ -1,7 +1,7 @@
-// Fuzz target: joining PDF files. Any input, joined alone, with itself or after a good part, is
-// either refused with a message or gives a file that reads again, alone and joined once more.
-#include "fuzz.h"
+// Fuzz target: joining PDF files. Any input is refused with a message, or, alone, given back as
+// it is and, twice over, joined into a file that reads again, alone and before the input once more.
 #include "pdf_join.h"
+#include "fuzz.h"
 
 #include <string>
 #include <vector>
