@@ -1242,13 +1242,17 @@
   fit(firsts, PAGE_LIMIT);
   var frames = placeFrames(firsts);
   // A twin is laid out as its first but for the parts its team draws its own way, which alone are
-  // laid out to be compared: the twin's other parts are kept out of layout meanwhile.
+  // laid out to be compared: the twin's other parts are kept out of layout meanwhile
   var ownParts = function (s) {
     return Array.prototype.filter.call(s.children, teamsOwn);
   };
+  // (parts drawn the same as the first's, as a cipher of the same secret is, are as tall as its).
   var drawn = twins.filter(function (t) {
     takeSizes(t[0], t[1]);
-    return ownParts(t[0]).length > 0;
+    var first = ownParts(t[1]);
+    return ownParts(t[0]).some(function (c, i) {
+      return c.innerHTML !== first[i].innerHTML;
+    });
   });
   drawn.forEach(function (t) {
     unhide(t[0]);
