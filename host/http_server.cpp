@@ -37,6 +37,14 @@ constexpr int kKeepAliveSeconds = 5;
 const std::string kServerLine = std::string("Server: ") + kProductName + "\r\n";
 constexpr size_t kBigExchange = 64 * 1024; // bodies and replies at least this large leave memory to give back
 
+// Empties a buffer (or a request's) and lets its memory go. Assigning an empty one is not enough: a
+// string that is assigned an empty string keeps its allocation, so a kept-alive connection would
+// hold its largest body and reply until it closes, and giving back the free memory would not reach it.
+template <class T> void release(T &held) {
+  T gone = std::move(held); // takes the allocation along, and frees it here
+  held = T{};
+}
+
 const char *reason(int status) {
   switch (status) {
   case 200:
@@ -180,7 +188,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   void waitForRequest() {
     enter(head);
     trusted = false;
-    req = Request{};
+    release(req);
     arm(kHeadDeadline);
     if (!in.empty())
       onHeadBytes();
@@ -306,7 +314,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     if (state == closed) return;
     if (res.presence) return startPresence(res);
     enter(write);
-    req = Request{}; // the body is no longer needed
+    release(req); // the body is no longer needed
     leavesMemory = leavesMemory || res.body.size() >= kBigExchange;
     outHead = headText(res);
     outHead += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
@@ -319,7 +327,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     asio::async_write(socket, buffers, [me = shared_from_this()](const std::error_code &ec, size_t) {
       if (me->state == closed) return;
       if (ec) return me->close();
-      me->outBody = std::string(); // its memory goes back now, not at the next reply
+      release(me->outBody); // its memory goes back now, not at the next reply
       if (me->leavesMemory) me->server.giveBackMemorySoon();
       me->leavesMemory = false;
       if (me->keepAlive)
@@ -334,7 +342,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
   void startDrain() {
     enter(drain);
     drained = 0;
-    in = std::string();
+    release(in);
     std::error_code ignored;
     socket.shutdown(tcp::socket::shutdown_send, ignored);
     arm(kDrainTime);
@@ -343,8 +351,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
 
   void startPresence(const Response &res) {
     enter(presence);
-    req = Request{};
-    in = std::string();
+    release(req);
+    release(in);
     presenceOpened(*server.app);
     counted = true;
     // Streams have a cap of their own, and the oldest makes way: a page that is there opens its
@@ -399,8 +407,8 @@ struct Connection : std::enable_shared_from_this<Connection> {
       --server.liveStreams;
     }
     counted = false;
-    in = std::string();
-    outBody = std::string();
+    release(in);
+    release(outBody);
     server.connections.erase(self); // the last owner may now be a pending handler
     // A crowd of connections has gone (many clients, or someone flooding us): their buffers are free.
     if (server.peak >= 32 && server.connections.size() <= 8) server.giveBackMemorySoon();
