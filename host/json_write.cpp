@@ -412,7 +412,7 @@ std::string canonicalWith(std::string_view objectText, std::string_view name, st
       !isJson(value))
     return std::string(objectText);
   std::string out;
-  out.reserve(objectText.size() + value.size());
+  out.reserve(objectText.size() + name.size() + value.size() + 4); // ,"name": fits too: no doubling
   CanonicalWriter w{objectText, out};
   w.setName = name;
   w.setValue = value;
