@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app.h"
+#include "assets.h"
 #include "folders.h"
 #include "http_presence.h"
 #include "http_server.h"
@@ -72,6 +73,11 @@ int runProgram() {
   // 7. The pages, filled once.
   fillPages(*app);
   platform::releaseFreeMemory(); // what reading the settings freed
+  // The built-in pages, scripts and pictures the filled pages were made of are not read again (the
+  // picture the Word file carries and the kit's texts are, and stay).
+  for (const std::string_view file : {assets::editorPage, assets::printPage, assets::gamePage, assets::engineJs,
+                                      assets::drawJs, assets::aliveJs, assets::artJs, assets::kitCss, assets::logoWebp})
+    platform::forgetPages(file.data(), file.size());
 
   // 8. Serve until the process ends.
   serve(*server, *app);

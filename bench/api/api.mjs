@@ -119,10 +119,24 @@ try {
     for (let i = 0; i < n; i++) xs.push(await post(body));
     return xs;
   };
-  // Resident memory a moment after a load, when the program should have given back what it took.
+  // Resident memory a moment after a load, when the program should have given back what it took,
+  // and where it lies (/proc/<pid>/smaps): the C library's heap, other anonymous memory (thread
+  // stacks, large blocks mapped apart), and file pages: the executable's (code and the built-in
+  // pages) and the shared libraries'.
   const settled = async () => {
     await sleep(1000);
-    return memory(host.proc.pid);
+    const m = memory(host.proc.pid);
+    const parts = { heap: 0, anon: 0, exe: 0, libs: 0 };
+    const exe = fs.readlinkSync(`/proc/${host.proc.pid}/exe`);
+    let kind = "anon";
+    for (const line of fs.readFileSync(`/proc/${host.proc.pid}/smaps`, "utf8").split("\n")) {
+      const head = line.match(/^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/);
+      if (head) kind = head[1] === "[heap]" ? "heap" : head[1] === "" || head[1].startsWith("[") ? "anon" : head[1] === exe ? "exe" : "libs";
+      const rss = line.match(/^Rss:\s+(\d+) kB/);
+      if (rss) parts[kind] += Number(rss[1]);
+    }
+    m.where = `heap ${fmt(parts.heap / 1024)}, other anonymous ${fmt(parts.anon / 1024)}, the executable's file pages ${fmt(parts.exe / 1024)}, the libraries' ${fmt(parts.libs / 1024)} MiB`;
+    return m;
   };
   const memoryFigures = [];
   for (const shape of Object.keys(units)) {
@@ -134,7 +148,7 @@ try {
       }),
     );
     const m = await settled();
-    memoryFigures.push(figure(`memory (RSS) 1 s after ${prints + 5} requests of 1 MiB, ${shape}`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB; ${m.threads} threads` }));
+    memoryFigures.push(figure(`memory (RSS) 1 s after ${prints + 5} requests of 1 MiB, ${shape}`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB; ${m.threads} threads; ${m.where}` }));
   }
 
   // /api/docx, the Word export as the editor asks for it: the room with every text at its limit.
@@ -149,7 +163,7 @@ try {
   figures.push(figure("/api/docx, 20 stations every text at its limit, at the client", "ms", exportTimes, { detail: `${Buffer.byteLength(docxBody)}-byte request; includes writing the file` }));
   {
     const m = await settled();
-    memoryFigures.push(figure(`memory (RSS) 1 s after ${exportTimes.length} Word exports`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB` }));
+    memoryFigures.push(figure(`memory (RSS) 1 s after ${exportTimes.length} Word exports`, "MiB", [m.rss / 1024], { below: 8, detail: `peak so far ${fmt(m.hwm / 1024)} MiB; ${m.where}` }));
   }
   figures.push(...memoryFigures);
   figures.push(
@@ -159,7 +173,7 @@ try {
   );
   agent.destroy();
   const m = await settled();
-  figures.push(figure("memory (RSS) 1 s after all of this load", "MiB", [m.rss / 1024], { below: 8, detail: `peak ${fmt(m.hwm / 1024)} MiB` }));
+  figures.push(figure("memory (RSS) 1 s after all of this load", "MiB", [m.rss / 1024], { below: 8, detail: `peak ${fmt(m.hwm / 1024)} MiB; ${m.where}` }));
 } finally {
   await host.stop();
   releasePort();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <pwd.h>
 #include <set>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,6 +115,32 @@ void limitMemoryPools() {
 }
 
 void releaseFreeMemory() { malloc_trim(0); }
+
+// Dropped only where the range lies in a read-only mapping of a file (as the executable's constant
+// data is): a page read again then comes back from the file as it was. Dropping a page of any other
+// memory would lose what it holds, so any other range is left alone.
+void forgetPages(const void *data, size_t size) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (at + page - 1) / page * page, end = (at + size) / page * page;
+  if (end <= begin) return;
+  FILE *maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps)) {
+    uintptr_t from = 0, to = 0, offset = 0, inode = 0;
+    char perms[5] = {};
+    unsigned major = 0, minor = 0;
+    if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %" SCNxPTR " %x:%x %" SCNuPTR, &from, &to, perms, &offset,
+                    &major, &minor, &inode) != 7 ||
+        begin < from || begin >= to)
+      continue;
+    if (end <= to && perms[0] == 'r' && perms[1] == '-' && inode != 0)
+      madvise(reinterpret_cast<void *>(begin), end - begin, MADV_DONTNEED);
+    break;
+  }
+  std::fclose(maps);
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ void init();
 // to give memory that was freed back to the system, after a large request.
 void limitMemoryPools();
 void releaseFreeMemory();
+// Lets the system take back the whole memory pages inside [data, data + size) that the program will
+// seldom or never read again, built-in files once they were copied: they stop counting towards its
+// resident memory, and come back unchanged if they are read after all. Only for constant data that
+// is mapped from the executable; other memory is left as it is.
+void forgetPages(const void *data, size_t size);
 
 // Tells the user something when there is no window to say it in: a message box where the system
 // has one (right to left, for Hebrew), else a line on standard error.

@@ -209,6 +209,7 @@ void init() {
 // The Windows heap needs neither: it shares its pools between threads and gives back what it can.
 void limitMemoryPools() {}
 void releaseFreeMemory() {}
+void forgetPages(const void *, size_t) {}
 
 void showMessage(const std::string &title, const std::string &text) {
   MessageBoxW(nullptr, wide(text).c_str(), wide(title).c_str(),

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets.h"
 #include "platform/platform.h"
 #include "support.h"
 
@@ -115,3 +117,29 @@ TEST(ShowMessage, GoesIntoAWindowOfTheFirstDesktopProgramThere) {
 }
 
 } // namespace
+
+// Built-in files are let go once copied; what is read of them afterwards, and any memory that is
+// not a file's constant data (which dropping would wipe), must still hold what it held.
+TEST(ForgetPages, WhatIsReadAfterwardsIsWhatWasThere) {
+  const std::string_view file = assets::artJs;
+  const std::string copy(file);
+  std::vector<char> heap(256 * 1024);
+  for (size_t i = 0; i < heap.size(); ++i) heap[i] = static_cast<char>(i * 7 + 1);
+  const std::vector<char> heapCopy = heap;
+  static char writable[64 * 1024];
+  std::fill(std::begin(writable), std::end(writable), 'w');
+  const struct {
+    const char *what;
+    const void *data;
+    size_t size;
+  } cases[] = {
+      {"a built-in file", file.data(), file.size()},
+      {"the heap", heap.data(), heap.size()},
+      {"writable static data", writable, sizeof writable},
+      {"less than a page", file.data() + 1, 100},
+  };
+  for (const auto &c : cases) platform::forgetPages(c.data, c.size);
+  EXPECT_EQ(std::string(file), copy);
+  EXPECT_EQ(heap, heapCopy);
+  EXPECT_EQ(std::count(std::begin(writable), std::end(writable), 'w'), static_cast<long>(sizeof writable));
+}
