@@ -431,7 +431,7 @@ Error printWithKeptBrowser(const std::string &exe, const std::vector<std::string
   Error m = platform::moveNoReplace(part, path);
   if (m) platform::removeFile(part);
   // The PDF and its text as it came through the pipe were several times its size.
-  pdf = std::string();
+  std::string().swap(pdf);
   platform::releaseFreeMemory();
   return m;
 }
