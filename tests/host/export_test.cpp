@@ -378,10 +378,15 @@ TEST_F(Pdf, ALargePageIsPrintedInPartsAtOnceAndJoinedInOrder) {
   std::string expected = "0/3\n1/3\n2/3\n";
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(cuts, expected);
-  const auto contexts = [&] { return readFile(home.root() / "browser.log.contexts"); };
-  for (int i = 0; i < 100 && std::count(contexts().begin(), contexts().end(), 'd') < 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::string made = contexts();
+  // the contexts go once the print is done, a moment after it answers
+  const auto disposed = [&] {
+    const std::string log = readFile(home.root() / "browser.log.contexts");
+    size_t n = 0;
+    for (size_t at = 0; (at = log.find("dispose", at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  for (int i = 0; i < 100 && disposed() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const std::string made = readFile(home.root() / "browser.log.contexts");
   EXPECT_NE(made.find("create C1\n"), std::string::npos);
   EXPECT_NE(made.find("create C2\n"), std::string::npos);
   EXPECT_NE(made.find("dispose C1\n"), std::string::npos);
