@@ -47,7 +47,7 @@ before(async () => {
 // In the page: every visible control under root that cannot be clicked at its centre once the page
 // (and any scrolling box it sits in) is scrolled to show it at the top, at the bottom and in the
 // middle of the window; and how wide the page is.
-function unreachable(rootSel) {
+async function unreachable(rootSel) {
   const root = document.querySelector(rootSel) || document.body;
   const sel = 'button, input, select, textarea, a[href], [role="spinbutton"], [tabindex="0"]';
   const shown = (e) => {
@@ -96,9 +96,17 @@ function unreachable(rootSel) {
         if (x < 0 || x > innerWidth) bad.push(`${name(e)}: outside the window across (${Math.round(x)})`);
         continue;
       }
-      const hit = document.elementFromPoint(x, y);
       const label = e.closest('label');
-      if (!hit || !(hit === e || e.contains(hit) || (label && label.contains(hit)))) {
+      const reached = (hit) => hit && (hit === e || e.contains(hit) || (label && label.contains(hit)));
+      let hit = document.elementFromPoint(x, y);
+      // what the scroll brought into the window is drawn (and so hit) from the next frame on, as
+      // the person scrolling sees it: a card whose contents the browser skips while out of sight
+      // (a few frames at most)
+      for (let frames = 0; !reached(hit) && frames < 10; frames++) {
+        await new Promise((done) => requestAnimationFrame(done));
+        hit = document.elementFromPoint(x, y);
+      }
+      if (!reached(hit)) {
         bad.push(`${name(e)} (${where}): covered by ${hit ? hit.className || hit.tagName : 'nothing'}`);
       }
     }
