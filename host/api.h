@@ -17,5 +17,10 @@ using ApiHandler = Error (*)(App &, const Request &, Response &);
 // `parsed`, when given, receives the decoded value.
 Error readBody(const Request &req, size_t limit, std::string &raw, json *parsed = nullptr);
 
+// The body limit of a route that takes a whole room (the draft, a save, a room file): the largest
+// room the editor makes, twenty stations for eight teams with every text at its limit, is about
+// 146 KB, and a room is always smaller than the kit made of it (whose limit this is too).
+inline constexpr size_t kRoomBodyLimit = 1048576;
+
 // The `id` text member of a small body; "" when the body cannot be read.
 std::string readId(const Request &req, size_t limit);

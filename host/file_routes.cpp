@@ -12,7 +12,7 @@
 Error apiRoomFile(App &, const Request &req, Response &res) {
   std::string raw;
   std::map<std::string, std::string> members;
-  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  if (readBody(req, kRoomBodyLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
   std::string title;
   if (auto it = members.find("title"); it != members.end()) {
     json v;

@@ -55,7 +55,7 @@ Error apiAccept(App &app, const Request &, Response &res) {
 
 Error apiDraft(App &app, const Request &req, Response &res) {
   std::string raw;
-  if (Error e = readBody(req, 131072, raw)) return e;
+  if (Error e = readBody(req, kRoomBodyLimit, raw)) return e;
   if (Error e = checkJson(raw, kMaxStoredDepth)) return e;
   if (Error e = changeSettings(app, "השינויים האחרונים לא נשמרו", [&](Settings &s) {
         s.draft = raw;
@@ -69,7 +69,7 @@ Error apiDraft(App &app, const Request &req, Response &res) {
 Error apiRoomsSave(App &app, const Request &req, Response &res) {
   std::string raw;
   std::map<std::string, std::string> members;
-  if (readBody(req, 131072, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
+  if (readBody(req, kRoomBodyLimit, raw) || !rawMembers(raw, members)) return Error(kInvalidRoom);
   SavedRoom room;
   for (const char *name : {"id", "name", "saved"}) {
     const auto it = members.find(name);

@@ -55,25 +55,25 @@ test('settings from an earlier run are read at start; a damaged file is kept asi
   });
 });
 
-test('a draft of exactly 131072 bytes is kept; one of 131073 is refused and the previous one stays', () =>
+test('a draft of exactly 1048576 bytes is kept; one of 1048577 is refused and the previous one stays', () =>
   withHost({}, async (host) => {
     const sized = (n) => {
       const head = '{"room":{"title":"<b>","story":"';
       const tail = '"},"id":""}';
       return head + 'x'.repeat(n - head.length - tail.length) + tail;
     };
-    const exact = sized(131072);
-    assert.equal(Buffer.byteLength(exact), 131072);
+    const exact = sized(1048576);
+    assert.equal(Buffer.byteLength(exact), 1048576);
     assert.equal((await host.api('/api/draft', exact)).status, 200);
     // The draft has a file of its own, beside the settings file, gzip-compressed.
     const draftFile = path.join(path.dirname(host.settingsFile), 'draft.json.gz');
     const before = zlib.gunzipSync(fs.readFileSync(draftFile)).toString('utf8');
     assert.ok(before.includes('"title":"\\u003cb\\u003e"'), 'markup escaped in the file');
     assert.deepEqual(JSON.parse(before), JSON.parse(exact));
-    assert.ok(fs.statSync(draftFile).size < 4096, 'its repeated letters take little room');
+    assert.ok(fs.statSync(draftFile).size < 16384, 'its repeated letters take little room');
     assert.equal(JSON.parse(fs.readFileSync(host.settingsFile, 'utf8')).draft, undefined, 'not in the settings file');
 
-    const over = await host.api('/api/draft', sized(131073));
+    const over = await host.api('/api/draft', sized(1048577));
     assert.equal(over.status, 400);
     assert.ok(over.text.trim().length > 0, 'the decoder says what is wrong');
     for (const bad of ['', 'not json', '{"room":']) assert.equal((await host.api('/api/draft', bad)).status, 400, bad);
@@ -162,4 +162,20 @@ test('200 rooms at most; each of them can still be saved again', () =>
     const file = JSON.parse(fs.readFileSync(host.settingsFile, 'utf8'));
     assert.equal(file.rooms.length, 200);
     assert.deepEqual(file.rooms.map((r) => r.id), ids);
+  }));
+
+test('the largest room the editor makes, twenty stations for eight teams at every limit, is autosaved, saved and written as a room file', () =>
+  withHost({ settings: { accepted: true } }, async (host) => {
+    const { classRoom } = await import('../../bench/host/lib.mjs');
+    const room = await classRoom(20, 8);
+    assert.ok(Buffer.byteLength(JSON.stringify({ room, id: '' })) > 131072, 'over the 128 KiB of earlier versions');
+    assert.equal((await host.api('/api/draft', { room, id: '' })).status, 200);
+    assert.deepEqual((await host.api('/api/state')).json.draft.room, room);
+    const saved = await host.api('/api/rooms/save', { id: '', name: 'כיתה', room });
+    assert.equal(saved.status, 200, saved.text);
+    const got = await host.api('/api/rooms/get', { id: saved.json.id });
+    assert.deepEqual(got.json.room, room);
+    const file = await host.api('/api/roomfile', { title: 'כיתה', room });
+    assert.equal(file.status, 200, file.text);
+    assert.deepEqual(JSON.parse(fs.readFileSync(file.json.path, 'utf8')).room, room);
   }));

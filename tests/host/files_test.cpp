@@ -220,7 +220,7 @@ TEST_F(FileRoutes, RoomFileFailures) {
       {"not JSON", "room"},
       {"no room", R"({"title":"x"})"},
       {"title not text", R"({"title":5,"room":{}})"},
-      {"over the limit", R"({"title":"x","room":")" + std::string(131072, 'x') + "\"}"},
+      {"over the limit", R"({"title":"x","room":")" + std::string(1048576, 'x') + "\"}"},
   };
   for (const auto &c : invalid) expectError(post(*app, "/api/roomfile", c.body), 400, "החדר לא תקין");
   EXPECT_FALSE(fs::exists(home.output()));

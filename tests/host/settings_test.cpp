@@ -461,18 +461,18 @@ TEST_F(SettingsRoutes, DraftsAreAnyJsonValueUpToTheLimit) {
     EXPECT_EQ(state().at("draft"), json::parse(value));
   }
 
-  // Exactly 131072 bytes pass; one more is refused and the previous draft stays.
+  // Exactly 1048576 bytes pass; one more is refused and the previous draft stays.
   const auto draftOf = [](size_t bytes) {
     const std::string head = R"({"room":{"story":")", tail = R"("},"id":""})";
     return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
   };
-  const std::string exact = draftOf(131072);
-  ASSERT_EQ(exact.size(), 131072u);
+  const std::string exact = draftOf(1048576);
+  ASSERT_EQ(exact.size(), 1048576u);
   ASSERT_EQ(post(*app, "/api/draft", exact).status, 200);
   EXPECT_TRUE(state().at("draft") == json::parse(exact));
   const std::string before = file();
   for (const std::string &bad :
-       {draftOf(131073), std::string(""), std::string("   "), std::string("{\"a\":"), std::string("nonsense")}) {
+       {draftOf(1048577), std::string(""), std::string("   "), std::string("{\"a\":"), std::string("nonsense")}) {
     const Response res = post(*app, "/api/draft", bad);
     EXPECT_EQ(res.status, 400) << bad.substr(0, 20);
     EXPECT_GT(res.body.size(), 1u) << "the decoder's own description";
@@ -624,7 +624,7 @@ TEST_F(SettingsRoutes, UnusableSaveBodies) {
       {"no room", R"({"name":"שם"})", "החדר לא תקין"},
       {"name not text", R"({"name":5,"room":{}})", "החדר לא תקין"},
       {"id not text", R"({"id":7,"name":"שם","room":{}})", "החדר לא תקין"},
-      {"over the limit", saveBody("", "שם", "\"" + std::string(131072, 'x') + "\""), "החדר לא תקין"},
+      {"over the limit", saveBody("", "שם", "\"" + std::string(1048576, 'x') + "\""), "החדר לא תקין"},
       {"no name", R"({"room":{}})", "תנו שם לחדר"},
   };
   for (const auto &c : cases) {
