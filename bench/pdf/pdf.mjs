@@ -219,7 +219,7 @@ async function oneTab() {
       detail: `${last.pages} pages, ${(last.bytes / 1048576).toFixed(2)} MiB; the program started with RIDDLEHALL_PDF_PARTS=1`,
     }));
   } finally {
-    await host.stop();
+    await stopHost(host);
   }
 }
 
