@@ -179,7 +179,7 @@ writeGroup("pdf.json", { group: "PDF", order: 3, figures, notes });
 // /proc/<pid>/smaps_rollup.
 function browserMemory(host) {
   const profile = profileOf(host);
-  let rss = 0, pss = 0, n = 0;
+  let rss = 0, pss = 0, anon = 0, n = 0;
   for (const pid of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(pid)) continue;
     try {
@@ -187,12 +187,13 @@ function browserMemory(host) {
       const roll = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       rss += Number((roll.match(/^Rss:\s+(\d+)/m) || [])[1] || 0);
       pss += Number((roll.match(/^Pss:\s+(\d+)/m) || [])[1] || 0);
+      anon += Number((roll.match(/^Pss_Anon:\s+(\d+)/m) || [])[1] || 0);
       n++;
     } catch {
       // ended meanwhile
     }
   }
-  return { rss, pss, n };
+  return { rss, pss, anon, n };
 }
 
 // In how many parts the program prints a kit on this machine (host/export.cpp, pdfParts): one a
@@ -288,7 +289,7 @@ async function bigKits() {
     const p1 = memory(host.proc.pid);
     const MiB = (kb) => kb / 1024;
     figures.push(figure("kept browser after a 20 × 8 PDF, proportional (PSS of all its processes), 1 s after", "MiB", [MiB(b0.pss)], {
-      goal: "≤ 300 MiB", detail: `${b0.n} processes; resident (RSS, shared pages counted in each) ${MiB(b0.rss).toFixed(0)} MiB`,
+      goal: "≤ 300 MiB", detail: `${b0.n} processes; resident (RSS, shared pages counted in each) ${MiB(b0.rss).toFixed(0)} MiB; of the PSS, ${MiB(b0.anon).toFixed(0)} MiB are the processes' own memory (anonymous) and the rest file pages, mostly of Chromium's executable, which a Chromium running beside it shares (and so halves)`,
     }));
     figures[figures.length - 1].ok = MiB(b0.pss) <= 300;
     figures.push(figure("kept browser, 30 s after that export, proportional (PSS)", "MiB", [MiB(b1.pss)], {
