@@ -210,6 +210,15 @@ void closeTab(Browser &b, Tab &t, Clock::time_point deadline) {
   t = Tab();
 }
 
+// The whole number a Runtime.evaluate answered with, or 0.
+int64_t evaluatedNumber(const json &r) {
+  if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
+    const auto n = v->find("value");
+    if (n != v->end() && n->is_number_integer()) return n->get<int64_t>();
+  }
+  return 0;
+}
+
 // Loads the page in a tab and waits until it is ready, unless the tab shows that very page already
 // (a page prepared for the print, or the last one printed).
 Error loadInTab(Browser &b, Tab &t, const std::string &address, const std::string &page, Clock::time_point deadline) {
@@ -229,10 +238,7 @@ Error loadInTab(Browser &b, Tab &t, const std::string &address, const std::strin
                          session, deadline, &r))
     return e;
   if (r.contains("exceptionDetails")) return Error::internal("the page did not get ready");
-  if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
-    const auto n = v->find("value");
-    if (n != v->end() && n->is_number_integer()) t.shownElements = n->get<int64_t>();
-  }
+  t.shownElements = evaluatedNumber(r);
   t.shownAddress = address;
   t.shownPage = page;
   return Error();
@@ -253,11 +259,7 @@ Error cutTab(Browser &b, Tab &t, int part, int parts, Clock::time_point deadline
   if (Error e = b.dev->call("Runtime.evaluate", {{"expression", cut}, {"returnByValue", true}}, t.session, deadline, &r))
     return e;
   if (r.contains("exceptionDetails")) return Error::internal("the page could not be cut");
-  kept = 0;
-  if (const auto v = r.find("result"); v != r.end() && v->is_object()) {
-    const auto n = v->find("value");
-    if (n != v->end() && n->is_number_integer()) kept = n->get<int64_t>();
-  }
+  kept = evaluatedNumber(r);
   return Error();
 }
 
@@ -290,9 +292,10 @@ Error printPart(Browser &b, Tab &t, bool ownContext, const std::string &address,
     const bool reused = !t.session.empty();
     Error e = reused ? Error() : openTab(b, t, ownContext, deadline);
     int64_t sheets = 1;
-    const bool cut = parts > 1 && !(t.shownPage == cutPage && t.shownAddress == address && !page.empty());
-    if (!e && (cut || parts == 1)) e = loadInTab(b, t, address, page, deadline);
-    if (!e && cut && pdf) {
+    // a tab cut to this very part of this page prints it as it is
+    const bool cutAlready = parts > 1 && !page.empty() && t.shownPage == cutPage && t.shownAddress == address;
+    if (!e && !cutAlready) e = loadInTab(b, t, address, page, deadline);
+    if (!e && !cutAlready && parts > 1 && pdf) {
       e = cutTab(b, t, part, parts, deadline, sheets);
       t.shownPage = e ? "" : cutPage; // the tab no longer shows the whole page
     }
