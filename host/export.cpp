@@ -18,7 +18,8 @@ Error makePDF(const std::string &address, const std::string &path, int limitSeco
   if (browser.empty()) return Error::internal("no edge");
   bool cannotDrive = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
-  Error e = printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, parts, path, deadline, cannotDrive);
+  Error e =
+      printWithKeptBrowser(browser, platform::browserExtraArgs(), address, page, parts, path, deadline, cannotDrive);
   if (!cannotDrive) return e;
   return printByCommandLine(browser, address, path, limitSeconds);
 }

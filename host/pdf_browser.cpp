@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base64.h"
-#include "pdf_join.h"
 #include "folders.h"
 #include "pdf_devtools.h"
+#include "pdf_join.h"
 #include "platform/platform.h"
 
 namespace {
@@ -256,7 +256,8 @@ Error cutTab(Browser &b, Tab &t, int part, int parts, Clock::time_point deadline
                           "})(" +
                           std::to_string(part) + ", " + std::to_string(parts) + ")";
   json r;
-  if (Error e = b.dev->call("Runtime.evaluate", {{"expression", cut}, {"returnByValue", true}}, t.session, deadline, &r))
+  if (Error e =
+          b.dev->call("Runtime.evaluate", {{"expression", cut}, {"returnByValue", true}}, t.session, deadline, &r))
     return e;
   if (r.contains("exceptionDetails")) return Error::internal("the page could not be cut");
   kept = evaluatedNumber(r);
@@ -285,9 +286,8 @@ bool fatal(const Error &e) { return e && (e.message() == "timeout" || e.message(
 // all is tried once more in a new one.
 Error printPart(Browser &b, Tab &t, bool ownContext, const std::string &address, const std::string &page, int part,
                 int parts, Clock::time_point deadline, std::string *pdf) {
-  const std::string cutPage = parts > 1 && !page.empty() ? page + " | part " + std::to_string(part) + "/" +
-                                                               std::to_string(parts)
-                                                         : page;
+  const std::string cutPage =
+      parts > 1 && !page.empty() ? page + " | part " + std::to_string(part) + "/" + std::to_string(parts) : page;
   for (int attempt = 0;; attempt++) {
     const bool reused = !t.session.empty();
     Error e = reused ? Error() : openTab(b, t, ownContext, deadline);
@@ -312,8 +312,8 @@ Error printPart(Browser &b, Tab &t, bool ownContext, const std::string &address,
 // for the whole 8-team kit before its first page is drawn). Every tab loads and fits the whole page
 // as it is, so that each sheet is exactly as in one print, then keeps its share of the sheets; the
 // parts are then joined into one file in order.
-Error printParts(Browser &b, const std::string &address, const std::string &page, int parts,
-                 Clock::time_point deadline, std::string *pdf) {
+Error printParts(Browser &b, const std::string &address, const std::string &page, int parts, Clock::time_point deadline,
+                 std::string *pdf) {
   if (parts <= 1) return printPart(b, b.tab, false, address, page, 0, 1, deadline, pdf);
   if (b.helpers.size() < static_cast<size_t>(parts - 1)) b.helpers.resize(static_cast<size_t>(parts - 1));
   std::vector<std::string> out(static_cast<size_t>(parts));

@@ -112,8 +112,9 @@ Error DevTools::waitFor(const std::string &method, const std::string &session,
 
 void DevTools::forget(const std::string &session) {
   std::lock_guard lock(inbox_->mu);
-  std::erase_if(inbox_->messages,
-                [&](const json &m) { return !m.contains("id") && (session.empty() || textOf(m, "sessionId") == session); });
+  std::erase_if(inbox_->messages, [&](const json &m) {
+    return !m.contains("id") && (session.empty() || textOf(m, "sessionId") == session);
+  });
 }
 
 bool DevTools::gone() {
